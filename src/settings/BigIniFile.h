@@ -1,0 +1,54 @@
+#pragma once
+// An INI file kept in memory as its lines. Reads never touch the disk; every
+// line no write touches is written back byte for byte.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qfb {
+
+struct TEnrSection {
+  std::string Name;  // between the brackets, as written
+  int HeadLine = 0;  // index in Lines
+};
+
+class TBigIniFile final {
+ public:
+  explicit TBigIniFile(std::string fileName);
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         const std::string& def);
+  int ReadInteger(std::string_view section, std::string_view key, int def);
+  bool ReadBool(std::string_view section, std::string_view key, bool def);
+  void WriteString(std::string_view section, std::string_view key,
+                   std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+  // Silent on failure: the lines stay in memory for a later save.
+  void UpdateFile();
+
+  bool AutoSave = true;
+
+  const std::string& FileName() const { return FileName_; }
+  const std::vector<std::string>& Lines() const { return Lines_; }
+  const std::vector<TEnrSection>& Sections() const { return Sections_; }
+
+ private:
+  int FindSection(std::string_view name) const;
+  bool FindKey(std::string_view section, std::string_view key);
+
+  std::string FileName_;
+  std::vector<std::string> Lines_;
+  std::vector<TEnrSection> Sections_;
+  // Cursor of the last lookup.
+  int CurSection_ = -1;
+  int CurHeadLine_ = -1;
+  int CurLastLine_ = -1;
+  int CurKeyLine_ = -1;
+};
+
+// The integer conversion of ReadInteger: blanks, optional sign or "$" for
+// hexadecimal, digits to the end, signed 32-bit range.
+bool StrToIntStrict(std::string_view text, int& value);
+
+}  // namespace qfb

@@ -1,0 +1,63 @@
+#pragma once
+// The main window's state that is not a widget: settings, forums, author
+// lists, search memories, modes. The window owns one; tests drive it with a
+// temporary program folder.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forum/Catalogue.h"
+#include "forum/Records.h"
+#include "settings/BigIniFile.h"
+#include "text/TextTools.h"
+
+namespace qfb {
+
+inline constexpr const char* kVersionText = "v 1.00";
+inline constexpr const char* kDefaultPrefURL = "http://www.lumivore.fr/forum/";
+inline constexpr const char* kIniFileName = "QFB.ini";
+inline constexpr const char* kLocalSwitchFile = "local.txt";
+
+// The table of font sizes 8..12; 0 for any other size.
+int LineHeightFromTable(int fontSize);
+
+class TMainState final {
+ public:
+  // Gives the line spacing of the message font at a size outside the table.
+  using LineSpacingFunc = std::function<int(int fontSize)>;
+
+  // programDir: the program's folder, with or without a final separator.
+  // Reads the settings, creates the cache folder and the 20 forum records.
+  explicit TMainState(const std::string& programDir,
+                      LineSpacingFunc lineSpacing = nullptr);
+
+  void ApplyFontSize();
+  // nNumForum as stored, read at the first activation.
+  int StoredForumIndex();
+  // Every setting written back in the order of the settings file, then one
+  // save. Runs once; later calls do nothing.
+  void SaveAtExit(int activeForum);
+
+  std::string ProgramDir;  // ends with '/'
+  TStringList DiscAuthors;
+  TStringList MessAuthors;
+  bool CacheAllowed = true;
+  int CurrentForum = 0;
+  int LineHeight = 0;
+  TEnrParamRech DiscSearchMemory;
+  TEnrParamRech MessSearchMemory;
+  std::vector<std::unique_ptr<TEnrForum>> Forums;
+  std::unique_ptr<TBigIniFile> IniFile;
+  bool Online = true;
+  std::string CacheDir;  // ProgramDir + "Cache/"
+  std::string LocalDir;  // beside the cache folder: ProgramDir + "Local/"
+  TEnrParam Params;
+
+ private:
+  LineSpacingFunc LineSpacing_;
+  bool Saved_ = false;
+};
+
+}  // namespace qfb

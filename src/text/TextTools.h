@@ -1,0 +1,41 @@
+#pragma once
+// The small string toolkit every parser rests on. Texts are Windows-1252;
+// positions count from 1 where a function speaks of positions.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/DateTime.h"
+
+namespace qfb {
+
+using TStringList = std::vector<std::string>;
+using TColour = std::uint32_t;  // 0x00BBGGRR
+constexpr TColour clWindowColour = 0x80000005u;
+
+// Characters of code 32 or less are removed.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+std::string RightChars(std::string_view s, int n);
+bool SkipPast(std::string_view marker, std::string& s);
+void SplitList(TStringList& list, std::string_view s, std::string_view sep);
+std::string DecodeEntities(std::string s);
+TColour AuthorColour(std::string_view name, bool textColour);
+void AddUnique(TStringList& list, const std::string& s);
+
+// Supplies "today" at midnight; tests pin it, the program uses Today().
+using TodayFunc = std::function<TDateTime()>;
+bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
+                    TDateTime& value, const TodayFunc& today = nullptr);
+
+// Line splitting as the readers need it: a line ends at CR LF, a lone LF or
+// a lone CR; a NUL byte ends the text. No empty last line after a final break.
+TStringList SplitLines(std::string_view text);
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+bool ReadFileLines(const std::string& path, TStringList& lines);
+
+}  // namespace qfb
