@@ -1,0 +1,81 @@
+// qfbtool: the reader's parsers and fetch layer from the command line.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "Command.h"
+
+namespace qfbtool {
+
+namespace {
+struct Entry {
+  std::string usage;
+  CommandFunc run;
+};
+std::map<std::string, Entry>& Registry() {
+  static std::map<std::string, Entry> r;
+  return r;
+}
+}  // namespace
+
+CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandFunc run) {
+  Registry()[name] = Entry{usage, std::move(run)};
+}
+
+std::string OptionValue(const Args& args, const std::string& name, const std::string& def) {
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
+      return args[i + 1];
+    }
+  return def;
+}
+
+bool HasFlag(const Args& args, const std::string& name) {
+  for (const auto& a : args)
+    if (a == name) return true;
+  return false;
+}
+
+Args Positionals(const Args& args, const std::vector<std::string>& valued) {
+  Args out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) == 0) {
+      for (const auto& v : valued)
+        if (a == v) { ++i; break; }
+      continue;
+    }
+    out.push_back(a);
+  }
+  return out;
+}
+
+}  // namespace qfbtool
+
+static void PrintUsage() {
+  std::fprintf(stderr, "usage: qfbtool COMMAND ...\n");
+  for (const auto& [name, e] : qfbtool::Registry())
+    std::fprintf(stderr, "  qfbtool %s %s\n", name.c_str(), e.usage.c_str());
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage();
+    return 2;
+  }
+  auto it = qfbtool::Registry().find(argv[1]);
+  if (it == qfbtool::Registry().end()) {
+    std::fprintf(stderr, "qfbtool: unknown command '%s'\n", argv[1]);
+    PrintUsage();
+    return 2;
+  }
+  qfbtool::Args args(argv + 2, argv + argc);
+  try {
+    return it->second.run(args);
+  } catch (const qfbtool::UsageError& e) {
+    std::fprintf(stderr, "qfbtool %s: %s\nusage: qfbtool %s %s\n", argv[1], e.what(), argv[1],
+                 it->second.usage.c_str());
+    return 2;
+  }
+}
