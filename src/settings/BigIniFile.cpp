@@ -7,56 +7,17 @@
 #include <system_error>
 #include <utility>
 
+#include "text/TextTools.h"
+#include "text/Win1252.h"
+
 namespace fs = std::filesystem;
 
 namespace qfb {
 
 namespace {
 
-// Stand-in for the text toolkit's UpperCase until it is available here:
-// Windows-1252 capitals, accented letters included.
-char UpperByte(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 0x20);
-  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 0x20);
-  switch (u) {
-    case 0x9A: return '\x8A';
-    case 0x9C: return '\x8C';
-    case 0x9E: return '\x8E';
-    case 0xFF: return '\x9F';
-    default: return c;
-  }
-}
-
-std::string UpperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = UpperByte(c);
-  return out;
-}
-
 bool IsHeadLine(const std::string& line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
-}
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  if (auto nul = text.find('\0'); nul != std::string_view::npos)
-    text = text.substr(0, nul);
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      ++i;
-      if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 int DigitValue(char c, int base) {
@@ -98,16 +59,8 @@ bool StrToIntStrict(std::string_view text, int& value) {
 }
 
 TBigIniFile::TBigIniFile(std::string fileName) : FileName_(std::move(fileName)) {
-  std::ifstream in(FileName_, std::ios::binary);
-  if (!in) return;
-  // istream::read turns a failing read (a folder, an I/O error) into badbit
-  // where a streambuf iterator would throw.
-  std::string text;
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    text.append(block, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return;  // unreadable: an empty store
-  Lines_ = SplitLines(text);
+  // A missing or unreadable file gives an empty store.
+  if (!ReadFileLines(FileName_, Lines_)) Lines_.clear();
   for (std::size_t i = 0; i < Lines_.size(); ++i) {
     const std::string& line = Lines_[i];
     if (IsHeadLine(line))
@@ -116,9 +69,9 @@ TBigIniFile::TBigIniFile(std::string fileName) : FileName_(std::move(fileName)) 
 }
 
 int TBigIniFile::FindSection(std::string_view name) const {
-  const std::string wanted = UpperText(name);
+  const std::string wanted = UpperCase(name);
   for (std::size_t i = 0; i < Sections_.size(); ++i)
-    if (UpperText(Sections_[i].Name) == wanted) return static_cast<int>(i);
+    if (UpperCase(Sections_[i].Name) == wanted) return static_cast<int>(i);
   return -1;
 }
 
