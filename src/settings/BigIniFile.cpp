@@ -144,9 +144,15 @@ void TBigIniFile::WriteBool(std::string_view section, std::string_view key, bool
 
 void TBigIniFile::UpdateFile() {
   // Written beside the file and renamed over it, so that a save cut short
-  // never leaves a truncated settings file behind.
-  const std::string tmpName = FileName_ + ".tmp";
+  // never leaves a truncated settings file behind. A settings file that is a
+  // link keeps its link: the file it points to is replaced.
   std::error_code ec;
+  std::string target = FileName_;
+  if (fs::is_symlink(FileName_, ec)) {
+    const fs::path resolved = fs::weakly_canonical(FileName_, ec);
+    if (!ec) target = resolved.string();
+  }
+  const std::string tmpName = target + ".tmp";
   {
     std::ofstream out(tmpName, std::ios::binary | std::ios::trunc);
     if (!out) return;
@@ -160,7 +166,9 @@ void TBigIniFile::UpdateFile() {
       return;
     }
   }
-  fs::rename(tmpName, FileName_, ec);
+  const fs::file_status old = fs::status(target, ec);
+  if (!ec && fs::exists(old)) fs::permissions(tmpName, old.permissions(), ec);
+  fs::rename(tmpName, target, ec);
   if (ec) fs::remove(tmpName, ec);
 }
 

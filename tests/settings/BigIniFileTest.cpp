@@ -445,5 +445,20 @@ TEST_F(BigIniFileTest, StaleTemporaryFileIsReplaced) {
   EXPECT_FALSE(fs::exists(path_ + ".tmp"));
 }
 
+TEST_F(BigIniFileTest, SaveKeepsALinkAndThePermissions) {
+  const std::string real = dir_.file("real.ini");
+  WriteAll(real, "[S]\r\na=1\r\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(real, path_);
+  TBigIniFile ini(path_);
+  ini.AutoSave = false;
+  ini.WriteString("S", "a", "2");
+  ini.UpdateFile();
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadAll(real), "[S]\r\na=2\r\n");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace qfb
