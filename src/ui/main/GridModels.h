@@ -1,0 +1,61 @@
+#pragma once
+// The two grids hold no text: every cell is read from the records when shown.
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QPixmap>
+#include <array>
+
+#include "forum/Records.h"
+
+namespace qfb {
+
+class TDiscModel final : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit TDiscModel(TEnrForum* forum, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+  // The grid's row count is set by the program, not derived: after a failed
+  // parse it keeps its rows while the page is hidden.
+  void SetRowCount(int rows);
+  void Reload();
+  const TEnrDisc* Disc(int row) const;  // row from 0
+  TEnrForum* Forum() const { return Forum_; }
+  void SetDateFont(const QFont& f) { DateFont_ = f; }
+
+ private:
+  TEnrForum* Forum_;
+  int Rows_ = 0;
+  QFont DateFont_;
+};
+
+class TMessModel final : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  // pictures[k] is the picture for link kind k (1..3); [0] unused.
+  explicit TMessModel(const std::array<QPixmap, 4>* pictures, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+  void SetDiscussion(TEnrDisc* disc, int rows);
+  void SetTitleHeading(const QString& text);
+  TEnrDisc* Discussion() const { return Disc_; }
+  const TEnrContDisc* Message(int row) const;
+  void SetDateFont(const QFont& f) { DateFont_ = f; }
+
+ private:
+  const std::array<QPixmap, 4>* Pictures_;
+  TEnrDisc* Disc_ = nullptr;
+  int Rows_ = 0;
+  QString TitleHeading_;
+  QFont DateFont_;
+};
+
+}  // namespace qfb
