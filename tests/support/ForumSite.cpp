@@ -31,8 +31,7 @@ std::string BoardPage(const std::string& prefURL, const std::string& code, int p
     s += "</td>\r\n<td class=\"windowbg\" valign=\"middle\" width=\"4%\" align=\"center\">\r\n";
     s += "\t" + std::to_string(replyBase + n) + "\r\n";
     for (int f = 0; f < 7; ++f) s += "\t\t\r\n";
-    s += "<span class=\"smalltext\">janvier 12, 2008, 10:" + std::to_string(10 + n % 50) +
-         ":00<br />\r\n";
+    s += "\t\t\tjanvier 12, 2008, 10:" + std::to_string(10 + n % 50) + ":00<br />\r\n";
   }
   return s + "</table>\r\n</body></html>\r\n";
 }
