@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "ui/Fonts.h"
 #include "ui/controls/MarkupHint.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   // A second start brings the first window to the front and ends.
   qfb::TSingleInstance instance(QStringLiteral("TfmMainQFB"));
   if (instance.AnotherIsRunning()) return 0;
+  qfb::LoadProgramFonts();
   auto hints = qfb::InstallMarkupHints(app);
   qfb::TfmMainQFB window(QCoreApplication::applicationDirPath());
   instance.SetWindow(&window);
