@@ -23,6 +23,7 @@
 #include "net/FetchPage.h"
 #include "ui/main/Download.h"
 #include "ui/main/GridModels.h"
+#include "ui/main/ImageLoader.h"
 #include "ui/main/Pictures.h"
 #include "ui/main/SplitterBar.h"
 #include "ui/main/WheelRouter.h"
@@ -112,7 +113,12 @@ TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent) : QMainWindow
   setWindowTitle(QString());  // set when a forum is shown
 }
 
-TfmMainQFB::~TfmMainQFB() { State_->SaveAtExit(pcQFB->currentIndex()); }
+TfmMainQFB::~TfmMainQFB() {
+  if (Loaders_) Loaders_->StopAllAndWait();  // no picture step once the panels go
+  State_->SaveAtExit(pcQFB->currentIndex());
+}
+
+IProgressSink* TfmMainQFB::GaugeSink() const { return Gauge_.get(); }
 
 void TfmMainQFB::BuildCommandPanel() {
   pnCommandes = new TExpColPanel(this);

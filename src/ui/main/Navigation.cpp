@@ -308,19 +308,21 @@ bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
                               const std::string& fileName) {
   TBusyPointer busy;
   TForumPage& fp = CurrentPage();
+  StopImageLoader();  // no picture step may reach the blocks freed below
   ++fp.MessBusy;
   fp.MessModel->SetDiscussion(nullptr, 0);
   --fp.MessBusy;
   ReleaseMessages(disc);
+  ClearMessagePanel(fp);
   State_->MessAuthors.clear();
   const bool ok =
       ParseTopicPage(disc, fileName, State_->Params.PrefURL, State_->MessAuthors, TodayForTests);
   if (ok) {
     SortMessages(disc);
+    BuildMessagePanel(forumCode, disc);
     FillMessageGrid(disc);
   }
   if (btRechDansMess->isChecked()) SetSearchChoices(cbRech, State_->MessAuthors);
-  (void)forumCode;
   return ok;
 }
 
