@@ -115,6 +115,9 @@ TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent) : QMainWindow
 
 TfmMainQFB::~TfmMainQFB() {
   if (Loaders_) Loaders_->StopAllAndWait();  // no picture step once the panels go
+  // Hidden while the members live: hiding the grids asks their models, which
+  // read LinkPictures_.
+  hide();
   State_->SaveAtExit(pcQFB->currentIndex());
 }
 
