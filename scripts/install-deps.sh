@@ -3,8 +3,8 @@
 # Does nothing when everything is already there.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ ccache clang libclang-rt-14-dev
-  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  cmake ninja-build pkg-config g++ ccache clang libclang-rt-14-dev
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wine
   libcurl4-openssl-dev libjpeg62-turbo-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

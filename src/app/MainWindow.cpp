@@ -1,30 +1,110 @@
 #include "app/MainWindow.h"
 
-#include <QFont>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "ui/QtText.h"
+#include "ui/controls/ExpColPanel.h"
+#include "net/FetchPage.h"
+#include "ui/main/Download.h"
+#include "ui/main/GridModels.h"
+#include "ui/main/Pictures.h"
+#include "ui/main/SplitterBar.h"
+#include "ui/main/WheelRouter.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 namespace qfb {
 
 namespace {
+
 int MessageLineSpacing(int points) {
   QFont f(QStringLiteral("Tahoma"));
   f.setPointSize(points > 0 ? points : 8);
   return QFontMetrics(f).lineSpacing();
 }
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                        int w, int h, const QIcon& icon, bool pictureAbove) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(caption);
+  b->setIcon(icon);
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(pictureAbove ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+  b->setGeometry(x, y, w, h);
+  return b;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                     bool checked, bool enabled) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setChecked(checked);
+  c->setEnabled(enabled);
+  c->move(x, y);
+  c->adjustSize();
+  return c;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& caption, int x, int y) {
+  auto* l = new QLabel(caption, parent);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
 }  // namespace
 
 TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("fmMainQFB"));
+  setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("Tahoma"));
   font.setPointSize(8);
   setFont(font);
-  State_ = std::make_unique<TMainState>(FromQ(programDir), MessageLineSpacing);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+  State_ = std::make_unique<TMainState>(FromQ(programDir), MessageLineSpacing);
+  qApp->installEventFilter(new TWheelHandler(this));
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  setCentralWidget(central);
+
+  BuildCommandPanel();
+  layout->addWidget(pnCommandes);
+  pcQFB = new QStackedWidget(central);
+  pcQFB->setObjectName(QStringLiteral("pcQFB"));
+  layout->addWidget(pcQFB, 1);
+
+  for (int i = 0; i < kForumCount; ++i) BuildForumPage(i);
+  for (int k = 1; k <= 3; ++k) LinkPictures_[k] = LinkKindPicture(k);
+  BuildForumTree();
+  connect(tvQFB, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* node) { tvQFBChange(node); });
+  cbCopierPP->setCurrentIndex(0);
+  cbCopierPPSeparateur->setCurrentIndex(0);
+
   setMinimumSize(kWidth, kMinHeight);
   setMaximumWidth(kWidth);
   resize(kWidth, 640);
@@ -32,7 +112,211 @@ TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent) : QMainWindow
   setWindowTitle(QString());  // set when a forum is shown
 }
 
-TfmMainQFB::~TfmMainQFB() { State_->SaveAtExit(State_->CurrentForum); }
+TfmMainQFB::~TfmMainQFB() { State_->SaveAtExit(pcQFB->currentIndex()); }
+
+void TfmMainQFB::BuildCommandPanel() {
+  pnCommandes = new TExpColPanel(this);
+  pnCommandes->setObjectName(QStringLiteral("pnCommandes"));
+  pnCommandes->SetAlign(TExpColPanel::alTop);
+  pnCommandes->SetLargHautRef(140);
+  QWidget* p = pnCommandes;
+
+  stForum = MakeLabel(p, QStringLiteral("&Forum"), 8, 8);
+  tvQFB = new QTreeWidget(p);
+  tvQFB->setObjectName(QStringLiteral("tvQFB"));
+  tvQFB->setGeometry(8, 24, 337, 105);
+  tvQFB->setHeaderHidden(true);
+  tvQFB->setIndentation(19);
+  tvQFB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QFont treeFont(QStringLiteral("Tahoma"));
+  treeFont.setPixelSize(12);
+  tvQFB->setFont(treeFont);
+  tvQFB->setIconSize(QSize(16, 16));
+  stForum->setBuddy(tvQFB);
+
+  gbRech = new QGroupBox(QStringLiteral("&Recherche"), p);
+  gbRech->setObjectName(QStringLiteral("gbRech"));
+  gbRech->setGeometry(352, 0, 233, 129);
+  MakeLabel(gbRech, QStringLiteral("dans"), 8, 23);
+  btRechDansDisc = MakeButton(gbRech, "btRechDansDisc", QStringLiteral("Discussions"), 40, 16, 89,
+                              25, QIcon(), false);
+  btRechDansMess = MakeButton(gbRech, "btRechDansMess", QStringLiteral("Messages"), 136, 16, 89,
+                              25, QIcon(), false);
+  for (QToolButton* b : {btRechDansDisc, btRechDansMess}) {
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+  btRechDansDisc->setChecked(true);
+  cbRechTitre = MakeCheck(gbRech, "cbRechTitre", QStringLiteral("Titre"), 8, 48, true, true);
+  cbRechAuteur = MakeCheck(gbRech, "cbRechAuteur", QStringLiteral("Auteur"), 88, 48, false, true);
+  cbRechTexte = MakeCheck(gbRech, "cbRechTexte", QStringLiteral("Texte"), 176, 48, false, false);
+  MakeLabel(gbRech, QStringLiteral("contenant"), 8, 75);
+  cbRech = new QComboBox(gbRech);
+  cbRech->setObjectName(QStringLiteral("cbRech"));
+  cbRech->setEditable(true);
+  cbRech->setInsertPolicy(QComboBox::NoInsert);
+  cbRech->setGeometry(64, 72, 161, 21);
+  btRechPrec = MakeButton(gbRech, "btRechPrec", QStringLiteral("Pr\u00e9c\u00e9dant"), 64, 100, 81,
+                          20, QIcon(), false);
+  btRechSuiv = MakeButton(gbRech, "btRechSuiv", QStringLiteral("Suivant"), 144, 100, 81, 20,
+                          QIcon(), false);
+  btRechPrec->setEnabled(false);
+  btRechSuiv->setEnabled(false);
+
+  ggTrtLong = new QProgressBar(p);
+  ggTrtLong->setObjectName(QStringLiteral("ggTrtLong"));
+  ggTrtLong->setOrientation(Qt::Vertical);
+  ggTrtLong->setTextVisible(false);
+  ggTrtLong->setGeometry(585, 5, 7, 124);
+  ggTrtLong->hide();
+  Gauge_ = std::make_unique<TGaugeSink>(ggTrtLong);
+
+  gbCopierPP = new QGroupBox(QStringLiteral("&Copier vers le presse-papiers"), p);
+  gbCopierPP->setObjectName(QStringLiteral("gbCopierPP"));
+  gbCopierPP->setGeometry(592, 0, 161, 129);
+  cbCopierPP = new QComboBox(gbCopierPP);
+  cbCopierPP->setObjectName(QStringLiteral("cbCopierPP"));
+  cbCopierPP->addItems({QStringLiteral("la liste des discussions"),
+                        QStringLiteral("la discussion courante"),
+                        QStringLiteral("le message courant")});
+  cbCopierPP->setGeometry(8, 16, 145, 21);
+  MakeLabel(gbCopierPP, QStringLiteral("s\u00e9parateur"), 8, 43);
+  cbCopierPPSeparateur = new QComboBox(gbCopierPP);
+  cbCopierPPSeparateur->setObjectName(QStringLiteral("cbCopierPPSeparateur"));
+  cbCopierPPSeparateur->setEditable(true);
+  cbCopierPPSeparateur->setInsertPolicy(QComboBox::NoInsert);
+  cbCopierPPSeparateur->addItems({QStringLiteral("|"), QStringLiteral("-"), QStringLiteral("_"),
+                                  QStringLiteral(","), QStringLiteral(";")});
+  cbCopierPPSeparateur->lineEdit()->setMaxLength(1);
+  cbCopierPPSeparateur->setGeometry(64, 40, 41, 21);
+  cbCopierPPTitre = MakeCheck(gbCopierPP, "cbCopierPPTitre", QStringLiteral("Titre"), 8, 72, true, false);
+  cbCopierPPAuteurDate = MakeCheck(gbCopierPP, "cbCopierPPAuteurDate",
+                                   QStringLiteral("Auteur, date"), 8, 88, false, false);
+  cbCopierPPTexte = MakeCheck(gbCopierPP, "cbCopierPPTexte", QStringLiteral("Texte"), 8, 104, false, false);
+  btCopierPP = MakeButton(gbCopierPP, "btCopierPP", QStringLiteral("Copier"), 96, 72, 57, 49,
+                          ButtonPicture(TButtonPicture::Copy), true);
+
+  btRafraichir = MakeButton(p, "btRafraichir", QStringLiteral("R&afra\u00eechir"), 760, 5, 81, 57,
+                            ButtonPicture(TButtonPicture::Refresh), true);
+  btBonus = MakeButton(p, "btBonus", QStringLiteral("&Bonus..."), 760, 72, 81, 57,
+                       ButtonPicture(TButtonPicture::Bonus), true);
+  btOptions = MakeButton(p, "btOptions", QStringLiteral("&Options..."), 928, 8, 81, 41,
+                         ButtonPicture(TButtonPicture::Options), true);
+  btAPropos = MakeButton(p, "btAPropos", QStringLiteral("\u00e0 &propos..."), 928, 56, 81, 25,
+                         ButtonPicture(TButtonPicture::About), false);
+  btQuitter = MakeButton(p, "btQuitter", QStringLiteral("&Quitter"), 928, 88, 81, 41,
+                         ButtonPicture(TButtonPicture::Quit), true);
+  connect(btQuitter, &QToolButton::clicked, this, &QWidget::close);
+  connect(btRafraichir, &QToolButton::clicked, this, [this] { btRafraichirClick(); });
+
+  // Unfolding shows every child again; the gauge stays hidden until a download.
+  connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });
+}
+
+void TfmMainQFB::BuildForumTree() {
+  tvQFB->setUpdatesEnabled(false);
+  std::vector<QTreeWidgetItem*> items;
+  const auto& nodes = ForumNodes();
+  for (int n = 0; n < kForumNodeCount; ++n) {
+    const TForumNode& node = nodes[n];
+    auto* item = node.Parent < 0 ? new QTreeWidgetItem(tvQFB)
+                                 : new QTreeWidgetItem(items[node.Parent]);
+    item->setText(0, ToQ(node.Text));
+    item->setIcon(0, QIcon(TreeNodePicture(n)));
+    item->setData(0, Qt::UserRole, node.ForumIndex);  // -1 for a heading
+    items.push_back(item);
+  }
+  tvQFB->setUpdatesEnabled(true);
+  tvQFB->expandAll();
+}
+
+void TfmMainQFB::BuildForumPage(int i) {
+  TForumPage& fp = ForumPages_[i];
+  fp.Page = new QWidget(pcQFB);
+  fp.Page->setProperty("tag", i);
+  auto* layout = new QVBoxLayout(fp.Page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  fp.Panel = new TExpColPanel(fp.Page);
+  fp.Panel->SetAlign(TExpColPanel::alTop);
+  fp.Panel->SetLargHautRef(0);  // 300 from the first display on
+  auto* gridsLayout = new QHBoxLayout(fp.Panel);
+  gridsLayout->setContentsMargins(0, 0, 0, 0);
+  gridsLayout->setSpacing(0);
+  fp.DiscGrid = new QTableView(fp.Panel);
+  fp.MessGrid = new QTableView(fp.Panel);
+  gridsLayout->addWidget(fp.DiscGrid);
+  gridsLayout->addStretch(1);
+  gridsLayout->addWidget(fp.MessGrid);
+  fp.DiscModel = new TDiscModel(State_->Forums[i].get(), fp.DiscGrid);
+  fp.MessModel = new TMessModel(&LinkPictures_, fp.MessGrid);
+  SetupGrid(fp, true);
+  SetupGrid(fp, false);
+
+  fp.MessPanel = new QScrollArea(fp.Page);
+  fp.MessPanel->setProperty("tag", -1);
+  fp.MessPanel->setFrameShape(QFrame::NoFrame);
+  fp.MessPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fp.MessPanel->setBackgroundRole(QPalette::Base);
+  auto* bar = new TSplitterBar(fp.Panel, fp.MessPanel, fp.Page);
+  bar->setProperty("tag", i);
+  bar->OnMoved = [this, i] { SplitterMoved(i); };
+  fp.Splitter = bar;
+
+  layout->addWidget(fp.Panel);
+  layout->addWidget(fp.Splitter);
+  layout->addWidget(fp.MessPanel, 1);
+  pcQFB->addWidget(fp.Page);
+}
+
+void TfmMainQFB::SetupGrid(TForumPage& fp, bool discGrid) {
+  QTableView* g = discGrid ? fp.DiscGrid : fp.MessGrid;
+  g->setModel(discGrid ? static_cast<QAbstractItemModel*>(fp.DiscModel)
+                       : static_cast<QAbstractItemModel*>(fp.MessModel));
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setTabKeyNavigation(false);
+  g->setWordWrap(false);
+  g->verticalHeader()->hide();
+  g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->horizontalHeader()->setSectionsMovable(false);
+  g->horizontalHeader()->setHighlightSections(false);
+  g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  g->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  QFont dateFont = font();
+  dateFont.setPointSize(7);
+  if (discGrid) {
+    fp.DiscModel->SetDateFont(dateFont);
+    g->horizontalHeader()->setSectionsClickable(true);
+    g->horizontalHeader()->setSortIndicatorShown(true);
+    g->horizontalHeader()->setSortIndicator(3, Qt::DescendingOrder);
+    g->setColumnWidth(2, 30);
+    g->setColumnWidth(3, 90);
+    connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { SortByColumn(section + 1); });
+    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+              OpenDiscussion(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
+            });
+  } else {
+    fp.MessModel->SetDateFont(dateFont);
+    g->horizontalHeader()->setSectionsClickable(false);
+    g->horizontalHeader()->setFixedHeight(30);
+    g->verticalHeader()->setDefaultSectionSize(17);
+    g->setIconSize(QSize(16, 16));
+    g->setColumnWidth(2, 20);
+    g->setColumnWidth(3, 90);
+    g->setFixedWidth(250);
+    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+              ScrollToMessage(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
+            });
+  }
+}
 
 void TfmMainQFB::PlaceWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -40,6 +324,36 @@ void TfmMainQFB::PlaceWindow() {
   const QRect avail = screen->geometry();
   const int h = std::max(kMinHeight, avail.height() - 32);
   setGeometry(avail.x() + (avail.width() - kWidth) / 2, avail.y(), kWidth, h);
+}
+
+void TfmMainQFB::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!Activated_) {
+    Activated_ = true;
+    // After the first paint, so that the window shows while the board loads.
+    QTimer::singleShot(0, this, [this] { FirstActivation(); });
+  }
+}
+
+void TfmMainQFB::FirstActivation() {
+  const int n = State_->StoredForumIndex();
+  QTreeWidgetItem* chosen = nullptr;
+  QTreeWidgetItem* second = nullptr;
+  int position = 0;
+  for (QTreeWidgetItemIterator it(tvQFB); *it; ++it, ++position) {
+    if (position == 1) second = *it;
+    if ((*it)->data(0, Qt::UserRole).toInt() == n && n >= 0) {
+      chosen = *it;
+      break;
+    }
+  }
+  tvQFB->setCurrentItem(chosen ? chosen : second);
+}
+
+void TfmMainQFB::closeEvent(QCloseEvent* e) {
+  StopImageLoader();
+  if (State_->Online) ClearCache(State_->CacheDir);
+  QMainWindow::closeEvent(e);
 }
 
 }  // namespace qfb

@@ -1,10 +1,44 @@
 #pragma once
 #include <QMainWindow>
+#include <QPixmap>
+#include <array>
 #include <memory>
 
+#include "net/FetchPage.h"
 #include "settings/MainState.h"
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
 namespace qfb {
+
+class TDiscModel;
+class TMessModel;
+class TExpColPanel;
+
+// The controls of one forum's page.
+struct TForumPage {
+  QWidget* Page = nullptr;
+  TExpColPanel* Panel = nullptr;
+  QTableView* DiscGrid = nullptr;
+  QTableView* MessGrid = nullptr;
+  TDiscModel* DiscModel = nullptr;
+  TMessModel* MessModel = nullptr;
+  QWidget* Splitter = nullptr;
+  QScrollArea* MessPanel = nullptr;
+  int DiscBusy = 0;  // grid "tags": row changes are ignored while not 0
+  int MessBusy = 0;
+};
 
 // The reader's main window. Its width is fixed; the height can go down to 400.
 class TfmMainQFB final : public QMainWindow {
@@ -18,11 +52,89 @@ class TfmMainQFB final : public QMainWindow {
   ~TfmMainQFB() override;
 
   TMainState& State() { return *State_; }
+  TForumPage& ForumPage(int i) { return ForumPages_[i]; }
+  QTreeWidget* Tree() const { return tvQFB; }
+  QStackedWidget* Pages() const { return pcQFB; }
+  TExpColPanel* CommandPanel() const { return pnCommandes; }
+  QProgressBar* Gauge() const { return ggTrtLong; }
+  const std::array<QPixmap, 4>& LinkPictures() const { return LinkPictures_; }
+
+  // Navigation between forums and discussions.
+  void tvQFBChange(QTreeWidgetItem* node);
+  void pcQFBChanging();
+  void pcQFBChange();
+  void SelectCurrentDiscussion();
+  void OpenDiscussion(int oldRow, int newRow);  // rows from 1
+  void SelectCurrentMessage(int discIndex);
+  void btRafraichirClick();
+  void SplitterMoved(int forumIndex);
+  // Grids.
+  void SortByColumn(int column);  // 1..4
+  void SortDiscussions(TForumPage& fp, bool keepCurrentRow);
+  void FillDiscussionGrid(int forumIndex);
+  void ScrollToMessage(int oldRow, int newRow);
+  bool LoadMessages(const std::string& forumCode, TEnrDisc& disc, const std::string& fileName);
+  void FillMessageGrid(TEnrDisc& disc);
+  void StopImageLoader() {}
+
+  // The current discussion of the current forum, or null.
+  TEnrDisc* CurrentDiscussion();
+  int CurrentDiscRow(const TForumPage& fp) const;  // from 1, 0 for none
+  int CurrentMessRow(const TForumPage& fp) const;
+  // Last result of FetchPage, for tests.
+  int LastFetchResult() const { return LastFetchResult_; }
+  // Seam for tests: a fixed "today" for relative forum dates.
+  TodayFunc TodayForTests;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
+  void BuildCommandPanel();
+  void BuildForumTree();
+  void BuildForumPage(int i);
+  void SetupGrid(TForumPage& fp, bool discGrid);
   void PlaceWindow();
+  void FirstActivation();
+  TFetchContext MakeFetchContext(class TDownloadWatch* watch);
+  void SetCurrentRow(QTableView* grid, int& busy, int row);  // row from 1
+  void UpdateSortPictures(TForumPage& fp);
+  TForumPage& CurrentPage() { return ForumPages_[State_->CurrentForum]; }
 
   std::unique_ptr<TMainState> State_;
+  std::array<TForumPage, kForumCount> ForumPages_;
+  std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
+  bool Activated_ = false;
+  int LastFetchResult_ = -1;
+  std::unique_ptr<class TGaugeSink> Gauge_;
+
+  TExpColPanel* pnCommandes = nullptr;
+  QLabel* stForum = nullptr;
+  QTreeWidget* tvQFB = nullptr;
+  QGroupBox* gbRech = nullptr;
+  QToolButton* btRechDansDisc = nullptr;
+  QToolButton* btRechDansMess = nullptr;
+  QCheckBox* cbRechTitre = nullptr;
+  QCheckBox* cbRechAuteur = nullptr;
+  QCheckBox* cbRechTexte = nullptr;
+  QComboBox* cbRech = nullptr;
+  QToolButton* btRechPrec = nullptr;
+  QToolButton* btRechSuiv = nullptr;
+  QProgressBar* ggTrtLong = nullptr;
+  QGroupBox* gbCopierPP = nullptr;
+  QComboBox* cbCopierPP = nullptr;
+  QComboBox* cbCopierPPSeparateur = nullptr;
+  QCheckBox* cbCopierPPTitre = nullptr;
+  QCheckBox* cbCopierPPAuteurDate = nullptr;
+  QCheckBox* cbCopierPPTexte = nullptr;
+  QToolButton* btCopierPP = nullptr;
+  QToolButton* btRafraichir = nullptr;
+  QToolButton* btBonus = nullptr;
+  QToolButton* btOptions = nullptr;
+  QToolButton* btAPropos = nullptr;
+  QToolButton* btQuitter = nullptr;
+  QStackedWidget* pcQFB = nullptr;
 };
 
 }  // namespace qfb

@@ -1,0 +1,130 @@
+#include "forum/BoardParser.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace qfb {
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+constexpr std::string_view kLinkLineEnd = "</a></span>";
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && std::string_view(s).substr(s.size() - tail.size()) == tail;
+}
+
+// A whole decimal integer with an optional sign, within 32 bits.
+bool ReadInteger(std::string_view s, std::int64_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return false;
+  }
+  v = negative ? -v : v;
+  if (v > std::numeric_limits<std::int32_t>::max()) return false;
+  value = v;
+  return true;
+}
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void ClearForum(TEnrForum& forum) { forum.Discs.clear(); }
+
+bool ParseDiscussion(TEnrForum& forum, TEnrDisc& work, const TStringList& lines, std::size_t k,
+                     const std::string& prefUrl, TStringList& discAuthors, const TodayFunc& today) {
+  if (k >= lines.size()) return false;
+  std::string s = lines[k];
+  if (!SkipPast("title=\"", s)) return false;
+  const std::string m = "\"><a href=\"" + prefUrl + "index.php";
+  const std::size_t mp = s.find(m);
+  if (mp == npos) return false;
+  work.Preview = DecodeEntities(s.substr(0, mp));
+  work.MessKey.clear();
+  SkipPast(m, s);
+
+  // The topic part of the address ("/topic,") takes the first 7 characters.
+  const std::size_t dot = s.find(".0");
+  if (dot == npos) return false;
+  work.TopicId = dot > 7 ? s.substr(7, dot - 7) : std::string();
+  if (!AllDigits(work.TopicId)) return false;
+
+  const std::size_t gt = s.find("\">");
+  if (gt == npos) return false;
+  const std::size_t from = gt + 2;
+  const std::size_t to = s.size() >= kLinkLineEnd.size() ? s.size() - kLinkLineEnd.size() : 0;
+  work.Title = DecodeEntities(from < to ? s.substr(from, to - from) : std::string());
+
+  if (k + 4 >= lines.size()) return false;
+  std::string a = lines[k + 4];
+  if (SkipPast("\">", a)) {
+    work.Author = a.substr(0, a.size() >= 4 ? a.size() - 4 : 0);
+    work.AuthorLinked = true;
+  } else {
+    work.Author = TrimLeft(a);
+    work.AuthorLinked = false;
+  }
+  work.TextColour = AuthorColour(work.Author, true);
+  AddUnique(discAuthors, work.Author);
+
+  if (k + 7 >= lines.size()) return false;
+  std::int64_t replies = 0;
+  if (ReadInteger(TrimLeft(lines[k + 7]), replies))
+    work.NbMess = static_cast<std::int32_t>(
+        std::min<std::int64_t>(replies + 1, std::numeric_limits<std::int32_t>::max()));
+  else
+    work.NbMess = 0;
+
+  if (k + 15 >= lines.size()) return false;
+  if (!ParseForumDate(lines[k + 15], "<br />", 5, work.LastDate, today)) return false;
+
+  auto disc = std::make_unique<TEnrDisc>();
+  disc->Title = work.Title;
+  disc->Preview = work.Preview;
+  disc->Author = work.Author;
+  disc->TopicId = work.TopicId;
+  disc->MessKey = work.MessKey;
+  disc->AuthorLinked = work.AuthorLinked;
+  disc->TextColour = work.TextColour;
+  disc->NbMess = work.NbMess;
+  disc->LastDate = work.LastDate;
+  forum.Discs.push_back(std::move(disc));
+  return true;
+}
+
+TBoardResult ParseBoardLines(TEnrForum& forum, const TStringList& lines, const std::string& prefUrl,
+                             TStringList& discAuthors, const TodayFunc& today) {
+  ClearForum(forum);
+  discAuthors.clear();
+  TEnrDisc work;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (EndsWith(lines[k], kLinkLineEnd))
+      ParseDiscussion(forum, work, lines, k, prefUrl, discAuthors, today);
+  TBoardResult result;
+  result.DiscCount = forum.Discs.size();
+  result.Found = result.DiscCount > 0;
+  return result;
+}
+
+TBoardResult ParseBoard(TEnrForum& forum, const std::string& fileName, const std::string& prefUrl,
+                        TStringList& discAuthors, const TodayFunc& today) {
+  TStringList lines;
+  if (!ReadFileLines(fileName, lines)) lines.clear();
+  return ParseBoardLines(forum, lines, prefUrl, discAuthors, today);
+}
+
+}  // namespace qfb

@@ -1,0 +1,464 @@
+#include "forum/BodyParser.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "text/Win1252.h"
+
+namespace qfb {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Indexed by TTagKind.
+constexpr std::string_view kOpen[2] = {"<img src=\"", "<a href=\""};
+constexpr std::string_view kClose[2] = {">", "</a>"};
+
+constexpr std::string_view kQuoteHeader = "<div class=\"quoteheader\">";
+constexpr std::string_view kQuote = "<div class=\"quote\">";
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view TrimLeftView(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string_view TrimView(std::string_view s) {
+  s = TrimLeftView(s);
+  std::size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+// SkipPast trimming the left only. Every marker sought after it ends with a
+// character above 32, so the blanks at the right end never change a result
+// and are not rescanned for each tag.
+bool CutPastLeft(std::string_view marker, std::string_view& s) {
+  std::size_t p = marker.empty() ? npos : s.find(marker);
+  if (p == npos) return false;
+  s = TrimLeftView(s.substr(p + marker.size()));
+  return true;
+}
+
+std::int64_t TextsLength(const TEnrContDisc& m) {
+  std::int64_t n = 0;
+  for (const auto& t : m.Texts) n += static_cast<std::int64_t>(t.Text.size()) + 2;
+  return n;
+}
+
+void RecordLinkAt(TEnrContDisc& m, std::uint8_t segKind, std::int64_t start, const std::string& url,
+                  std::int64_t length) {
+  TEnrLien lien;
+  lien.Start = static_cast<std::int32_t>(start);
+  lien.Length = static_cast<std::int32_t>(length);
+  lien.Url = url;
+  m.Links.push_back(std::move(lien));
+  if (segKind == 1 && url.size() >= 4 &&
+      UpperCase(std::string_view(url).substr(url.size() - 4)) == ".JPG") {
+    std::size_t slash = url.rfind('/');
+    TEnrImage img;
+    img.Kind = 0;
+    img.Url = url;
+    img.Label = slash == npos ? url : url.substr(slash + 1);
+    m.Images.push_back(std::move(img));
+  }
+}
+
+// The visible text of a link recorded on the line being edited, in line
+// positions, so that later edits of the line can move it.
+struct TLineLink {
+  std::size_t Index;  // in Links
+  std::int64_t Begin;
+  std::int64_t End;
+  bool Dropped = false;
+};
+
+// [from, to) of the line became length characters.
+void MapReplace(TLineLink& l, std::int64_t from, std::int64_t to, std::int64_t length) {
+  if (l.Dropped) return;
+  const std::int64_t d = length - (to - from);
+  l.Begin = l.Begin < from ? l.Begin : (l.Begin >= to ? l.Begin + d : from);
+  l.End = l.End <= from ? l.End : (l.End >= to ? l.End + d : from + length);
+}
+
+// Only [from, to) of the line is kept; a link whose text went is dropped.
+void MapCut(TLineLink& l, std::int64_t from, std::int64_t to) {
+  if (l.Dropped) return;
+  std::int64_t b = std::max(l.Begin, from), e = std::min(l.End, to);
+  if (e <= b) {
+    l.Dropped = true;
+  } else {
+    l.Begin = b - from;
+    l.End = e - from;
+  }
+}
+
+// The links of one line while its tags are replaced. Within a pass the tags
+// are replaced from left to right, so the links of the link pass that lie to
+// the right of a picture move together: one pending shift serves them all
+// and a line of many links and smileys stays linear. Anything unusual (a cut
+// line, a visible text that brings a new marker) falls back to moving every
+// link at each edit.
+class TLineLinks final {
+ public:
+  void BeginPass() {
+    Flatten();
+    next_ = 0;
+  }
+
+  void Replace(std::int64_t from, std::int64_t to, std::int64_t length) {
+    if (messy_) {
+      for (auto& l : ordered_) MapReplace(l, from, to, length);
+      for (auto& l : fixed_) MapReplace(l, from, to, length);
+      return;
+    }
+    while (next_ < ordered_.size() && ordered_[next_].End + pending_ <= from) {
+      ordered_[next_].Begin += pending_;
+      ordered_[next_].End += pending_;
+      ++next_;
+    }
+    const std::int64_t d = length - (to - from);
+    for (std::size_t i = next_; i < ordered_.size() && ordered_[i].Begin + pending_ < to; ++i) {
+      TLineLink& l = ordered_[i];
+      l.Begin += pending_;
+      l.End += pending_;
+      MapReplace(l, from, to, length);
+      l.Begin -= pending_ + d;
+      l.End -= pending_ + d;
+    }
+    pending_ += d;
+  }
+
+  void Cut(std::int64_t from, std::int64_t to) {
+    Unusual();
+    for (auto& l : ordered_) MapCut(l, from, to);
+    for (auto& l : fixed_) MapCut(l, from, to);
+  }
+
+  void Unusual() {
+    Flatten();
+    messy_ = true;
+  }
+
+  // A link of the link pass (left to right) or of the picture pass (left of
+  // every later edit of that pass).
+  void Add(std::size_t index, std::int64_t begin, std::int64_t end, bool linkPass) {
+    if (linkPass)
+      ordered_.push_back({index, begin - pending_, end - pending_});
+    else
+      fixed_.push_back({index, begin, end});
+  }
+
+  template <typename F>
+  void ForEach(F f) {
+    Flatten();
+    for (const auto& l : ordered_) f(l);
+    for (const auto& l : fixed_) f(l);
+  }
+
+ private:
+  void Flatten() {
+    for (std::size_t i = next_; i < ordered_.size(); ++i) {
+      ordered_[i].Begin += pending_;
+      ordered_[i].End += pending_;
+    }
+    pending_ = 0;
+    next_ = ordered_.size();
+  }
+
+  std::vector<TLineLink> ordered_, fixed_;
+  std::size_t next_ = 0;
+  std::int64_t pending_ = 0;
+  bool messy_ = false;
+};
+
+// A line under replacement: its text is out_ followed by rest_. out_ never
+// holds a whole opening marker, so the search for the first tag starts near
+// its end and a line of many tags costs about its length, not tags x length.
+class TLineEditor final {
+ public:
+  explicit TLineEditor(std::string text) : buf_(std::move(text)), rest_(buf_) {}
+  TLineEditor(const TLineEditor&) = delete;
+  TLineEditor& operator=(const TLineEditor&) = delete;
+
+  std::size_t Size() const { return out_.size() + rest_.size(); }
+
+  // Before a pass for another marker, which out_ may hold.
+  void Restart() {
+    out_.append(rest_);
+    buf_ = std::move(out_);
+    out_.clear();
+    rest_ = buf_;
+  }
+
+  std::size_t Find(std::string_view marker) const {
+    std::size_t keep = std::min(out_.size(), marker.size() - 1);
+    if (keep > 0) {
+      std::string joint = out_.substr(out_.size() - keep);
+      joint.append(rest_.substr(0, marker.size() - 1));
+      std::size_t j = joint.find(marker);
+      if (j != npos) return out_.size() - keep + j;
+    }
+    std::size_t r = rest_.find(marker);
+    return r == npos ? npos : out_.size() + r;
+  }
+
+  // The text from pos to the end; pos lies past out_ (after a marker's start).
+  std::string_view From(std::size_t pos) const { return rest_.substr(pos - out_.size()); }
+
+  // Replaces [from, to) by v, a view of this line or of anything else that
+  // outlives the call. to lies past out_.
+  // False when v brought a marker along, which must then be scanned again.
+  bool Replace(std::size_t from, std::size_t to, std::string_view v, std::string_view marker) {
+    std::string_view suffix = rest_.substr(std::min(rest_.size(), to - out_.size()));
+    if (from <= out_.size())
+      out_.resize(from);
+    else
+      out_.append(rest_.substr(0, from - out_.size()));
+    std::size_t check = from >= marker.size() - 1 ? from - (marker.size() - 1) : 0;
+    out_.append(v);
+    std::size_t again = out_.find(marker, check);
+    if (again == npos) {
+      rest_ = suffix;
+      return true;
+    }
+    std::string next = out_.substr(again);
+    next.append(suffix);
+    out_.resize(again);
+    buf_ = std::move(next);
+    rest_ = buf_;
+    return false;
+  }
+
+  // Keeps only keep, a view of the unfinished part.
+  void Cut(std::string_view keep) {
+    out_.clear();
+    rest_ = keep;
+  }
+
+  std::string Take() && {
+    out_.append(rest_);
+    return std::move(out_);
+  }
+
+ private:
+  std::string buf_;
+  std::string out_;
+  std::string_view rest_;
+};
+
+struct TBodyWriter {
+  TEnrContDisc& Msg;
+  std::string_view PrefURL;
+  std::int64_t TextEnd;  // characters of the shown text so far, line breaks included
+};
+
+// One ReplaceFirstTag on the editor. With links given, the link recorded is
+// also tracked there and gets its Start when the line is finished.
+std::string Step(TBodyWriter& w, std::uint8_t segKind, TLineEditor& ed, TTagKind tag, bool readOnly,
+                 TLineLinks* links) {
+  const std::string_view open = kOpen[static_cast<int>(tag)];
+  const std::string_view close = kClose[static_cast<int>(tag)];
+  const std::size_t p0 = ed.Find(open);
+  if (p0 == npos) return {};
+  const std::string_view after = ed.From(p0 + open.size());
+  const std::string_view rest = TrimLeftView(after);
+  const std::size_t restPos = p0 + open.size() + (after.size() - rest.size());
+  const std::size_t posC = rest.find(close);
+  const std::size_t q = posC == npos ? npos : rest.find('"');
+  if (q == npos || readOnly) {
+    // A broken tag leaves only what follows its opening marker.
+    std::string addr(q == npos ? std::string_view() : rest.substr(0, q));
+    std::string_view keep = TrimView(rest);
+    if (links) links->Cut(static_cast<std::int64_t>(restPos), static_cast<std::int64_t>(restPos + keep.size()));
+    ed.Cut(keep);
+    if (readOnly) return addr;
+    return ed.Find(open) == npos ? std::string() : std::string("*");
+  }
+  const std::string_view a = rest.substr(0, q);
+  // Where the closing marker really ends, blanks after the opening one included.
+  const std::size_t tagEnd = restPos + posC + close.size();
+
+  std::string addr(a);
+  std::string_view v;
+  if (addr.empty() || IsSmileyAddress(addr, w.PrefURL)) {
+    addr.clear();
+  } else {
+    if (tag == TTagKind::Link) {
+      std::string_view s = rest;
+      if (CutPastLeft("\">", s)) {
+        const std::string_view content = s.substr(0, s.find("</a>"));
+        const std::string_view img = kOpen[static_cast<int>(TTagKind::Picture)];
+        std::size_t ip = content.find(img);
+        if (ip != npos && content.find('>', ip + img.size()) != npos) {
+          CutPastLeft(img, s);
+          std::size_t qq = s.find('"');
+          if (qq != npos) {
+            std::string_view pic = s.substr(0, qq);
+            if (!pic.empty() && !IsSmileyAddress(pic, w.PrefURL)) {
+              TEnrImage image;
+              image.Kind = 0;
+              image.Url = std::string(pic);
+              image.Label = addr;
+              w.Msg.Images.push_back(std::move(image));
+            }
+          }
+          CutPastLeft(">", s);
+        }
+        std::size_t ce = s.find("</a>");
+        if (ce != npos) v = s.substr(0, ce);
+      }
+    }
+    if (v.empty()) v = a;
+  }
+  if (links) links->Replace(static_cast<std::int64_t>(p0), static_cast<std::int64_t>(tagEnd),
+                            static_cast<std::int64_t>(v.size()));
+  if (!addr.empty()) {
+    const auto len = static_cast<std::int64_t>(v.size());
+    RecordLinkAt(w.Msg, segKind, w.TextEnd + static_cast<std::int64_t>(p0), addr, len);
+    if (links)
+      links->Add(w.Msg.Links.size() - 1, static_cast<std::int64_t>(p0),
+                 static_cast<std::int64_t>(p0) + len, tag == TTagKind::Link);
+  }
+  if (!ed.Replace(p0, tagEnd, v, open) && links) links->Unusual();
+  if (ed.Find(open) != npos) return "*";
+  return addr;
+}
+
+void AddLine(TBodyWriter& w, std::uint8_t kind, std::string line) {
+  const std::size_t firstLink = w.Msg.Links.size();
+  // Each step takes away an opening marker; the bounds only stop crafted
+  // lines whose visible texts keep bringing new ones.
+  const std::size_t maxSteps = line.size() + 16;
+  const std::size_t maxSize = line.size() * 4 + 4096;
+  TLineEditor ed(std::move(line));
+  TLineLinks links;
+  for (TTagKind tag : {TTagKind::Link, TTagKind::Picture}) {
+    links.BeginPass();
+    ed.Restart();
+    for (std::size_t n = 0; n < maxSteps && ed.Size() <= maxSize; ++n)
+      if (Step(w, kind, ed, tag, false, &links).empty()) break;
+  }
+  std::string text = std::move(ed).Take();
+
+  std::vector<bool> gone(w.Msg.Links.size() - firstLink, false);
+  bool dropped = false;
+  links.ForEach([&](const TLineLink& l) {
+    if (l.Dropped) {
+      dropped = gone[l.Index - firstLink] = true;
+      return;
+    }
+    TEnrLien& lien = w.Msg.Links[l.Index];
+    lien.Start = static_cast<std::int32_t>(w.TextEnd + l.Begin);
+    lien.Length = static_cast<std::int32_t>(l.End - l.Begin);
+  });
+  if (dropped) {
+    std::size_t out = firstLink;
+    for (std::size_t i = firstLink; i < w.Msg.Links.size(); ++i)
+      if (!gone[i - firstLink]) {
+        if (out != i) w.Msg.Links[out] = std::move(w.Msg.Links[i]);
+        ++out;
+      }
+    w.Msg.Links.resize(out);
+  }
+  w.TextEnd += static_cast<std::int64_t>(text.size()) + 2;
+  AddSegment(w.Msg, kind, std::move(text));
+}
+
+void AddLines(TBodyWriter& w, std::uint8_t kind, const std::string& text) {
+  TStringList lines;
+  SplitList(lines, text, "<br />");
+  for (auto& line : lines) AddLine(w, kind, std::move(line));
+}
+
+}  // namespace
+
+bool IsSmileyAddress(std::string_view url, std::string_view prefUrl) {
+  constexpr std::string_view kSmileys = "Smileys/";
+  return url.size() >= prefUrl.size() + kSmileys.size() && url.substr(0, prefUrl.size()) == prefUrl &&
+         url.substr(prefUrl.size(), kSmileys.size()) == kSmileys;
+}
+
+void AddSegment(TEnrContDisc& message, std::uint8_t kind, std::string text) {
+  TEnrTexte t;
+  t.Kind = kind;
+  t.Text = std::move(text);
+  message.Texts.push_back(std::move(t));
+}
+
+void AddSegments(TEnrContDisc& message, std::uint8_t kind, const std::string& text,
+                 const std::string& prefUrl) {
+  TBodyWriter w{message, prefUrl, TextsLength(message)};
+  AddLines(w, kind, text);
+}
+
+std::string ReplaceFirstTag(TEnrContDisc& message, std::uint8_t segKind, std::string& line,
+                            TTagKind tag, bool readOnly, const std::string& prefUrl) {
+  TBodyWriter w{message, prefUrl, TextsLength(message)};
+  TLineEditor ed(line);
+  std::string result = Step(w, segKind, ed, tag, readOnly, nullptr);
+  line = std::move(ed).Take();
+  return result;
+}
+
+void RecordLink(TEnrContDisc& message, std::uint8_t segKind, std::int32_t offset,
+                const std::string& url, std::int32_t length) {
+  RecordLinkAt(message, segKind, TextsLength(message) + offset, url, length);
+}
+
+void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std::string& prefUrl,
+                      const TodayFunc& today) {
+  TBodyWriter w{message, prefUrl, TextsLength(message)};
+  TStringList pieces;
+  SplitList(pieces, DecodeEntities(body), "</div>");
+  for (auto& p : pieces) {
+    const std::size_t h = p.find(kQuoteHeader);
+    if (h != npos) {
+      if (h > 0) AddLines(w, 1, p.substr(0, h));
+      if (!SkipPast(kQuoteHeader, p) || !SkipPast("Citation de: ", p)) continue;
+      const std::size_t le = p.find(" le ");
+      std::string header;
+      if (le != npos) {
+        std::string author = p.substr(0, le);
+        TDateTime date = 0;
+        if (!SkipPast(" le ", p) || !ParseForumDate(p, "</a>", 4, date, today)) continue;
+        header = author + " le " + DateTimeText(date);
+      } else {
+        header = p;
+      }
+      header += " :";
+      w.TextEnd += static_cast<std::int64_t>(header.size()) + 2;
+      AddSegment(message, 0, std::move(header));
+    } else if (SkipPast(kQuote, p)) {
+      AddLines(w, 0, p);
+    } else {
+      AddLines(w, 1, p);
+    }
+  }
+}
+
+void ReadAttachment(TEnrContDisc& message, const TStringList& lines, std::size_t index) {
+  if (index >= lines.size()) return;
+  std::string line = lines[index];
+  std::string url = ReplaceFirstTag(message, 1, line, TTagKind::Picture, true, std::string());
+  if (url.empty()) return;
+  std::string label;
+  if (index + 1 < lines.size()) {
+    std::string next = lines[index + 1];
+    if (SkipPast("&nbsp;", next)) {
+      std::size_t e = next.find("</a>");
+      if (e != npos) label = Trim(std::string_view(next).substr(0, e));
+    }
+  }
+  if (label.empty()) label = "Image " + std::to_string(message.Images.size() + 1);
+  TEnrImage img;
+  img.Kind = 1;
+  img.Url = std::move(url);
+  img.Label = std::move(label);
+  message.Images.push_back(std::move(img));
+}
+
+}  // namespace qfb

@@ -1,0 +1,110 @@
+#include "forum/TopicParser.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "forum/BodyParser.h"
+#include "text/Win1252.h"
+
+namespace qfb {
+
+namespace {
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && std::string_view(s).substr(s.size() - tail.size()) == tail;
+}
+
+bool IsJpegUrl(const std::string& url) {
+  return url.size() >= 4 && UpperCase(std::string_view(url).substr(url.size() - 4)) == ".JPG";
+}
+
+}  // namespace
+
+void ReleaseMessages(TEnrDisc& disc) { disc.Messages.clear(); }
+
+std::int32_t MessageLinkKinds(const TEnrContDisc& message) {
+  std::size_t pictures = message.Images.size(), others = 0;
+  for (const auto& l : message.Links) {
+    if (IsJpegUrl(l.Url))
+      ++pictures;
+    else
+      ++others;
+  }
+  return (pictures > 0 ? 1 : 0) + (others > 0 ? 2 : 0);
+}
+
+void SortMessages(TEnrDisc& disc) {
+  std::stable_sort(disc.Messages.begin(), disc.Messages.end(),
+                   [](const auto& a, const auto& b) { return a->PostDate < b->PostDate; });
+}
+
+bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string& prefUrl,
+                     TStringList& authors, const TodayFunc& today) {
+  const std::string titleMarker = "\t<a href=\"" + prefUrl;
+  const std::size_t n = lines.size();
+  TEnrContDisc work;
+  std::size_t i = 0;
+  while (i < n) {
+    std::string s = lines[i];
+    if (SkipPast("profile;u=", s) && EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
+      work.Author = s.substr(0, s.size() >= 8 ? s.size() - 8 : 0);
+      work.TextColour = AuthorColour(work.Author, true);
+      work.BackColour = AuthorColour(work.Author, false);
+      AddUnique(authors, work.Author);
+      if (i + 1 < n) {
+        std::size_t j = i + 1;
+        bool done = false;
+        while (j < n && !done) {
+          std::string t = lines[j];
+          if (SkipPast(titleMarker, t) && EndsWith(t, "</a>") && SkipPast("\">", t)) {
+            work.Title = DecodeEntities(t.substr(0, t.size() >= 4 ? t.size() - 4 : 0));
+            std::string d = j + 2 < n ? lines[j + 2] : std::string();
+            if (j + 2 < n && SkipPast("</b> ", d) &&
+                ParseForumDate(d, " &#187;</div></td>", 5, work.PostDate, today) && j + 7 < n) {
+              std::string body = lines[j + 7];
+              if (SkipPast("<div class=\"post\">", body)) {
+                work.Texts.clear();
+                work.Links.clear();
+                work.Images.clear();
+                ParseMessageBody(work, body, prefUrl, today);
+                ReadAttachment(work, lines, j + 16);
+                ReadAttachment(work, lines, j + 18);
+                work.LinkKinds = MessageLinkKinds(work);
+                work.PanelTop = 0;
+                auto message = std::make_unique<TEnrContDisc>();
+                message->Title = work.Title;
+                message->Author = work.Author;
+                message->Texts = std::move(work.Texts);
+                message->Links = std::move(work.Links);
+                message->Images = std::move(work.Images);
+                message->TextColour = work.TextColour;
+                message->BackColour = work.BackColour;
+                message->PostDate = work.PostDate;
+                message->LinkKinds = work.LinkKinds;
+                message->PanelTop = work.PanelTop;
+                disc.Messages.push_back(std::move(message));
+                work.Texts.clear();
+                work.Links.clear();
+                work.Images.clear();
+                done = true;
+              }
+            }
+          }
+          if (!done) ++j;
+        }
+        i = j;
+      }
+    }
+    ++i;
+  }
+  return !disc.Messages.empty();
+}
+
+bool ParseTopicPage(TEnrDisc& disc, const std::string& fileName, const std::string& prefUrl,
+                    TStringList& authors, const TodayFunc& today) {
+  TStringList lines;
+  if (!ReadFileLines(fileName, lines)) return !disc.Messages.empty();
+  return ParseTopicLines(disc, lines, prefUrl, authors, today);
+}
+
+}  // namespace qfb

@@ -1,0 +1,113 @@
+#pragma once
+// Every page and picture the reader shows comes through FetchPage: from the
+// cache folder when it holds it, else downloaded into it. A board or topic
+// spread over several site pages is stored as one file.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "text/TextTools.h"
+
+namespace qfb {
+
+// Page kinds.
+constexpr int kPagePicture = 0;
+constexpr int kPageBoard = 1;
+constexpr int kPageTopic = 2;
+constexpr int kPageOther = 3;
+
+// Results.
+constexpr int kFetchReady = 0;
+constexpr int kFetchFailed = 1;
+constexpr int kFetchUnchanged = 2;  // boards and topics: same as the cached copy
+
+// Sample files of local mode, in the Local folder beside the cache folder.
+inline constexpr const char* kLocalBoardSample = "Loc_Disc.htm";
+inline constexpr const char* kLocalTopicSample = "Loc_ContDisc.htm";
+// "Loc_Img0.jpg" .. "Loc_Img3.jpg".
+std::string LocalPictureSample(int n);
+
+// The file into which first pages and other pages are downloaded.
+inline constexpr const char* kDownloadFileName = "Res.htm";
+
+// Address prefixes of boards and topics, from the forum's base address.
+std::string BoardAddress(const std::string& prefURL);
+std::string TopicAddress(const std::string& prefURL);
+
+// The progress gauge of a download, drawn by the window that owns it.
+class IProgressSink {
+ public:
+  virtual ~IProgressSink() = default;
+  // Bar colour and maximum; the position goes back to 0 when reset; shown.
+  virtual void StartProgress(TColour colour, std::int64_t maximum, bool reset) = 0;
+  virtual void StepProgress(std::int64_t position) = 0;
+  virtual void HideProgress() = 0;
+};
+
+// action 0 starts, 1 steps to value, 2 hides; other actions and a missing
+// gauge do nothing.
+void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t value,
+                  bool reset);
+
+// What a fetch needs of the main window.
+struct TFetchContext {
+  bool Online = true;        // false in local mode: sample files, no network
+  bool CacheAllowed = true;  // false while the refresh command runs
+  std::string CacheDir;      // ends with '/'
+  // Asked after every block and while the server is silent; true aborts the
+  // download (the window asks the user when Escape was pressed).
+  std::function<bool()> CheckAbort;
+  // The random part (0..99) of a topic's first page; a clock-seeded
+  // generator when empty.
+  std::function<int()> RandomPage;
+  // Busy pointer on (true) and off around each download.
+  std::function<void(bool)> BusyPointer;
+};
+
+struct TFetchRequest {
+  int Kind = kPageOther;
+  std::string Code;  // forum code
+  std::string Name;  // topic number
+  int MessNo = 0;    // pictures: message index in the topic
+  int PicNo = 0;     // pictures: picture index in the message
+  IProgressSink* Gauge = nullptr;
+  TColour Colour = 0;
+  bool UseCache = false;
+  // Boards and topics: the prefix the page part is added to; others: the
+  // whole address.
+  std::string Address;
+  int ItemsPerPage = 0;
+  std::string LocalFile;  // served in local mode
+};
+
+struct TFetchResult {
+  int Code = kFetchFailed;
+  std::string Path;  // the file to read, for results 0 and 2
+  // Set when a file could not be created or written: the system's text, for
+  // the window's error report. Nothing else is ever reported.
+  std::string ErrorText;
+};
+
+std::string CacheFileName(const std::string& cacheDir, int kind, const std::string& code,
+                          const std::string& name, int messNo, int picNo);
+
+TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req);
+
+// Number of site pages a downloaded first page announces in its page index;
+// 1 when it has none.
+int CountPages(const TStringList& lines);
+int CountPagesOfFile(const std::string& path);
+
+// The next discussion of a board after line `position` (-1 before the first):
+// its title and reply count as one key. Gives the new position, -1 when there
+// is no further discussion.
+int NextBoardKey(const TStringList& lines, int position, std::string& key);
+
+// True when a newly downloaded first page brings nothing new over the cached
+// board or topic.
+bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached);
+
+// Deletes every ".htm" and ".jpg" file in the cache tree; folders stay.
+void ClearCache(const std::string& cacheDir);
+
+}  // namespace qfb

@@ -1,0 +1,355 @@
+#include "text/TextTools.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "text/Win1252.h"
+
+namespace qfb {
+
+namespace {
+
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view TrimLeftView(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string_view TrimRightView(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+// ---- Character references -------------------------------------------------
+
+struct NamedEntity {
+  std::string_view text;
+  char replacement;
+};
+
+// In the order a pass tries them; the numeric reference comes last.
+constexpr std::array<NamedEntity, 12> kNamed = {{
+    {"&quot;", '"'},
+    {"&eacute;", '\xE9'},
+    {"&egrave;", '\xE8'},
+    {"&ecirc;", '\xEA'},
+    {"&icirc;", '\xEE'},
+    {"&Ocirc;", '\xD4'},
+    {"&iuml;", '\xEF'},
+    {"&Ccedil;", '\xC7'},
+    {"&gt;", '>'},
+    {"&lt;", '<'},
+    {"&amp;", '&'},
+    {"&nbsp;", ' '},
+}};
+constexpr int kNumericRow = 12;
+constexpr int kRows = 13;
+constexpr std::size_t kLongestEntity = 8;
+constexpr std::size_t kNone = std::string::npos;
+
+struct Match {
+  int row = -1;
+  std::size_t length = 0;
+  char replacement = 0;
+};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The reference starting at the '&' at q, if any. A numeric reference
+// without digits is no reference: it stays as written.
+Match MatchAt(const std::string& s, std::size_t q) {
+  Match m;
+  const std::size_t n = s.size();
+  if (q + 1 >= n) return m;
+  if (s[q + 1] == '#') {
+    std::size_t i = q + 2;
+    const bool hex = i < n && s[i] == 'x';
+    if (hex) ++i;
+    const int base = hex ? 16 : 10;
+    const std::size_t digitsStart = i;
+    unsigned long code = 0;
+    bool huge = false;
+    while (i < n) {
+      const int v = hex ? HexValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+      if (v < 0) break;
+      if (!huge) {
+        code = code * base + static_cast<unsigned long>(v);
+        if (code > 0x10FFFF) huge = true;
+      }
+      ++i;
+    }
+    if (i == digitsStart) return m;
+    if (i < n && s[i] == ';') ++i;
+    m.row = kNumericRow;
+    m.length = i - q;
+    if (huge) {
+      m.replacement = '?';
+    } else if (code <= 255) {
+      m.replacement = static_cast<char>(code);
+    } else {
+      const int c = UnicodeToChar(static_cast<char32_t>(code));
+      m.replacement = c < 0 ? '?' : static_cast<char>(c);
+    }
+    return m;
+  }
+  const std::string_view rest(s.data() + q, n - q);
+  for (int r = 0; r < static_cast<int>(kNamed.size()); ++r) {
+    if (rest.starts_with(kNamed[r].text)) {
+      m.row = r;
+      m.length = kNamed[r].text.size();
+      m.replacement = kNamed[r].replacement;
+      return m;
+    }
+  }
+  return m;
+}
+
+// Calls f(q, match) for each reference starting in [from, to], in order,
+// until f returns false.
+template <typename F>
+void ForEachReference(const std::string& s, std::size_t from, std::size_t to, F f) {
+  std::size_t q = from;
+  while (q <= to && q < s.size()) {
+    const void* hit = std::memchr(s.data() + q, '&', s.size() - q);
+    if (!hit) return;
+    q = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (q > to) return;
+    const Match m = MatchAt(s, q);
+    if (m.row >= 0 && !f(q, m)) return;
+    ++q;
+  }
+}
+
+// ---- Forum dates ----------------------------------------------------------
+
+constexpr std::array<std::string_view, 12> kMonths = {
+    "janvier", "f\xE9vrier", "mars",      "avril",   "mai",      "juin",
+    "juillet", "ao\xFBt",    "septembre", "octobre", "novembre", "d\xE9" "cembre"};
+
+bool ReadNumber(std::string_view s, int& value) {
+  if (s.empty() || s.size() > 6) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+// "HH:MM:SS" exactly.
+bool ReadTime(std::string_view t, TDateTime& time) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
+  int h, m, s;
+  if (!ReadNumber(t.substr(0, 2), h) || !ReadNumber(t.substr(3, 2), m) ||
+      !ReadNumber(t.substr(6, 2), s) || !IsValidTime(h, m, s))
+    return false;
+  time = EncodeTime(h, m, s);
+  return true;
+}
+
+std::string_view Copy(std::string_view s, std::size_t start, std::size_t count) {
+  if (start >= s.size()) return {};
+  return s.substr(start, count);
+}
+
+}  // namespace
+
+std::string Trim(std::string_view s) { return std::string(TrimRightView(TrimLeftView(s))); }
+std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
+
+std::string RightChars(std::string_view s, int n) {
+  if (n <= 0) return {};
+  if (static_cast<std::size_t>(n) >= s.size()) return std::string(s);
+  return std::string(s.substr(s.size() - static_cast<std::size_t>(n)));
+}
+
+bool SkipPast(std::string_view marker, std::string& s) {
+  if (marker.empty()) return false;
+  const std::size_t p = s.find(marker);
+  if (p == std::string::npos) return false;
+  s = Trim(std::string_view(s).substr(p + marker.size()));
+  return true;
+}
+
+void SplitList(TStringList& list, std::string_view s, std::string_view sep) {
+  list.clear();
+  if (!sep.empty()) {
+    std::size_t p;
+    while ((p = s.find(sep)) != std::string_view::npos) {
+      list.emplace_back(s.substr(0, p));
+      s = TrimRightView(TrimLeftView(s.substr(p + sep.size())));
+    }
+  }
+  if (!TrimRightView(TrimLeftView(s)).empty()) list.emplace_back(s);
+}
+
+// Pass after pass, each row replaces the first occurrence of its entity,
+// until a pass changes nothing. Rescanning the line for every row after every
+// replacement would be quadratic on long lines full of accents, so the first
+// occurrence of each row is kept up to date instead: a replacement at p only
+// shifts what follows it, and can only give birth to references that start
+// at most kLongestEntity - 1 characters before p.
+std::string DecodeEntities(std::string s) {
+  const std::size_t amp = s.find('&');
+  if (amp == std::string::npos || amp + 1 == s.size()) return s;
+
+  std::array<std::size_t, kRows> first;
+  first.fill(kNone);
+  ForEachReference(s, 0, s.size(), [&first](std::size_t q, const Match& m) {
+    if (first[m.row] == kNone) first[m.row] = q;
+    return true;
+  });
+
+  bool replaced = true;
+  while (replaced) {
+    replaced = false;
+    for (int r = 0; r < kRows; ++r) {
+      const std::size_t p = first[r];
+      if (p == kNone) continue;
+      const Match m = MatchAt(s, p);
+      s.replace(p, m.length, 1, m.replacement);
+      replaced = true;
+      const std::size_t shrink = m.length - 1;
+      for (std::size_t& f : first) {
+        if (f != kNone && f > p) f -= shrink;
+      }
+      const std::size_t windowStart = p >= kLongestEntity - 1 ? p - (kLongestEntity - 1) : 0;
+      // No reference of this row stood before p; look again from the window.
+      first[r] = kNone;
+      ForEachReference(s, windowStart, s.size(), [&first, r](std::size_t q, const Match& mm) {
+        if (mm.row != r) return true;
+        first[r] = q;
+        return false;
+      });
+      // References born from the new character, for the other rows.
+      ForEachReference(s, windowStart, p, [&first](std::size_t q, const Match& mm) {
+        if (first[mm.row] == kNone || first[mm.row] > q) first[mm.row] = q;
+        return true;
+      });
+    }
+  }
+  return s;
+}
+
+TColour AuthorColour(std::string_view name, bool textColour) {
+  static constexpr std::array<TColour, 8> kText = {0x000000, 0xFF0000, 0x00A000, 0xA0A000,
+                                                   0x0000FF, 0xB000B0, 0x009090, 0x808080};
+  static constexpr std::array<TColour, 8> kBack = {0xD0D0D0, 0xFFD0D0, 0xD0FFD0, 0xFFFFD0,
+                                                   0xD0D0FF, 0xFFD0FF, 0xD0FFFF, clWindowColour};
+  unsigned sum = 0;
+  for (char c : name) sum += static_cast<unsigned char>(c);
+  const unsigned i = sum % 8;
+  return textColour ? kText[i] : kBack[i];
+}
+
+void AddUnique(TStringList& list, const std::string& s) {
+  for (const std::string& entry : list) {
+    if (SameText(entry, s)) return;
+  }
+  list.push_back(s);
+}
+
+bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
+                    TDateTime& value, const TodayFunc& today) {
+  if (s.size() < endMarker.size() ||
+      std::string_view(s).substr(s.size() - endMarker.size()) != endMarker)
+    return false;
+
+  TDateTime date = 0;
+  std::size_t timePos = 0;  // from 0
+  if (s.find("<strong>") != std::string::npos) {
+    SkipPast("<strong>", s);
+    const std::size_t end = s.find("</strong>");
+    if (end == std::string::npos) return false;
+    const std::string_view word = std::string_view(s).substr(0, end);
+    const TDateTime now = today ? today() : Today();
+    if (word == "Aujourd'hui") {
+      date = now;
+    } else if (word == "Hier") {
+      date = now - 1;
+    } else {
+      return false;
+    }
+    // "</strong> &agrave; " stands between the word and the time.
+    timePos = word.size() + 19;
+  } else {
+    TStringList words;
+    SplitList(words, TrimLeftView(s), " ");
+    if (wordCount < 3 || words.size() != static_cast<std::size_t>(wordCount)) return false;
+    const std::string month = LowerCase(words[0]);
+    int monthNo = 0;
+    for (std::size_t i = 0; i < kMonths.size(); ++i) {
+      if (month == kMonths[i]) {
+        monthNo = static_cast<int>(i) + 1;
+        break;
+      }
+    }
+    if (monthNo == 0) return false;
+    // The forum writes "13," and "2007,": the last character goes, whatever it is.
+    const std::string_view dayWord(words[1]);
+    const std::string_view yearWord(words[2]);
+    int day, year;
+    if (dayWord.empty() || yearWord.empty() ||
+        !ReadNumber(dayWord.substr(0, dayWord.size() - 1), day) ||
+        !ReadNumber(yearWord.substr(0, yearWord.size() - 1), year) ||
+        !EncodeDate(year, monthNo, day, date))
+      return false;
+    s = RightChars(s, static_cast<int>(endMarker.size()) + 8);
+    timePos = 0;
+  }
+
+  TDateTime time = 0;
+  value = ReadTime(Copy(s, timePos, 8), time) ? date + time : 0;
+  return true;
+}
+
+TStringList SplitLines(std::string_view text) {
+  TStringList lines;
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string data;
+  char buf[65536];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) return false;
+  bytes = std::move(data);
+  return true;
+}
+
+bool ReadFileLines(const std::string& path, TStringList& lines) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return false;
+  lines = SplitLines(bytes);
+  return true;
+}
+
+}  // namespace qfb

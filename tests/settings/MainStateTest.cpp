@@ -1,0 +1,128 @@
+#include "settings/MainState.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace qfb {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+TEST(MainStateTest, FirstExitWritesEverySettingInFileOrder) {
+  TempDir dir;
+  const std::string ini = dir.file(kIniFileName);
+  {
+    TMainState state(dir.path());
+    EXPECT_FALSE(fs::exists(ini));  // nothing is written before the exit
+    state.SaveAtExit(3);
+    state.SaveAtExit(5);  // runs once
+  }
+  std::string expected =
+      "[GENERAL]\r\n"
+      "kcVersion=v 1.00\r\n"
+      "nNumForum=3\r\n"
+      "nNbDiscPForum=50\r\n"
+      "nNbMessPDisc=40\r\n"
+      "lAffImg=1\r\n"
+      "nMaxLHImg=200\r\n"
+      "nTaillePolice=8\r\n"
+      "[URL]\r\n";
+  const char* codes[kForumCount] = {"9",  "22", "24", "25", "8",  "19", "6",
+                                    "4",  "35", "36", "14", "33", "34", "37",
+                                    "38", "5",  "7",  "3",  "17", "2"};
+  for (int i = 0; i < kForumCount; ++i)
+    expected += "cURL" + std::to_string(i) + "=" + codes[i] + "\r\n";
+  expected += std::string("cPrefURL=") + kDefaultPrefURL + "\r\n";
+  EXPECT_EQ(ReadAll(ini), expected);
+  EXPECT_TRUE(fs::is_directory(dir.file("Cache")));
+}
+
+TEST(MainStateTest, DefaultsWithoutSettingsFile) {
+  TempDir dir;
+  TMainState state(dir.path().substr(0, dir.path().size() - 1));  // no final '/'
+  EXPECT_EQ(state.ProgramDir, dir.path());
+  EXPECT_EQ(state.CacheDir, dir.path() + "Cache/");
+  ASSERT_EQ(state.Forums.size(), static_cast<size_t>(kForumCount));
+  EXPECT_EQ(state.Forums[7]->Code, "4");
+  EXPECT_EQ(state.Params.PrefURL, kDefaultPrefURL);
+  EXPECT_EQ(state.Params.NbDiscPForum, 50);
+  EXPECT_EQ(state.Params.NbMessPDisc, 40);
+  EXPECT_TRUE(state.Params.AffImg);
+  EXPECT_EQ(state.Params.MaxLHImg, 200);
+  EXPECT_EQ(state.Params.TaillePolice, 8);
+  EXPECT_EQ(state.LineHeight, 13);
+  EXPECT_EQ(state.StoredForumIndex(), 0);
+  EXPECT_TRUE(state.Online);
+  EXPECT_FALSE(state.IniFile->AutoSave);
+}
+
+TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
+  TempDir dir;
+  WriteAll(dir.file(kIniFileName),
+           "; mine\r\n"
+           "[general]\r\nnNumForum=99\r\nnNbDiscPForum=25\r\nlAffImg=0\r\n"
+           "nMaxLHImg=1000\r\nnTaillePolice=10\r\n"
+           "[URL]\r\ncURL7=77\r\ncPrefURL=http://example.org/f/\r\n");
+  TMainState state(dir.path());
+  EXPECT_EQ(state.StoredForumIndex(), 99);
+  EXPECT_EQ(state.Forums[7]->Code, "77");
+  EXPECT_EQ(state.Forums[0]->Code, "9");
+  EXPECT_EQ(state.Params.PrefURL, "http://example.org/f/");
+  EXPECT_EQ(state.Params.NbDiscPForum, 25);
+  EXPECT_EQ(state.Params.NbMessPDisc, 40);
+  EXPECT_FALSE(state.Params.AffImg);
+  EXPECT_EQ(state.Params.MaxLHImg, 1000);
+  EXPECT_EQ(state.LineHeight, 17);
+
+  state.SaveAtExit(2);
+  // Known keys are replaced in place, missing ones join the end of their section.
+  std::string expected =
+      "; mine\r\n[general]\r\nnNumForum=2\r\nnNbDiscPForum=25\r\nlAffImg=0\r\n"
+      "nMaxLHImg=1000\r\nnTaillePolice=10\r\nkcVersion=v 1.00\r\nnNbMessPDisc=40\r\n"
+      "[URL]\r\ncURL7=77\r\ncPrefURL=http://example.org/f/\r\n";
+  for (int i = 0; i < kForumCount; ++i)
+    if (i != 7)
+      expected += "cURL" + std::to_string(i) + "=" + DefaultForumCode(i) + "\r\n";
+  EXPECT_EQ(ReadAll(dir.file(kIniFileName)), expected);
+}
+
+TEST(MainStateTest, FontSizeOutsideTheTable) {
+  TempDir dir;
+  WriteAll(dir.file(kIniFileName), "[GENERAL]\r\nnTaillePolice=14\r\n");
+  int askedSize = 0;
+  TMainState state(dir.path(), [&](int size) {
+    askedSize = size;
+    return 23;
+  });
+  EXPECT_EQ(state.Params.TaillePolice, 14);
+  EXPECT_EQ(askedSize, 14);
+  EXPECT_EQ(state.LineHeight, 23);
+
+  TMainState withoutSpacing(dir.path());
+  EXPECT_EQ(withoutSpacing.Params.TaillePolice, 14);
+  EXPECT_EQ(withoutSpacing.LineHeight, 0);
+}
+
+TEST(MainStateTest, LineHeightTable) {
+  const int sizes[] = {7, 8, 9, 10, 11, 12, 13};
+  const int heights[] = {0, 13, 14, 17, 18, 20, 0};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(LineHeightFromTable(sizes[i]), heights[i]) << sizes[i];
+}
+
+TEST(MainStateTest, LocalSwitchFileTurnsOnlineOff) {
+  TempDir dir;
+  EXPECT_TRUE(TMainState(dir.path()).Online);
+  WriteAll(dir.file(kLocalSwitchFile), "");
+  EXPECT_FALSE(TMainState(dir.path()).Online);
+}
+
+}  // namespace
+}  // namespace qfb

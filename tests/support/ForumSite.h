@@ -1,0 +1,57 @@
+#pragma once
+// A small forum served on a LoopbackServer: boards and topics split into
+// site pages with their page index, in the markup the reader parses. A
+// request for an offset past the last page gets the last page, as the
+// board software does.
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/LoopbackServer.h"
+
+namespace qfb::test {
+
+// "<td class=\"middletext\">Pages: ..." with page `current` of `pages` in
+// square brackets and links to the others.
+std::string PageIndexLine(int current, int pages);
+
+// One board page: the page index line (when withIndex) and `count`
+// discussions "Sujet <code>-<page>-<n>" with n + replyBase replies, each on
+// the 16 lines the board parser reads.
+std::string BoardPage(const std::string& prefURL, const std::string& code, int page, int pages,
+                      int count, int replyBase = 0, bool withIndex = true);
+
+// One topic page: messages firstMessage .. firstMessage + count - 1, each
+// with its author, title, date and body lines; later messages have later
+// dates.
+std::string TopicPage(const std::string& prefURL, const std::string& topicId, int page,
+                      int pages, int firstMessage, int count);
+
+class ForumSite final {
+ public:
+  // Routes "/forum/index.php/board,CODE.OFFSET.html" and
+  // "/forum/index.php/topic,ID.OFFSET.html" on server, which is not started.
+  ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage);
+
+  std::string PrefURL() const;  // "http://127.0.0.1:PORT/forum/"
+
+  void SetBoard(const std::string& code, std::vector<std::string> pages);
+  void SetTopic(const std::string& id, std::vector<std::string> pages);
+  // The site page at this path answers with this status and a short body.
+  void FailPath(const std::string& path, int status);
+
+  // Paths of the site pages requested, in order.
+  std::vector<std::string> PagePaths() const;
+
+ private:
+  LoopbackServer& server_;
+  int boardPerPage_;
+  int topicPerPage_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::vector<std::string>> boards_;
+  std::map<std::string, std::vector<std::string>> topics_;
+  std::map<std::string, int> failing_;
+};
+
+}  // namespace qfb::test

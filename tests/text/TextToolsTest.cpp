@@ -1,0 +1,154 @@
+#include "text/TextTools.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+namespace qfb {
+namespace {
+
+TEST(TextTools, Trims) {
+  const std::string s = "\t \x01 a b\r\n \x7F\x20";
+  EXPECT_EQ(Trim(s), "a b\r\n \x7F");
+  EXPECT_EQ(TrimLeft(s), "a b\r\n \x7F ");
+  EXPECT_EQ(TrimRight(s), "\t \x01 a b\r\n \x7F");
+  // Bytes above 127 are characters, not blanks (a signed char would say < 32).
+  EXPECT_EQ(Trim("\xA0\xE9 "), "\xA0\xE9");
+  EXPECT_EQ(Trim(" \t "), "");
+  EXPECT_EQ(Trim(std::string_view("\0x\0", 3)), "x");
+}
+
+TEST(TextTools, RightChars) {
+  EXPECT_EQ(RightChars("abc", 5), "abc");
+  EXPECT_EQ(RightChars("abc", 3), "abc");
+  EXPECT_EQ(RightChars("abc", 2), "bc");
+  EXPECT_EQ(RightChars("abc", 0), "");
+  EXPECT_EQ(RightChars("abc", -4), "");
+  EXPECT_EQ(RightChars("", 2), "");
+}
+
+TEST(TextTools, SkipPast) {
+  std::string s = "le <strong>  Hier</strong> ";
+  EXPECT_TRUE(SkipPast("<strong>", s));
+  EXPECT_EQ(s, "Hier</strong>");
+
+  s = "a <b> x <b> y ";
+  EXPECT_TRUE(SkipPast("<b>", s));  // the first occurrence
+  EXPECT_EQ(s, "x <b> y");
+
+  s = "le <STRONG> Hier";
+  EXPECT_FALSE(SkipPast("<strong>", s));  // case counts
+  EXPECT_EQ(s, "le <STRONG> Hier");
+  EXPECT_FALSE(SkipPast("", s));
+  EXPECT_EQ(s, "le <STRONG> Hier");
+
+  s = "tail<br />";
+  EXPECT_TRUE(SkipPast("<br />", s));
+  EXPECT_EQ(s, "");
+}
+
+struct SplitCase {
+  const char* text;
+  const char* sep;
+  TStringList expected;
+};
+
+class SplitListTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitListTest, Splits) {
+  const SplitCase& c = GetParam();
+  TStringList list = {"stale"};
+  SplitList(list, c.text, c.sep);
+  EXPECT_EQ(list, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitListTest,
+    testing::Values(SplitCase{"a, ,b", ",", {"a", "", "b"}},
+                    SplitCase{"  x  ", ",", {"  x  "}},
+                    SplitCase{"   ", ",", {}},
+                    // The piece before the first blank is kept, even empty.
+                    SplitCase{"   ", " ", {""}},
+                    SplitCase{"", ",", {}},
+                    SplitCase{"d\xE9" "cembre   13,  2007, 14:23:45<br />", " ",
+                              {"d\xE9" "cembre", "13,", "2007,", "14:23:45<br", "/>"}},
+                    SplitCase{" a ;; b ; ", ";;", {" a ", "b ;"}},
+                    SplitCase{"a,b,", ",", {"a", "b"}},
+                    SplitCase{",a", ",", {"", "a"}},
+                    SplitCase{"a b", "", {"a b"}}));
+
+TEST(TextTools, AuthorColour) {
+  EXPECT_EQ(AuthorColour("abc", true), 0x009090u);  // sum 294, row 6
+  EXPECT_EQ(AuthorColour("abc", false), 0xD0FFFFu);
+  EXPECT_EQ(AuthorColour("", true), 0x000000u);
+  EXPECT_EQ(AuthorColour("", false), 0xD0D0D0u);
+  // "\xE9" is 233: row 1; a signed sum would land elsewhere.
+  EXPECT_EQ(AuthorColour("\xE9", true), 0xFF0000u);
+  // Row 7's background is the window colour.
+  EXPECT_EQ(AuthorColour("\x07", false), clWindowColour);
+  EXPECT_EQ(AuthorColour("\x07", true), 0x808080u);
+}
+
+TEST(TextTools, AddUnique) {
+  TStringList list = {"Jean"};
+  AddUnique(list, "JEAN");
+  EXPECT_EQ(list, (TStringList{"Jean"}));
+  AddUnique(list, "\xC9mile");
+  AddUnique(list, "\xE9MILE");  // accented capitals compare equal too
+  AddUnique(list, "Ana");
+  AddUnique(list, "Jea");
+  EXPECT_EQ(list, (TStringList{"Jean", "\xC9mile", "Ana", "Jea"}));
+}
+
+struct LinesCase {
+  std::string text;
+  TStringList expected;
+};
+
+class SplitLinesTest : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(SplitLinesTest, Splits) { EXPECT_EQ(SplitLines(GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitLinesTest,
+    testing::Values(LinesCase{"", {}},
+                    LinesCase{"a", {"a"}},
+                    LinesCase{"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+                    LinesCase{"a\r\n", {"a"}},
+                    LinesCase{"a\r\n\r\n", {"a", ""}},
+                    LinesCase{"\r\n", {""}},
+                    LinesCase{"\n\n", {"", ""}},
+                    LinesCase{"a\n\rb", {"a", "", "b"}},
+                    LinesCase{"a\r\rb\r", {"a", "", "b"}},
+                    LinesCase{std::string("ab\ncd\0ef\ngh", 11), {"ab", "cd"}},
+                    LinesCase{std::string("\0a", 2), {}},
+                    LinesCase{" x \t\r\n", {" x \t"}}));
+
+TEST(TextTools, ReadFiles) {
+  test::TempDir dir;
+  const std::string bytes("l1\r\nl\xE9 2\nl3\rl4\r\n\0tail", 21);
+  test::WriteAll(dir.file("page.html"), bytes);
+
+  std::string read = "old";
+  ASSERT_TRUE(ReadFileBytes(dir.file("page.html"), read));
+  EXPECT_EQ(read, bytes);
+
+  TStringList lines = {"old"};
+  ASSERT_TRUE(ReadFileLines(dir.file("page.html"), lines));
+  EXPECT_EQ(lines, (TStringList{"l1", "l\xE9 2", "l3", "l4"}));
+
+  test::WriteAll(dir.file("empty.txt"), "");
+  ASSERT_TRUE(ReadFileBytes(dir.file("empty.txt"), read));
+  EXPECT_EQ(read, "");
+
+  read = "kept";
+  lines = {"kept"};
+  EXPECT_FALSE(ReadFileBytes(dir.file("missing.txt"), read));
+  EXPECT_FALSE(ReadFileLines(dir.file("missing.txt"), lines));
+  EXPECT_FALSE(ReadFileBytes(dir.path(), read));  // a folder
+  EXPECT_EQ(read, "kept");
+  EXPECT_EQ(lines, (TStringList{"kept"}));
+}
+
+}  // namespace
+}  // namespace qfb

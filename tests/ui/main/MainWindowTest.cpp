@@ -1,0 +1,222 @@
+// The main window against a forum served on loopback: navigation, grids,
+// refresh, and the settings file it leaves behind.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "support/ForumSite.h"
+#include "support/TempDir.h"
+#include "ui/QtText.h"
+#include "ui/main/GridModels.h"
+#include "ui/main/WheelRouter.h"
+
+namespace qfb {
+namespace {
+
+using test::ForumSite;
+using test::LoopbackServer;
+using test::TempDir;
+
+QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
+  int n = 0;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it, ++n)
+    if (n == position) return *it;
+  return nullptr;
+}
+
+// Forum 1 ("Critique photo", code 22): a board of two site pages of 3
+// discussions, each discussion a topic of one page of 4 messages.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_.SetBoard("22", {test::BoardPage(site_.PrefURL(), "22", 1, 2, 3),
+                          test::BoardPage(site_.PrefURL(), "22", 2, 2, 3)});
+    for (int page = 1; page <= 2; ++page)
+      for (int n = 1; n <= 3; ++n) {
+        const std::string id = "22" + std::to_string(page * 100 + n);
+        site_.SetTopic(id, {test::TopicPage(site_.PrefURL(), id, 1, 1, 1, 4)});
+      }
+    server_.Start();
+    test::WriteAll(dir_.file("QFB.ini"), "[URL]\r\ncPrefURL=" + site_.PrefURL() +
+                                              "\r\n[GENERAL]\r\nnNbDiscPForum=3\r\n");
+  }
+
+  std::unique_ptr<TfmMainQFB> Open() {
+    auto w = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
+    w->resize(TfmMainQFB::kWidth, 700);
+    return w;
+  }
+
+  size_t BoardRequests() const {
+    size_t n = 0;
+    for (const auto& p : site_.PagePaths())
+      if (p.find("board,22.") != std::string::npos) ++n;
+    return n;
+  }
+
+  TempDir dir_;
+  LoopbackServer server_;
+  ForumSite site_{server_, 3, 40};
+};
+
+TEST_F(MainWindowTest, ShowsAForumAndOpensItsCurrentDiscussion) {
+  auto w = Open();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));  // "Critique photo"
+  EXPECT_EQ(w->State().CurrentForum, 1);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("QFB - News Lumivore - Critique photo (6)"));
+  EXPECT_EQ(Node(w->Tree(), 2)->text(0), QStringLiteral("Critique photo (6)"));
+  TForumPage& fp = w->ForumPage(1);
+  EXPECT_EQ(fp.DiscModel->rowCount(), 6);
+  EXPECT_EQ(BoardRequests(), 2u);
+  // Sorted newest first: the board's dates grow with the discussion number.
+  TEnrDisc* d = w->CurrentDiscussion();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d, w->State().Forums[1]->Discs[0].get());
+  EXPECT_EQ(fp.MessModel->rowCount(), 4);
+  EXPECT_EQ(fp.MessModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("\"%1\" (4)").arg(ToQ(d->Title)));
+  EXPECT_EQ(d->NbMess, 4);
+}
+
+TEST_F(MainWindowTest, SecondShowUsesTheCachedBoardAndHeadingsChangeNothing) {
+  auto w = Open();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  w->Tree()->setCurrentItem(Node(w->Tree(), 1));  // forum 0 has no board: hidden
+  EXPECT_EQ(w->State().CurrentForum, 0);
+  EXPECT_FALSE(w->ForumPage(0).Page->isVisibleTo(w.get()));
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  EXPECT_EQ(BoardRequests(), 2u);
+  const QString title = w->windowTitle();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 19));  // "L'agora", a heading
+  EXPECT_EQ(w->State().CurrentForum, 1);
+  EXPECT_EQ(w->Pages()->currentIndex(), 1);
+  EXPECT_EQ(w->windowTitle(), title);
+}
+
+TEST_F(MainWindowTest, SortingKeepsTheCurrentDiscussionWithoutReopeningIt) {
+  auto w = Open();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  TForumPage& fp = w->ForumPage(1);
+  fp.DiscGrid->selectRow(2);
+  TEnrDisc* current = w->CurrentDiscussion();
+  const size_t requests = server_.RequestCount();
+  w->LastFetchResult();
+
+  w->SortByColumn(4);  // same column: oldest first now
+  auto& discs = w->State().Forums[1]->Discs;
+  EXPECT_FALSE(w->State().Forums[1]->SortDesc);
+  EXPECT_LT(discs.front()->LastDate, discs.back()->LastDate);
+  EXPECT_EQ(w->CurrentDiscussion(), current);
+  EXPECT_EQ(fp.DiscGrid->horizontalHeader()->sortIndicatorSection(), 3);
+  EXPECT_EQ(fp.DiscGrid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+  w->SortByColumn(3);  // another column: ascending
+  EXPECT_EQ(w->State().Forums[1]->SortCol, 3);
+  for (size_t i = 1; i < discs.size(); ++i) EXPECT_LE(discs[i - 1]->NbMess, discs[i]->NbMess);
+  EXPECT_EQ(w->CurrentDiscussion(), current);
+  EXPECT_EQ(server_.RequestCount(), requests);  // nothing fetched, nothing reopened
+}
+
+TEST_F(MainWindowTest, RefreshDownloadsTheBoardAgainAndKeepsTheDiscussionByTitle) {
+  auto w = Open();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  TForumPage& fp = w->ForumPage(1);
+  fp.DiscGrid->selectRow(4);
+  const std::string title = w->CurrentDiscussion()->Title;
+  w->btRafraichirClick();
+  EXPECT_EQ(BoardRequests(), 4u);
+  ASSERT_NE(w->CurrentDiscussion(), nullptr);
+  EXPECT_EQ(w->CurrentDiscussion()->Title, title);
+  EXPECT_TRUE(w->State().CacheAllowed);
+}
+
+TEST_F(MainWindowTest, ChoosingADiscussionAgainComesBackToItsMessage) {
+  auto w = Open();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  TForumPage& fp = w->ForumPage(1);
+  fp.DiscGrid->selectRow(0);
+  fp.MessGrid->selectRow(2);
+  const TEnrContDisc* chosen = fp.MessModel->Message(2);
+  const std::string key = chosen->Author + DateTimeText(chosen->PostDate);
+  fp.DiscGrid->selectRow(1);
+  fp.DiscGrid->selectRow(0);
+  EXPECT_EQ(fp.MessGrid->currentIndex().row(), 2);
+  const TEnrContDisc* again = fp.MessModel->Message(2);
+  EXPECT_EQ(again->Author + DateTimeText(again->PostDate), key);
+}
+
+TEST_F(MainWindowTest, TitleColumnIsAtMost300PixelsWide) {
+  auto w = Open();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  TForumPage& fp = w->ForumPage(1);
+  EXPECT_LT(fp.DiscGrid->columnWidth(0), 300);
+  w->State().Forums[1]->Discs[0]->Title = std::string(400, 'W');
+  w->FillDiscussionGrid(1);
+  EXPECT_EQ(fp.DiscGrid->columnWidth(0), 300);
+  int sum = 0;
+  for (int c = 0; c < 4; ++c) sum += fp.DiscGrid->columnWidth(c);
+  EXPECT_EQ(fp.DiscGrid->width(), sum + 22);
+}
+
+TEST(MainWindowSettings, AFirstRunWritesEverySettingInOrder) {
+  TempDir dir;
+  test::WriteAll(dir.file("local.txt"), "x");
+  { TfmMainQFB w(QString::fromStdString(dir.path())); }
+  std::string expected =
+      "[GENERAL]\r\nkcVersion=v 1.00\r\nnNumForum=0\r\nnNbDiscPForum=50\r\nnNbMessPDisc=40\r\n"
+      "lAffImg=1\r\nnMaxLHImg=200\r\nnTaillePolice=8\r\n[URL]\r\n";
+  const char* codes[] = {"9",  "22", "24", "25", "8",  "19", "6", "4",  "35", "36",
+                         "14", "33", "34", "37", "38", "5",  "7", "3", "17", "2"};
+  for (int i = 0; i < 20; ++i) expected += "cURL" + std::to_string(i) + "=" + codes[i] + "\r\n";
+  expected += std::string("cPrefURL=") + kDefaultPrefURL + "\r\n";
+  EXPECT_EQ(test::ReadAll(dir.file("QFB.ini")), expected);
+}
+
+TEST(WheelRouting, EachControlGetsItsStep) {
+  QWidget page;
+  QTableView grid(&page);
+  QTreeWidget tree(&page);
+  QScrollArea panel(&page);
+  panel.setProperty("tag", -1);
+  auto* inner = new QWidget;
+  auto* label = new QLabel(QStringLiteral("texte"), inner);
+  panel.setWidget(inner);
+  QLabel other(&page);
+
+  EXPECT_EQ(RouteWheel(grid.viewport()).Action, TWheelAction::ScrollLine);
+  EXPECT_EQ(RouteWheel(grid.viewport()).Target, &grid);
+  EXPECT_EQ(RouteWheel(tree.viewport()).Action, TWheelAction::FocusTree);
+  EXPECT_EQ(RouteWheel(label).Action, TWheelAction::ScrollPage);
+  EXPECT_EQ(RouteWheel(label).Target, &panel);
+  EXPECT_EQ(RouteWheel(&other).Action, TWheelAction::PassOn);
+
+  inner->resize(100, 5000);
+  panel.resize(100, 200);
+  page.resize(300, 300);
+  page.show();
+  ApplyWheelRoute(RouteWheel(label), -120);
+  EXPECT_EQ(panel.verticalScrollBar()->value(), panel.verticalScrollBar()->pageStep());
+}
+
+TEST(SingleInstance, ASecondStartKnocksAndEnds) {
+  const QString name = QStringLiteral("qfbtest-%1").arg(QCoreApplication::applicationPid());
+  TSingleInstance first(name);
+  ASSERT_FALSE(first.AnotherIsRunning());
+  TSingleInstance second(name);
+  EXPECT_TRUE(second.AnotherIsRunning());
+  for (int i = 0; i < 100 && first.Knocks() == 0; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(first.Knocks(), 1);
+}
+
+}  // namespace
+}  // namespace qfb
