@@ -117,8 +117,8 @@ struct TEnc {
 };
 
 // Writes plain text as the board would, choosing among the forms a
-// character may take. The reader's decoding keeps only the low byte of a
-// numeric reference, so "&#8217;" reads back as byte 25.
+// character may take. A numeric reference above 255 is a Unicode code point
+// that the reader brings back to its Windows-1252 byte ("&#8217;" is 0x92).
 void EncodeInto(TGenRandom& rnd, std::string_view plain, TEnc& out) {
   for (const char ch : plain) {
     const auto c = static_cast<unsigned char>(ch);
@@ -142,12 +142,8 @@ void EncodeInto(TGenRandom& rnd, std::string_view plain, TEnc& out) {
       case 0xEF: if (rnd.Chance(50)) html = "&iuml;"; break;
       case 0xC7: if (rnd.Chance(50)) html = "&Ccedil;"; break;
       case 0xD4: if (rnd.Chance(50)) html = "&Ocirc;"; break;
-      case 0x92:
-        if (rnd.Chance(60)) {
-          html = "&#8217;";
-          read = "\x19";
-        }
-        break;
+      case 0x92: if (rnd.Chance(60)) html = "&#8217;"; break;
+      case 0x80: if (rnd.Chance(60)) html = "&#8364;"; break;
       default:
         if (c >= 0x80 && rnd.Chance(25)) html = "&#" + std::to_string(c) + ";";
         break;
@@ -232,6 +228,7 @@ const std::vector<std::string> kSentences = {
     "Na\xEFvement, j'aurais pens\xE9 le contraire.",
     "La for\xEAt \xE9tait magnifique sous la brume.",
     "\xC7" "a d\xE9pend surtout de la focale.",
+    "Je l'ai pay\xE9 450 \x80 d'occasion, sans regret.",
 };
 
 const std::vector<std::string> kLinkTexts = {"le test complet", "la fiche technique", "mon site",

@@ -171,8 +171,9 @@ std::string TopicFile(const TGenTopic& topic, const std::string& prefUrl, int to
 std::vector<std::size_t> TopicFileOrder(const TGenTopic& topic, int perPage);
 
 // The local-mode samples (Local/Loc_Disc.htm and Local/Loc_ContDisc.htm):
-// a board of 42 discussions over site pages of 25 and a topic of 30
-// messages over site pages of 20, at the program's default forum address.
+// a board of 42 discussions over site pages of 25 and the topic of one of
+// them, 21 to 41 messages over site pages of 20, at the program's default
+// forum address.
 inline constexpr std::uint32_t kSampleSeed = 2008;
 struct TGenSamples {
   TGenForum Forum;

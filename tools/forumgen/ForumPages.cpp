@@ -402,12 +402,21 @@ TGenSamples LocalSamples(std::uint32_t seed) {
   s.Forum = GenerateForum(fo);
   s.BoardFile = BoardFile(s.Forum, s.PrefUrl, s.BoardCode, s.BoardPerPage);
 
-  // The topic of the first discussion, grown to 30 messages.
-  TGenTopicOptions to = TopicOptionsFor(s.Forum, 0, s.PrefUrl + "pics/");
-  to.MessageCount = 30;
+  // The topic of the newest discussion that a member started with about 30
+  // messages, so that the board's entry and the topic agree.
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < s.Forum.Discs.size(); ++i) {
+    const TGenDisc& d = s.Forum.Discs[i];
+    if (d.Author.Registered() && d.Replies >= 20 && d.Replies <= 40) {
+      chosen = i;
+      break;
+    }
+  }
+  TGenTopicOptions to = TopicOptionsFor(s.Forum, chosen, s.PrefUrl + "pics/");
   to.GuestPercent = 0;
+  if (to.MessageCount < 21 || to.MessageCount > 41) to.MessageCount = 30;
   s.Topic = GenerateTopic(to);
-  s.TopicId = s.Forum.Discs[0].TopicId;
+  s.TopicId = s.Forum.Discs[chosen].TopicId;
   s.TopicFile = TopicFile(s.Topic, s.PrefUrl, s.TopicId, s.TopicPerPage);
   return s;
 }

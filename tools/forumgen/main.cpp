@@ -3,9 +3,9 @@
 //   qfb-forumgen [--seed N] [FOLDER]
 //
 // writes FOLDER/Loc_Disc.htm (a board of 42 discussions, its two site pages
-// one after the other) and FOLDER/Loc_ContDisc.htm (a topic of 30 messages,
-// last site page first), FOLDER being "." by default. The files in Local/
-// were made with the default seed:
+// one after the other) and FOLDER/Loc_ContDisc.htm (the topic of one of
+// them, about 30 messages, last site page first), FOLDER being "." by
+// default. The files in Local/ were made with the default seed:
 //
 //   qfb-forumgen Local
 //
