@@ -209,6 +209,18 @@ void TfmMainQFB::BuildCommandPanel() {
                          ButtonPicture(TButtonPicture::Quit), true);
   connect(btQuitter, &QToolButton::clicked, this, &QWidget::close);
   connect(btRafraichir, &QToolButton::clicked, this, [this] { btRafraichirClick(); });
+  connect(btRechDansDisc, &QToolButton::clicked, this, [this] { btRechDansClick(); });
+  connect(btRechDansMess, &QToolButton::clicked, this, [this] { btRechDansClick(); });
+  for (QCheckBox* c : {cbRechTitre, cbRechAuteur, cbRechTexte})
+    connect(c, &QCheckBox::clicked, this, [this] { UpdateSearchButtons(); });
+  connect(cbRech, &QComboBox::editTextChanged, this, [this] { UpdateSearchButtons(); });
+  cbRech->lineEdit()->installEventFilter(this);
+  connect(btRechSuiv, &QToolButton::clicked, this, [this] { RunSearch(true); });
+  connect(btRechPrec, &QToolButton::clicked, this, [this] { RunSearch(false); });
+  connect(cbCopierPP, &QComboBox::currentIndexChanged, this, [this] { UpdateCopyControls(); });
+  for (QCheckBox* c : {cbCopierPPTitre, cbCopierPPAuteurDate, cbCopierPPTexte})
+    connect(c, &QCheckBox::clicked, this, [this] { UpdateCopyControls(); });
+  connect(btCopierPP, &QToolButton::clicked, this, [this] { btCopierPPClick(); });
 
   // Unfolding shows every child again; the gauge stays hidden until a download.
   connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });

@@ -77,6 +77,16 @@ class TfmMainQFB final : public QMainWindow {
   void FillMessageGrid(TEnrDisc& disc);
   void StopImageLoader() {}
 
+  // Search ("&Recherche") and copy ("&Copier vers le presse-papiers").
+  void btRechDansClick();
+  void UpdateSearchButtons();
+  void RunSearch(bool forward);
+  void UpdateCopyControls();
+  void btCopierPPClick();
+  // The text the copy button puts on the clipboard; empty when there is
+  // nothing to copy.
+  std::string BuildCopyText();
+
   // The current discussion of the current forum, or null.
   TEnrDisc* CurrentDiscussion();
   int CurrentDiscRow(const TForumPage& fp) const;  // from 1, 0 for none
@@ -101,6 +111,10 @@ class TfmMainQFB final : public QMainWindow {
   void SetCurrentRow(QTableView* grid, int& busy, int row);  // row from 1
   void UpdateSortPictures(TForumPage& fp);
   TForumPage& CurrentPage() { return ForumPages_[State_->CurrentForum]; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void SearchDiscussionsStep(bool forward);
+  void SearchMessagesStep(bool forward);
+  void ShowTextMatch(QWidget* textBox, int start, int length);
 
   std::unique_ptr<TMainState> State_;
   std::array<TForumPage, kForumCount> ForumPages_;

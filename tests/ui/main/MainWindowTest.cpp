@@ -1,6 +1,9 @@
 // The main window against a forum served on loopback: navigation, grids,
 // refresh, and the settings file it leaves behind.
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
@@ -16,6 +19,7 @@
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
 #include "ui/QtText.h"
+#include "ui/main/Flash.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/WheelRouter.h"
 
@@ -165,6 +169,30 @@ TEST_F(MainWindowTest, TitleColumnIsAtMost300PixelsWide) {
   int sum = 0;
   for (int c = 0; c < 4; ++c) sum += fp.DiscGrid->columnWidth(c);
   EXPECT_EQ(fp.DiscGrid->width(), sum + 22);
+}
+
+TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
+  FlashStepMs() = 0;
+  auto w = Open();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  TForumPage& fp = w->ForumPage(1);
+  fp.DiscGrid->selectRow(0);
+  auto* box = w->findChild<QComboBox*>(QStringLiteral("cbRech"));
+  auto* next = w->findChild<QToolButton*>(QStringLiteral("btRechSuiv"));
+  ASSERT_TRUE(box && next);
+  EXPECT_FALSE(next->isEnabled());
+  box->setEditText(QStringLiteral("sujet 22-1-2"));  // lower case finds the capital
+  EXPECT_TRUE(next->isEnabled());
+  next->click();
+  ASSERT_NE(w->CurrentDiscussion(), nullptr);
+  EXPECT_EQ(w->CurrentDiscussion()->Title, "Sujet 22-1-2");
+  EXPECT_EQ(fp.MessModel->Discussion(), w->CurrentDiscussion());  // opened
+
+  w->findChild<QToolButton*>(QStringLiteral("btCopierPP"))->click();
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.startsWith(QStringLiteral("Critique photo (6)\r\n\r\nTitre|Auteur|Nb|Date|\r\n")))
+      << copied.toStdString();
+  EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 3 + 6);
 }
 
 TEST(MainWindowSettings, AFirstRunWritesEverySettingInOrder) {

@@ -1,0 +1,40 @@
+#pragma once
+// The small steps every scraper is made of.
+#include <string>
+
+#include "bonus/Scrape.h"
+
+namespace qfb {
+
+// Reads a link "ADDRESS\">CAPTION<end>" from a copy of line and adds a row.
+bool AddLink(TScrapeContext& ctx, const std::string& base, const std::string& line,
+             const std::string& endMarker, const std::string& addressStrip,
+             const std::string& captionStrip);
+std::string SiteRoot(const std::string& address);
+std::string BaseFolder(const std::string& address);
+std::string RemoveFirst(const std::string& text, const std::string& part);
+std::string DashDate(const std::string& text);
+bool IsPdf(const std::string& address);
+// 1-based position of part in text (0 when absent); true when found.
+bool FindPos(const std::string& part, const std::string& text, int& pos);
+// The link texts of a fragment joined with ", "; true when not empty.
+bool JoinLinkTexts(std::string fragment, std::string& result);
+
+// The scrapers, by entry (see RunScraper).
+void ScrapeMagazine(TScrapeContext& ctx);
+void ScrapeDPReview(TScrapeContext& ctx);
+void ScrapeNikonPress(TScrapeContext& ctx);
+void ScrapeCanonPress(TScrapeContext& ctx);
+void ScrapeBrochures(TScrapeContext& ctx);
+void ScrapeDealerPrices(TScrapeContext& ctx);
+void ScrapeSupport(TScrapeContext& ctx);
+void ScrapeLensReviews(TScrapeContext& ctx);
+void ScrapeLensMtf(TScrapeContext& ctx);
+void ScrapeShop(TScrapeContext& ctx);
+void ScrapeNews(TScrapeContext& ctx);
+void ScrapeFinance(TScrapeContext& ctx);
+void ScrapeWeatherCities(TScrapeContext& ctx);
+void ScrapeTvTonight(TScrapeContext& ctx);
+void ScrapeCinema(TScrapeContext& ctx);
+
+}  // namespace qfb

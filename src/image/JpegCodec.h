@@ -1,0 +1,55 @@
+#pragma once
+// JPEG pictures of the messages and of the viewer, decoded with libjpeg.
+//
+// Decoding never ends the process and never prints: libjpeg's fatal errors
+// come back here as a false result, its warnings are ignored. What counts:
+// - a stream without a valid header, with a fatal error, or in a colour
+//   space other than grey, YCbCr/RGB or CMYK/YCCK fails;
+// - a header announcing more than kMaxDecodedPixels pixels fails before
+//   any pixel buffer is allocated: a few bytes from the network must not
+//   make us ask for gigabytes;
+// - a stream that ends early or holds corrupt scan data but still yields
+//   every scanline succeeds: libjpeg fills what is missing with grey, as a
+//   browser shows a partly downloaded picture. (A progressive stream cut
+//   inside the tables of a later scan is a fatal error, and fails.)
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qfb {
+
+// Largest width x height accepted from a header.
+inline constexpr std::uint64_t kMaxDecodedPixels = 50'000'000;
+
+// One decoded picture: Width x Height pixels, rows top to bottom, each pixel
+// a 32-bit 0xFFRRGGBB in host order, a row being Width * 4 bytes. This is
+// QImage::Format_RGB32, so the UI can wrap Pixels without a copy.
+struct TDecodedImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+
+  bool Empty() const { return Pixels.empty(); }
+  std::uint32_t At(int x, int y) const {
+    return Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                  static_cast<std::size_t>(x)];
+  }
+  int BytesPerLine() const { return Width * 4; }
+};
+
+// Decode a JPEG file or a JPEG held in memory. On success `out` is replaced
+// by the picture; on failure `out` is left as it was and, when given,
+// `error` receives libjpeg's message or ours.
+bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* error = nullptr);
+bool DecodeJpegData(const void* data, std::size_t size, TDecodedImage& out,
+                    std::string* error = nullptr);
+
+// Encode w x h pixels of 0xXXRRGGBB (the top byte is ignored) as a baseline
+// colour JPEG of the given quality (1 to 100, brought into that range).
+// False for a size outside 1..65500 on either side, or a failed write.
+bool EncodeJpegData(int w, int h, const std::uint32_t* rgb32, int quality, std::string& out);
+bool EncodeJpegFile(const std::string& path, int w, int h, const std::uint32_t* rgb32,
+                    int quality);
+
+}  // namespace qfb
