@@ -106,6 +106,7 @@ class TfmMainQFB final : public QMainWindow {
   void BuildForumPage(int i);
   void SetupGrid(TForumPage& fp, bool discGrid);
   void PlaceWindow();
+  int DateColumnWidth() const;
   void FirstActivation();
   TFetchContext MakeFetchContext(class TDownloadWatch* watch);
   void SetCurrentRow(QTableView* grid, int& busy, int row);  // row from 1

@@ -291,8 +291,8 @@ void TfmMainQFB::FillDiscussionGrid(int forumIndex) {
   fp.DiscGrid->setColumnWidth(0, w0);
   fp.DiscGrid->setColumnWidth(1, w1);
   fp.DiscGrid->setColumnWidth(2, 30);
-  fp.DiscGrid->setColumnWidth(3, 90);
-  fp.DiscGrid->setFixedWidth(w0 + w1 + 30 + 90 + 22);
+  fp.DiscGrid->setColumnWidth(3, DateColumnWidth());
+  fp.DiscGrid->setFixedWidth(w0 + w1 + 30 + DateColumnWidth() + 22);
   UpdateSortPictures(fp);
   SortDiscussions(fp, false);
 }
@@ -337,8 +337,8 @@ void TfmMainQFB::FillMessageGrid(TEnrDisc& disc) {
   fp.MessGrid->setFixedWidth(gridWidth);
   fp.MessGrid->setColumnWidth(1, authorWidth);
   fp.MessGrid->setColumnWidth(2, 20);
-  fp.MessGrid->setColumnWidth(3, 90);
-  fp.MessGrid->setColumnWidth(0, std::max(20, gridWidth - authorWidth - 20 - 90 - 22));
+  fp.MessGrid->setColumnWidth(3, DateColumnWidth());
+  fp.MessGrid->setColumnWidth(0, std::max(20, gridWidth - authorWidth - 20 - DateColumnWidth() - 22));
 }
 
 }  // namespace qfb
