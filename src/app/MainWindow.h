@@ -109,6 +109,11 @@ class TfmMainQFB final : public QMainWindow {
   int DateColumnWidth() const;
   void FirstActivation();
   TFetchContext MakeFetchContext(class TDownloadWatch* watch);
+  // A board or topic of the current forum, with the gauge and Escape.
+  TFetchResult FetchForumPage(int kind, const std::string& code, const std::string& topicId,
+                              bool useCache);
+  // The search box offers these authors, sorted.
+  void SetSearchChoices(const TStringList& authors);
   void SetCurrentRow(QTableView* grid, int& busy, int row);  // row from 1
   void UpdateSortPictures(TForumPage& fp);
   TForumPage& CurrentPage() { return ForumPages_[State_->CurrentForum]; }

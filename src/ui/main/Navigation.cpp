@@ -30,17 +30,6 @@ namespace {
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
 
-void SetSearchChoices(QComboBox* box, const TStringList& authors) {
-  const QString text = box->currentText();
-  QStringList items;
-  items.reserve(static_cast<qsizetype>(authors.size()));
-  for (const std::string& a : authors) items << ToQ(a);
-  items.sort(Qt::CaseInsensitive);
-  box->clear();
-  box->addItems(items);
-  box->setEditText(text);
-}
-
 std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m.PostDate); }
 
 }  // namespace
@@ -56,6 +45,26 @@ TFetchContext TfmMainQFB::MakeFetchContext(TDownloadWatch* watch) {
     else QApplication::restoreOverrideCursor();
   };
   return c;
+}
+
+TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
+                                        const std::string& topicId, bool useCache) {
+  const bool board = kind == kPageBoard;
+  TDownloadWatch watch(this, [this] { StopImageLoader(); });
+  TFetchRequest req;
+  req.Kind = kind;
+  req.Code = code;
+  req.Name = topicId;
+  req.Gauge = Gauge_.get();
+  req.Colour = board ? kBoardGaugeColour : kTopicGaugeColour;
+  req.UseCache = useCache;
+  req.Address = board ? BoardAddress(State_->Params.PrefURL) : TopicAddress(State_->Params.PrefURL);
+  req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
+  req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
+  const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
+  LastFetchResult_ = r.Code;
+  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  return r;
 }
 
 TEnrDisc* TfmMainQFB::CurrentDiscussion() {
@@ -108,19 +117,8 @@ void TfmMainQFB::pcQFBChange() {
   if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
   StopImageLoader();
 
-  TDownloadWatch watch(this, [this] { StopImageLoader(); });
-  TFetchRequest req;
-  req.Kind = kPageBoard;
-  req.Code = forum.Code;
-  req.Gauge = Gauge_.get();
-  req.Colour = kBoardGaugeColour;
-  req.UseCache = fp.DiscModel->rowCount() > 0;
-  req.Address = BoardAddress(State_->Params.PrefURL);
-  req.ItemsPerPage = State_->Params.NbDiscPForum;
-  req.LocalFile = State_->LocalDir + kLocalBoardSample;
-  const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
-  LastFetchResult_ = r.Code;
-  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  const TFetchResult r = FetchForumPage(kPageBoard, forum.Code, std::string(),
+                                        fp.DiscModel->rowCount() > 0);
 
   bool visible = r.Code != kFetchFailed;
   if (r.Code == kFetchReady) {
@@ -129,7 +127,7 @@ void TfmMainQFB::pcQFBChange() {
         ParseBoard(forum, r.Path, State_->Params.PrefURL, State_->DiscAuthors, TodayForTests);
     if (br.Found) FillDiscussionGrid(f);
     else fp.DiscModel->Reload();  // the records are gone; the page is hidden
-    if (btRechDansDisc->isChecked()) SetSearchChoices(cbRech, State_->DiscAuthors);
+    if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
     if (br.Found) SelectCurrentDiscussion();
     else visible = false;
   }
@@ -173,20 +171,7 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   }
   StopImageLoader();
 
-  TDownloadWatch watch(this, [this] { StopImageLoader(); });
-  TFetchRequest req;
-  req.Kind = kPageTopic;
-  req.Code = forum.Code;
-  req.Name = d.TopicId;
-  req.Gauge = Gauge_.get();
-  req.Colour = kTopicGaugeColour;
-  req.UseCache = true;
-  req.Address = TopicAddress(State_->Params.PrefURL);
-  req.ItemsPerPage = State_->Params.NbMessPDisc;
-  req.LocalFile = State_->LocalDir + kLocalTopicSample;
-  const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
-  LastFetchResult_ = r.Code;
-  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  const TFetchResult r = FetchForumPage(kPageTopic, forum.Code, d.TopicId, true);
 
   bool visible = r.Code != kFetchFailed;
   if (r.Code != kFetchFailed) {
@@ -319,7 +304,7 @@ bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
     SortMessages(disc);
     FillMessageGrid(disc);
   }
-  if (btRechDansMess->isChecked()) SetSearchChoices(cbRech, State_->MessAuthors);
+  if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
   (void)forumCode;
   return ok;
 }
