@@ -127,6 +127,7 @@ class TfmMainQFB final : public QMainWindow {
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
   int LastFetchResult_ = -1;
+  int Downloading_ = 0;  // downloads running (they pump events)
   std::unique_ptr<class TGaugeSink> Gauge_;
 
   TExpColPanel* pnCommandes = nullptr;

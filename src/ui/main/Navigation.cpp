@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -51,6 +52,7 @@ TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
                                         const std::string& topicId, bool useCache) {
   const bool board = kind == kPageBoard;
   TDownloadWatch watch(this, [this] { StopImageLoader(); });
+  ++Downloading_;
   TFetchRequest req;
   req.Kind = kind;
   req.Code = code;
@@ -62,6 +64,7 @@ TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
   const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
+  --Downloading_;
   LastFetchResult_ = r.Code;
   if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
   return r;
@@ -96,6 +99,11 @@ void TfmMainQFB::SetCurrentRow(QTableView* grid, int& busy, int row) {
 
 void TfmMainQFB::tvQFBChange(QTreeWidgetItem* node) {
   if (!node) return;
+  if (Downloading_ > 0) {
+    // A timer that fired while a download pumps events: choose it after.
+    QTimer::singleShot(50, this, [this, node] { tvQFBChange(node); });
+    return;
+  }
   const int f = node->data(0, Qt::UserRole).toInt();
   if (f < 0 || f >= kForumCount) return;  // a heading
   pcQFB->setCurrentIndex(f);
