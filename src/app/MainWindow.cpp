@@ -310,13 +310,14 @@ void TfmMainQFB::SetupGrid(TForumPage& fp, bool discGrid) {
   g->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   QFont dateFont = font();
   dateFont.setPointSize(7);
+  g->verticalHeader()->setDefaultSectionSize(17);
   if (discGrid) {
     fp.DiscModel->SetDateFont(dateFont);
     g->horizontalHeader()->setSectionsClickable(true);
     g->horizontalHeader()->setSortIndicatorShown(true);
     g->horizontalHeader()->setSortIndicator(3, Qt::DescendingOrder);
     g->setColumnWidth(2, 30);
-    g->setColumnWidth(3, 90);
+    g->setColumnWidth(3, DateColumnWidth());
     connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { SortByColumn(section + 1); });
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -327,16 +328,23 @@ void TfmMainQFB::SetupGrid(TForumPage& fp, bool discGrid) {
     fp.MessModel->SetDateFont(dateFont);
     g->horizontalHeader()->setSectionsClickable(false);
     g->horizontalHeader()->setFixedHeight(30);
-    g->verticalHeader()->setDefaultSectionSize(17);
     g->setIconSize(QSize(16, 16));
     g->setColumnWidth(2, 20);
-    g->setColumnWidth(3, 90);
+    g->setColumnWidth(3, DateColumnWidth());
     g->setFixedWidth(250);
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
               ScrollToMessage(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
   }
+}
+
+int TfmMainQFB::DateColumnWidth() const {
+  // 90 pixels hold a date and time in the 7-point font on the original
+  // platform; wider fonts get what the text needs.
+  QFont f = font();
+  f.setPointSize(7);
+  return std::max(90, QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
 }
 
 void TfmMainQFB::PlaceWindow() {

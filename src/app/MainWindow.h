@@ -148,8 +148,14 @@ class TfmMainQFB final : public QMainWindow {
   void BuildForumPage(int i);
   void SetupGrid(TForumPage& fp, bool discGrid);
   void PlaceWindow();
+  int DateColumnWidth() const;
   void FirstActivation();
   TFetchContext MakeFetchContext(class TDownloadWatch* watch);
+  // A board or topic of the current forum, with the gauge and Escape.
+  TFetchResult FetchForumPage(int kind, const std::string& code, const std::string& topicId,
+                              bool useCache);
+  // The search box offers these authors, sorted.
+  void SetSearchChoices(const TStringList& authors);
   void SetCurrentRow(QTableView* grid, int& busy, int row);  // row from 1
   void UpdateSortPictures(TForumPage& fp);
   TForumPage& CurrentPage() { return ForumPages_[State_->CurrentForum]; }
@@ -166,6 +172,7 @@ class TfmMainQFB final : public QMainWindow {
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
   int LastFetchResult_ = -1;
+  int Downloading_ = 0;  // downloads running (they pump events)
   std::unique_ptr<class TGaugeSink> Gauge_;
   std::unique_ptr<TImageLoaders> Loaders_;
   QMenu* pmImage = nullptr;

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <vector>
 
 #include "text/Win1252.h"
 
@@ -49,11 +52,10 @@ constexpr std::array<NamedEntity, 12> kNamed = {{
 constexpr int kNumericRow = 12;
 constexpr int kRows = 13;
 constexpr std::size_t kLongestEntity = 8;
-constexpr std::size_t kNone = std::string::npos;
 
 struct Match {
   int row = -1;
-  std::size_t length = 0;
+  std::size_t stop = 0;  // the first live character after the reference
   char replacement = 0;
 };
 
@@ -64,70 +66,115 @@ int HexValue(char c) {
   return -1;
 }
 
-// The reference starting at the '&' at q, if any. A numeric reference
-// without digits is no reference: it stays as written.
-Match MatchAt(const std::string& s, std::size_t q) {
-  Match m;
-  const std::size_t n = s.size();
-  if (q + 1 >= n) return m;
-  if (s[q + 1] == '#') {
-    std::size_t i = q + 2;
-    const bool hex = i < n && s[i] == 'x';
-    if (hex) ++i;
-    const int base = hex ? 16 : 10;
-    const std::size_t digitsStart = i;
-    unsigned long code = 0;
-    bool huge = false;
-    while (i < n) {
-      const int v = hex ? HexValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
-      if (v < 0) break;
-      if (!huge) {
-        code = code * base + static_cast<unsigned long>(v);
-        if (code > 0x10FFFF) huge = true;
-      }
-      ++i;
+// A line under decoding. A replaced reference leaves its tail as dead
+// characters instead of moving the rest of the line, so positions never
+// change; dead runs are skipped through links that shorten as they are
+// followed (union-find), which keeps each step about constant.
+class TEntityLine final {
+ public:
+  explicit TEntityLine(std::string s) : s_(std::move(s)), next_(s_.size() + 1), prev_(s_.size() + 1) {
+    for (std::size_t i = 0; i <= s_.size(); ++i) next_[i] = prev_[i] = i;
+  }
+
+  std::size_t size() const { return s_.size(); }
+  char at(std::size_t i) const { return s_[i]; }
+
+  // The first live position at or after i (size() when none).
+  std::size_t NextLive(std::size_t i) {
+    while (next_[i] != i) {
+      next_[i] = next_[next_[i]];
+      i = next_[i];
     }
-    if (i == digitsStart) return m;
-    if (i < n && s[i] == ';') ++i;
-    m.row = kNumericRow;
-    m.length = i - q;
-    if (huge) {
-      m.replacement = '?';
-    } else if (code <= 255) {
-      m.replacement = static_cast<char>(code);
-    } else {
-      const int c = UnicodeToChar(static_cast<char32_t>(code));
-      m.replacement = c < 0 ? '?' : static_cast<char>(c);
+    return i;
+  }
+
+  // The last live position before i, or size() when none. prev_ is shifted
+  // by one: prev_[i + 1] stands for position i, prev_[0] for "none".
+  std::size_t PrevLive(std::size_t i) {
+    std::size_t k = i;
+    while (prev_[k] != k) {
+      prev_[k] = prev_[prev_[k]];
+      k = prev_[k];
+    }
+    return k == 0 ? s_.size() : k - 1;
+  }
+
+  // The reference starting at the '&' at q, if any. A numeric reference
+  // without digits is no reference: it stays as written.
+  Match MatchAt(std::size_t q) {
+    Match m;
+    const std::size_t n = s_.size();
+    std::size_t i = NextLive(q + 1);
+    if (i >= n) return m;
+    if (s_[i] == '#') {
+      i = NextLive(i + 1);
+      const bool hex = i < n && s_[i] == 'x';
+      if (hex) i = NextLive(i + 1);
+      const int base = hex ? 16 : 10;
+      bool digits = false, huge = false;
+      unsigned long code = 0;
+      while (i < n) {
+        const int v = hex ? HexValue(s_[i]) : (s_[i] >= '0' && s_[i] <= '9' ? s_[i] - '0' : -1);
+        if (v < 0) break;
+        digits = true;
+        if (!huge) {
+          code = code * base + static_cast<unsigned long>(v);
+          if (code > 0x10FFFF) huge = true;
+        }
+        i = NextLive(i + 1);
+      }
+      if (!digits) return m;
+      if (i < n && s_[i] == ';') i = NextLive(i + 1);
+      m.row = kNumericRow;
+      m.stop = i;
+      if (huge) {
+        m.replacement = '?';
+      } else if (code <= 255) {
+        m.replacement = static_cast<char>(code);
+      } else {
+        const int c = UnicodeToChar(static_cast<char32_t>(code));
+        m.replacement = c < 0 ? '?' : static_cast<char>(c);
+      }
+      return m;
+    }
+    for (int r = 0; r < static_cast<int>(kNamed.size()); ++r) {
+      const std::string_view text = kNamed[r].text;
+      std::size_t j = i, k = 1;
+      while (k < text.size() && j < n && s_[j] == text[k]) {
+        j = NextLive(j + 1);
+        ++k;
+      }
+      if (k == text.size()) {
+        m.row = r;
+        m.stop = j;
+        m.replacement = kNamed[r].replacement;
+        return m;
+      }
     }
     return m;
   }
-  const std::string_view rest(s.data() + q, n - q);
-  for (int r = 0; r < static_cast<int>(kNamed.size()); ++r) {
-    if (rest.starts_with(kNamed[r].text)) {
-      m.row = r;
-      m.length = kNamed[r].text.size();
-      m.replacement = kNamed[r].replacement;
-      return m;
+
+  // The reference at q becomes its character; the rest of it dies.
+  void Replace(std::size_t q, const Match& m) {
+    s_[q] = m.replacement;
+    for (std::size_t i = NextLive(q + 1); i < m.stop; i = NextLive(i + 1)) {
+      next_[i] = i + 1;
+      prev_[i + 1] = i;
     }
   }
-  return m;
-}
 
-// Calls f(q, match) for each reference starting in [from, to], in order,
-// until f returns false.
-template <typename F>
-void ForEachReference(const std::string& s, std::size_t from, std::size_t to, F f) {
-  std::size_t q = from;
-  while (q <= to && q < s.size()) {
-    const void* hit = std::memchr(s.data() + q, '&', s.size() - q);
-    if (!hit) return;
-    q = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
-    if (q > to) return;
-    const Match m = MatchAt(s, q);
-    if (m.row >= 0 && !f(q, m)) return;
-    ++q;
+  std::string Take() && {
+    std::string out;
+    out.reserve(s_.size());
+    for (std::size_t i = NextLive(0); i < s_.size(); i = NextLive(i + 1)) out += s_[i];
+    return out;
   }
-}
+
+ private:
+  std::string s_;
+  std::vector<std::size_t> next_;
+  std::vector<std::size_t> prev_;
+};
 
 // ---- Forum dates ----------------------------------------------------------
 
@@ -195,51 +242,65 @@ void SplitList(TStringList& list, std::string_view s, std::string_view sep) {
 }
 
 // Pass after pass, each row replaces the first occurrence of its entity,
-// until a pass changes nothing. Rescanning the line for every row after every
-// replacement would be quadratic on long lines full of accents, so the first
-// occurrence of each row is kept up to date instead: a replacement at p only
-// shifts what follows it, and can only give birth to references that start
-// at most kLongestEntity - 1 characters before p.
+// until a pass changes nothing. Searching the line again for every row after
+// every replacement is quadratic on long lines of entities, so each row keeps
+// the positions where it may occur, smallest first, and checks them when it
+// takes one. A replacement at p can only make references that start at most
+// kLongestEntity - 1 live characters before p, or at p itself.
 std::string DecodeEntities(std::string s) {
   const std::size_t amp = s.find('&');
   if (amp == std::string::npos || amp + 1 == s.size()) return s;
 
-  std::array<std::size_t, kRows> first;
-  first.fill(kNone);
-  ForEachReference(s, 0, s.size(), [&first](std::size_t q, const Match& m) {
-    if (first[m.row] == kNone) first[m.row] = q;
-    return true;
-  });
+  TEntityLine line(std::move(s));
+  const std::size_t n = line.size();
+  using Heap = std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>>;
+  std::array<Heap, kRows> candidates;
+  bool any = false;
+  for (std::size_t q = amp; q < n; ++q) {
+    if (line.at(q) != '&') continue;
+    const Match m = line.MatchAt(q);
+    if (m.row < 0) continue;
+    candidates[m.row].push(q);
+    any = true;
+  }
+  if (!any) return std::move(line).Take();
 
   bool replaced = true;
   while (replaced) {
     replaced = false;
     for (int r = 0; r < kRows; ++r) {
-      const std::size_t p = first[r];
-      if (p == kNone) continue;
-      const Match m = MatchAt(s, p);
-      s.replace(p, m.length, 1, m.replacement);
-      replaced = true;
-      const std::size_t shrink = m.length - 1;
-      for (std::size_t& f : first) {
-        if (f != kNone && f > p) f -= shrink;
+      Heap& heap = candidates[r];
+      Match m;
+      std::size_t p = n;
+      while (!heap.empty()) {
+        const std::size_t q = heap.top();
+        if (line.at(q) == '&') {
+          m = line.MatchAt(q);
+          if (m.row == r) {
+            p = q;
+            break;
+          }
+        }
+        heap.pop();
       }
-      const std::size_t windowStart = p >= kLongestEntity - 1 ? p - (kLongestEntity - 1) : 0;
-      // No reference of this row stood before p; look again from the window.
-      first[r] = kNone;
-      ForEachReference(s, windowStart, s.size(), [&first, r](std::size_t q, const Match& mm) {
-        if (mm.row != r) return true;
-        first[r] = q;
-        return false;
-      });
-      // References born from the new character, for the other rows.
-      ForEachReference(s, windowStart, p, [&first](std::size_t q, const Match& mm) {
-        if (first[mm.row] == kNone || first[mm.row] > q) first[mm.row] = q;
-        return true;
-      });
+      if (p == n) continue;
+      heap.pop();
+      line.Replace(p, m);
+      replaced = true;
+      std::size_t from = p;
+      for (std::size_t k = 1; k < kLongestEntity; ++k) {
+        const std::size_t before = line.PrevLive(from);
+        if (before == n) break;
+        from = before;
+      }
+      for (std::size_t q = from; q <= p; q = line.NextLive(q + 1)) {
+        if (line.at(q) != '&') continue;
+        const Match born = line.MatchAt(q);
+        if (born.row >= 0) candidates[born.row].push(q);
+      }
     }
   }
-  return s;
+  return std::move(line).Take();
 }
 
 TColour AuthorColour(std::string_view name, bool textColour) {

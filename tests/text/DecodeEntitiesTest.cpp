@@ -145,5 +145,17 @@ TEST(DecodeEntities, LongLinesFullOfEntities) {
   EXPECT_EQ(DecodeEntities(line), expected);
 }
 
+TEST(DecodeEntities, LongLinesOfEntitiesBornFromOthers) {
+  // Each "&amp;lt;" becomes "&lt;" in one pass and "<" in the next: a "&lt;"
+  // appears only when the "&amp;" before it is decoded, so a decoder that
+  // searched the rest of the line for it in every pass would crawl here.
+  std::string line, expected;
+  for (int i = 0; i < 20000; ++i) {
+    line += "&amp;lt;&#38;#38;#x41;&amp;amp;quot;";
+    expected += "<A\"";
+  }
+  EXPECT_EQ(DecodeEntities(line), expected);
+}
+
 }  // namespace
 }  // namespace qfb

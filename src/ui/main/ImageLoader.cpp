@@ -227,7 +227,9 @@ bool TfmMainQFB::LoadImage(const std::string& url, TPictureView* target, TPictur
     req.UseCache = true;
     req.LocalFile =
         State_->LocalDir + LocalPictureSample(QRandomGenerator::global()->bounded(4));
+    ++Downloading_;  // a forum chosen by a timer meanwhile waits for the end
     const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
+    --Downloading_;
     LastFetchResult_ = r.Code;
     if (r.Code != kFetchReady) return false;
     // The fetch let events through: the controls may be gone.

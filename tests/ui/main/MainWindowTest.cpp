@@ -1,6 +1,10 @@
 // The main window against a forum served on loopback: navigation, grids,
 // refresh, and the settings file it leaves behind.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <filesystem>
 #include <QClipboard>
 #include <QComboBox>
 #include <QToolButton>
@@ -18,6 +22,7 @@
 #include "app/SingleInstance.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
+#include "ui/Dialogs.h"
 #include "ui/QtText.h"
 #include "ui/main/Flash.h"
 #include "ui/main/GridModels.h"
@@ -193,6 +198,39 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   EXPECT_TRUE(copied.startsWith(QStringLiteral("Critique photo (6)\r\n\r\nTitre|Auteur|Nb|Date|\r\n")))
       << copied.toStdString();
   EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 3 + 6);
+}
+
+TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
+  TempDir dir;
+  LoopbackServer server;
+  server.Routes().Get(R"(/forum/.*)", [&server](const httplib::Request&, httplib::Response& res) {
+    server.WaitForRelease(std::chrono::seconds(20));
+    res.set_content("trop tard", "text/html");
+  });
+  server.Start();
+  test::WriteAll(dir.file("QFB.ini"), "[URL]\r\ncPrefURL=" + server.Url("/forum/") + "\r\n");
+  TfmMainQFB w(QString::fromStdString(dir.path()));
+  w.show();
+  TDialogs::ShownTexts().clear();
+  TDialogs::NextAnswers().push_back(QMessageBox::No);   // the first Escape: go on
+  TDialogs::NextAnswers().push_back(QMessageBox::Yes);  // the second: stop
+  for (int i = 0; i < 2; ++i) {
+    QTimer::singleShot(300 + 300 * i, &w, [&w] {
+      QKeyEvent* esc = new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::postEvent(&w, esc);
+    });
+  }
+  QElapsedTimer t;
+  t.start();
+  w.Tree()->setCurrentItem(Node(w.Tree(), 2));
+  EXPECT_LT(t.elapsed(), 10000);
+  EXPECT_EQ(w.LastFetchResult(), kFetchFailed);
+  EXPECT_EQ(TDialogs::ShownTexts(),
+            QStringList({QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"),
+                         QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?")}));
+  EXPECT_FALSE(w.ForumPage(1).Page->isVisibleTo(&w));
+  EXPECT_FALSE(std::filesystem::exists(w.State().CacheDir + "22.htm"));
+  server.Release();
 }
 
 TEST(MainWindowSettings, AFirstRunWritesEverySettingInOrder) {
