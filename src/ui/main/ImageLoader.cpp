@@ -1,5 +1,6 @@
 #include "ui/main/ImageLoader.h"
 
+#include <QProgressBar>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -137,8 +138,10 @@ void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* 
   l->start(QThread::IdlePriority);
 }
 
-void TImageLoaders::StopCurrent() {
-  if (Current_) Current_->RequestStop();
+bool TImageLoaders::StopCurrent() {
+  if (!Current_) return false;
+  Current_->RequestStop();
+  return true;
 }
 
 void TImageLoaders::StopAllAndWait() {
@@ -200,7 +203,8 @@ void TfmMainQFB::StartImageLoader(std::vector<std::unique_ptr<TEnrContDisc>>* me
 }
 
 void TfmMainQFB::StopImageLoader() {
-  if (Loaders_) Loaders_->StopCurrent();
+  // A stopped loader's steps do nothing, hiding its gauge included.
+  if (Loaders_ && Loaders_->StopCurrent()) Gauge()->hide();
 }
 
 bool TfmMainQFB::LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,

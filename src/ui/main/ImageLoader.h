@@ -83,7 +83,7 @@ class TImageLoaders final : public QObject {
   TThreadRemplisSB* Current() const { return Current_; }
   void Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
              const std::string& forumCode, const std::string& topicId);
-  void StopCurrent();
+  bool StopCurrent();  // true when a loader was running
   // Stops every loader and waits for its thread to end.
   void StopAllAndWait();
 
