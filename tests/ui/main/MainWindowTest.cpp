@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include "ui/QtText.h"
 #include "ui/main/Flash.h"
 #include "ui/main/GridModels.h"
+#include "ui/main/MessagePanel.h"
 #include "ui/main/WheelRouter.h"
 
 namespace qfb {
@@ -198,6 +200,31 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   EXPECT_TRUE(copied.startsWith(QStringLiteral("Critique photo (6)\r\n\r\nTitre|Auteur|Nb|Date|\r\n")))
       << copied.toStdString();
   EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 3 + 6);
+}
+
+TEST_F(MainWindowTest, MessageSearchFindsTextAndSelectsIt) {
+  FlashStepMs() = 0;
+  auto w = Open();
+  w->show();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  TForumPage& fp = w->ForumPage(1);
+  w->findChild<QToolButton*>(QStringLiteral("btRechDansMess"))->click();
+  auto* text = w->findChild<QCheckBox*>(QStringLiteral("cbRechTexte"));
+  ASSERT_TRUE(text->isEnabled());
+  text->setChecked(true);
+  w->findChild<QCheckBox*>(QStringLiteral("cbRechTitre"))->setChecked(false);
+  auto* box = w->findChild<QComboBox*>(QStringLiteral("cbRech"));
+  box->setEditText(QStringLiteral("MESSAGE 3"));
+  w->findChild<QToolButton*>(QStringLiteral("btRechSuiv"))->click();
+  const int row = fp.MessGrid->currentIndex().row();
+  const TEnrContDisc* m = fp.MessModel->Message(row);
+  ASSERT_NE(m, nullptr);
+  ASSERT_FALSE(m->Texts.empty());
+  EXPECT_EQ(m->Texts[0].Text, "Texte du message 3");
+  auto* textBox = fp.MessPanel->findChild<TMessageTextBox*>(QStringLiteral("mmTexte%1").arg(row));
+  ASSERT_NE(textBox, nullptr);
+  EXPECT_EQ(textBox->SelStart(), 9);
+  EXPECT_EQ(textBox->SelLength(), 0);  // the blinking ends with nothing selected
 }
 
 TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
