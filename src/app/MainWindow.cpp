@@ -223,7 +223,8 @@ void TfmMainQFB::BuildCommandPanel() {
   for (QCheckBox* c : {cbRechTitre, cbRechAuteur, cbRechTexte})
     connect(c, &QCheckBox::clicked, this, [this] { UpdateSearchButtons(); });
   connect(cbRech, &QComboBox::editTextChanged, this, [this] { UpdateSearchButtons(); });
-  cbRech->lineEdit()->installEventFilter(this);
+  // Keys reach the combo box itself, which hands them to its edit directly.
+  cbRech->installEventFilter(this);
   connect(btRechSuiv, &QToolButton::clicked, this, [this] { RunSearch(true); });
   connect(btRechPrec, &QToolButton::clicked, this, [this] { RunSearch(false); });
   connect(cbCopierPP, &QComboBox::currentIndexChanged, this, [this] { UpdateCopyControls(); });

@@ -150,7 +150,7 @@ void TfmMainQFB::btCopierPPClick() {
 }
 
 bool TfmMainQFB::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cbRech->lineEdit() && event->type() == QEvent::KeyPress) {
+  if ((watched == cbRech || watched == cbRech->lineEdit()) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
         btRechSuiv->isEnabled()) {

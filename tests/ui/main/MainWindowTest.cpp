@@ -190,7 +190,8 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   EXPECT_FALSE(next->isEnabled());
   box->setEditText(QStringLiteral("sujet 22-1-2"));  // lower case finds the capital
   EXPECT_TRUE(next->isEnabled());
-  next->click();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(box, &enter);  // Enter in the box searches forward
   ASSERT_NE(w->CurrentDiscussion(), nullptr);
   EXPECT_EQ(w->CurrentDiscussion()->Title, "Sujet 22-1-2");
   EXPECT_EQ(fp.MessModel->Discussion(), w->CurrentDiscussion());  // opened
