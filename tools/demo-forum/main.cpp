@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
 
   // SIGINT and SIGTERM are taken by one thread with sigwait; blocked here,
   // before any other thread exists, so that every thread inherits the mask.
+  // A shell may have started us with them ignored; they stop us all the same.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
