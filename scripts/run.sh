@@ -58,6 +58,20 @@ elif [ -e "$FLAG" ]; then
   exit $?
 fi
 
+# The reader's settings: written when there are none; a forum address left
+# on the loopback by an earlier run (its port is gone) follows the new one;
+# any other address is the user's and stays, and then no demo forum is needed.
+LOOPBACK='^cPrefURL=http://(127\.0\.0\.1|localhost)(:[0-9]+)?/'
+if [ -e "$INI" ] && ! grep -qiE "$LOOPBACK" "$INI"; then
+  if grep -qi '^cPrefURL=' "$INI"; then
+    echo "$INI names another forum address: the reader uses it, no demo forum." >&2
+  else
+    echo "$INI sets no cPrefURL: the reader uses its default address, no demo forum." >&2
+  fi
+  start_reader
+  exit $?
+fi
+
 # The demo forum, on a free port that it writes into a file once listening.
 PORT_FILE=$(mktemp)
 rm -f "$PORT_FILE"
@@ -91,15 +105,10 @@ URL=$(sed -n 's/^listening on \(http:[^ ]*\)$/\1/p' "$LOG" | head -n 1)
 [ -n "$URL" ] || URL="http://127.0.0.1:$(cat "$PORT_FILE")/forum/"
 echo "Demo forum on $URL (requests logged in $LOG)." >&2
 
-# The reader's settings: written when there are none; a forum address left
-# on the loopback by an earlier run (its port is gone) follows the new one;
-# any other address is the user's and stays.
 if [ ! -e "$INI" ]; then
   printf '[URL]\r\ncPrefURL=%s\r\n' "$URL" > "$INI"
-elif grep -qiE '^cPrefURL=http://(127\.0\.0\.1|localhost)(:[0-9]+)?/' "$INI"; then
-  sed -i -E "s#^(cPrefURL=)http://(127\.0\.0\.1|localhost)(:[0-9]+)?/[^\r]*#\1$URL#I" "$INI"
 else
-  echo "$INI names another forum address: the reader uses it, not the demo forum." >&2
+  sed -i -E "s#${LOOPBACK}[^\r]*#cPrefURL=$URL#I" "$INI"
 fi
 
 status=0
