@@ -81,7 +81,7 @@ TEST(DemoContent, BoardIsServedAsSitePagesThatTheReaderReadsWhole) {
     EXPECT_NEAR(d.LastDate, gen::GenDateValue(want.LastDate), 1e-6);
   }
   // Relative dates as well as full ones.
-  EXPECT_EQ(first.find("<strong>Aujourd'hui</strong>") != std::string::npos, true);
+  EXPECT_NE(first.find("<strong>Aujourd'hui</strong>"), std::string::npos);
 }
 
 TEST(DemoContent, EveryForumOfTheCatalogueHasItsBoardAndItsOwnTopicNumbers) {
