@@ -33,10 +33,10 @@ class DemoFaults : public ::testing::Test {
         "pics/trunc_=truncjpeg", "pics/corrupt_=corruptjpeg", "pics/giant_=giantjpeg",
         "board,1[0-9]\\.=500",  "board,11\\.=cut",  // the first rule that matches applies
     };
-    for (const auto& spec : rules) {
+    for (const auto& ruleText : rules) {
       demo::TFaultRule rule;
       std::string error;
-      EXPECT_TRUE(demo::ParseFaultRule(spec, rule, error)) << error;
+      EXPECT_TRUE(demo::ParseFaultRule(ruleText, rule, error)) << error;
       o.Faults.push_back(std::move(rule));
     }
     return o;

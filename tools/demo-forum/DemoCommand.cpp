@@ -37,19 +37,19 @@ bool GoodPrefix(const std::string& p) {
 
 }  // namespace
 
-bool ParseFaultRule(const std::string& spec, TFaultRule& rule, std::string& error) {
-  const auto eq = spec.rfind('=');
+bool ParseFaultRule(const std::string& ruleText, TFaultRule& rule, std::string& error) {
+  const auto eq = ruleText.rfind('=');
   if (eq == std::string::npos || eq == 0) {
-    error = "--fault wants REGEX=MODE, got '" + spec + "'";
+    error = "--fault wants REGEX=MODE, got '" + ruleText + "'";
     return false;
   }
-  const std::string mode = spec.substr(eq + 1);
+  const std::string mode = ruleText.substr(eq + 1);
   if (!ParseFaultMode(mode, rule.Mode)) {
     error = "unknown fault mode '" + mode +
             "' (drip, cut, 500, 404, truncjpeg, corruptjpeg, giantjpeg, garbage, endless)";
     return false;
   }
-  rule.Pattern = spec.substr(0, eq);
+  rule.Pattern = ruleText.substr(0, eq);
   try {
     rule.Regex = std::regex(rule.Pattern, std::regex::ECMAScript);
   } catch (const std::regex_error& e) {

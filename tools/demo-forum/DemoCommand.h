@@ -19,7 +19,7 @@ struct TDemoCommand {
 bool ParseDemoCommand(const std::vector<std::string>& args, TDemoCommand& out, std::string& error);
 
 // "REGEX=MODE", split at the last '=' (a pattern may hold one).
-bool ParseFaultRule(const std::string& spec, TFaultRule& rule, std::string& error);
+bool ParseFaultRule(const std::string& ruleText, TFaultRule& rule, std::string& error);
 
 std::string DemoUsage();
 
