@@ -21,6 +21,7 @@
 #include "ui/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "net/FetchPage.h"
+#include "ui/bonus/BonusWindow.h"
 #include "ui/main/Download.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/ImageLoader.h"
@@ -231,6 +232,7 @@ void TfmMainQFB::BuildCommandPanel() {
   for (QCheckBox* c : {cbCopierPPTitre, cbCopierPPAuteurDate, cbCopierPPTexte})
     connect(c, &QCheckBox::clicked, this, [this] { UpdateCopyControls(); });
   connect(btCopierPP, &QToolButton::clicked, this, [this] { btCopierPPClick(); });
+  connect(btBonus, &QToolButton::clicked, this, [this] { btBonusClick(); });
 
   // Unfolding shows every child again; the gauge stays hidden until a download.
   connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });
@@ -346,6 +348,11 @@ int TfmMainQFB::DateColumnWidth() const {
   QFont f = font();
   f.setPointSize(7);
   return std::max(90, QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
+}
+
+void TfmMainQFB::btBonusClick() {
+  TfmBonus bonus(this, *State_, cbCopierPPSeparateur->currentText());
+  bonus.exec();
 }
 
 void TfmMainQFB::PlaceWindow() {
