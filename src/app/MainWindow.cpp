@@ -24,6 +24,7 @@
 #include "ui/main/Download.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/Pictures.h"
+#include "ui/bonus/BonusWindow.h"
 #include "ui/main/SplitterBar.h"
 #include "ui/main/WheelRouter.h"
 
@@ -221,6 +222,7 @@ void TfmMainQFB::BuildCommandPanel() {
   for (QCheckBox* c : {cbCopierPPTitre, cbCopierPPAuteurDate, cbCopierPPTexte})
     connect(c, &QCheckBox::clicked, this, [this] { UpdateCopyControls(); });
   connect(btCopierPP, &QToolButton::clicked, this, [this] { btCopierPPClick(); });
+  connect(btBonus, &QToolButton::clicked, this, [this] { btBonusClick(); });
 
   // Unfolding shows every child again; the gauge stays hidden until a download.
   connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });
@@ -336,6 +338,11 @@ int TfmMainQFB::DateColumnWidth() const {
   QFont f = font();
   f.setPointSize(7);
   return std::max(90, QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
+}
+
+void TfmMainQFB::btBonusClick() {
+  TfmBonus bonus(this, *State_, cbCopierPPSeparateur->currentText());
+  bonus.exec();
 }
 
 void TfmMainQFB::PlaceWindow() {

@@ -83,6 +83,7 @@ class TfmMainQFB final : public QMainWindow {
   void RunSearch(bool forward);
   void UpdateCopyControls();
   void btCopierPPClick();
+  void btBonusClick();
   // The text the copy button puts on the clipboard; empty when there is
   // nothing to copy.
   std::string BuildCopyText();

@@ -1,5 +1,9 @@
 #include "ui/Dialogs.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
 namespace qfb {
 
 std::deque<QMessageBox::StandardButton>& TDialogs::NextAnswers() {
@@ -10,6 +14,27 @@ std::deque<QMessageBox::StandardButton>& TDialogs::NextAnswers() {
 QStringList& TDialogs::ShownTexts() {
   static QStringList texts;
   return texts;
+}
+
+std::deque<QString>& TDialogs::NextSaveNames() {
+  static std::deque<QString> names;
+  return names;
+}
+
+QString TDialogs::AskSaveFileName(QWidget* parent, const QString& suggested) {
+  if (!NextSaveNames().empty()) {
+    const QString name = NextSaveNames().front();
+    NextSaveNames().pop_front();
+    return name;
+  }
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.selectFile(suggested);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString chosen = dialog.selectedFiles().first();
+  return QFileInfo(chosen).absoluteDir().exists() ? chosen : QString();
 }
 
 bool TDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text) {

@@ -1,0 +1,100 @@
+// The Bonus window on the catalogue, in local mode.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "settings/MainState.h"
+#include "support/TempDir.h"
+#include "text/DateTime.h"
+#include "ui/bonus/BonusTree.h"
+#include "ui/bonus/BonusWindow.h"
+#include "ui/main/Flash.h"
+
+namespace qfb {
+namespace {
+
+using test::TempDir;
+
+class BonusWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FlashStepMs() = 0;
+    test::WriteAll(dir_.file("local.txt"), "x");
+    state_ = std::make_unique<TMainState>(dir_.path());
+    window_ = std::make_unique<TfmBonus>(nullptr, *state_, QStringLiteral("|"));
+  }
+  QStringList Captions() const {
+    QStringList out;
+    for (int i = 0; i < window_->Results()->topLevelItemCount(); ++i)
+      out << window_->Results()->topLevelItem(i)->text(0);
+    return out;
+  }
+  QString FirstHeading() const { return window_->Results()->headerItem()->text(0); }
+
+  TempDir dir_;
+  std::unique_ptr<TMainState> state_;
+  std::unique_ptr<TfmBonus> window_;
+};
+
+TEST_F(BonusWindowTest, OpensOnTheRootAndGoesDownFromTheList) {
+  EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Photo"), QStringLiteral("Vie pratique")}));
+  EXPECT_EQ(FirstHeading(), QStringLiteral("El\u00e9ment (2)"));
+  EXPECT_TRUE(window_->ResultUrls().empty());
+  window_->Results()->setCurrentItem(window_->Results()->topLevelItem(1));
+  QApplication::processEvents();
+  EXPECT_EQ(window_->Tree()->currentItem()->text(0), QStringLiteral("Vie pratique"));
+  EXPECT_EQ(Captions().size(), 5);
+  EXPECT_EQ(FirstHeading(), QStringLiteral("El\u00e9ment (5)"));
+}
+
+TEST_F(BonusWindowTest, APageThatCannotBeHadHidesTheResults) {
+  // Local mode without samples: the page of entry 3 cannot be read.
+  QTreeWidgetItem* dpreview = nullptr;
+  for (QTreeWidgetItemIterator it(window_->Tree()); *it; ++it)
+    if (BonusEntryOf(*it) == 3) dpreview = *it;
+  ASSERT_NE(dpreview, nullptr);
+  window_->Tree()->setCurrentItem(dpreview);
+  EXPECT_EQ(window_->Results()->topLevelItemCount(), 0);
+  EXPECT_FALSE(window_->ResultSide()->isVisibleTo(window_.get()));
+  EXPECT_EQ(FirstHeading(), QStringLiteral("Nom (0)"));
+}
+
+TEST_F(BonusWindowTest, SearchWrapsAndOnlyCaptionsCount) {
+  window_->Results()->setCurrentItem(window_->Results()->topLevelItem(1));
+  QApplication::processEvents();
+  window_->Results()->clearSelection();
+  window_->SearchEdit()->setText(QStringLiteral(" yahoo "));
+  ASSERT_TRUE(window_->FindInResults(false));
+  EXPECT_EQ(window_->SearchPos(), 2);  // backward from nothing: the last match
+  window_->SearchEdit()->setText(QStringLiteral("yahoo"));
+  EXPECT_EQ(window_->SearchPos(), -1);
+  int found[4];
+  for (int& f : found) {
+    ASSERT_TRUE(window_->FindInResults(true));
+    f = window_->SearchPos();
+  }
+  EXPECT_EQ(found[0], 0);
+  EXPECT_EQ(found[1], 1);
+  EXPECT_EQ(found[2], 2);
+  EXPECT_EQ(found[3], 0);
+  window_->SearchEdit()->setText(QStringLiteral("absent"));
+  EXPECT_FALSE(window_->FindInResults(true));
+}
+
+TEST_F(BonusWindowTest, CopyWritesEveryFieldWithItsSeparator) {
+  EXPECT_EQ(window_->ListText(),
+            QStringLiteral("El\u00e9ment (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
+}
+
+TEST(BonusPageUrl, OnlyTheTvEntriesGetTheDateOnce) {
+  TDateTime day = 0;
+  EncodeDate(2026, 3, 7, day);
+  EXPECT_EQ(TfmBonus::BuildPageUrl(50, "http://tv/%D/tnt/%D", day), "http://tv/07032026/tnt/%D");
+  EXPECT_EQ(TfmBonus::BuildPageUrl(51, "http://tv/soir.html", day), "http://tv/soir.html");
+  EXPECT_EQ(TfmBonus::BuildPageUrl(32, "http://x/%D", day), "http://x/%D");
+}
+
+}  // namespace
+}  // namespace qfb
