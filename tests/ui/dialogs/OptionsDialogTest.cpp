@@ -258,11 +258,11 @@ TEST_F(OptionsDialogTest, EscCancelsAndEnterConfirmsWhereverTheFocusIs) {
 }
 
 TEST_F(OptionsDialogTest, BonusAddressesChangeInTheCatalogueAsTypedAndAreStoredOnlyOnOk) {
-  EXPECT_FALSE(Dialog->edBonusURL->isVisibleTo(Dialog.get()));  // the root is selected
+  EXPECT_TRUE(Dialog->edBonusURL->isHidden());  // the root is selected
   QTreeWidgetItem* node = BonusNode(Dialog->tvBonus, 3);
   ASSERT_NE(node, nullptr);
   Dialog->tvBonus->setCurrentItem(node);
-  ASSERT_TRUE(Dialog->edBonusURL->isVisibleTo(Dialog.get()));
+  ASSERT_FALSE(Dialog->edBonusURL->isHidden());
   EXPECT_EQ(Dialog->edBonusURL->text(), ToQ(BonusDefaultUrl(3)));
   Type(Dialog->edBonusURL, QStringLiteral("http://dpr.example/"));
   EXPECT_EQ(BonusCatalogue()[3].Url, "http://dpr.example/");
@@ -287,14 +287,14 @@ TEST_F(OptionsDialogTest, BonusAddressesChangeInTheCatalogueAsTypedAndAreStoredO
 
 TEST_F(OptionsDialogTest, FoldersHideTheAddressAndItsHintWraps) {
   Dialog->tvBonus->setCurrentItem(BonusNode(Dialog->tvBonus, 10));
-  ASSERT_TRUE(Dialog->edBonusURL->isVisibleTo(Dialog.get()));
+  ASSERT_FALSE(Dialog->edBonusURL->isHidden());
   const QString a(160, QLatin1Char('a')), b(45, QLatin1Char('b'));
   Type(Dialog->edBonusURL, a + b);
   Dialog->edBonusURLMouseMove();
   EXPECT_EQ(Dialog->edBonusURL->toolTip(), QStringLiteral("<SG>URL</SG/>\r\n") + a + QStringLiteral("\r\n") + b);
 
   Dialog->tvBonus->setCurrentItem(Dialog->tvBonus->topLevelItem(0)->child(0));  // "Photo"
-  EXPECT_FALSE(Dialog->edBonusURL->isVisibleTo(Dialog.get()));
+  EXPECT_TRUE(Dialog->edBonusURL->isHidden());
   Type(Dialog->edBonusURL, QStringLiteral("typed while hidden"));
   EXPECT_EQ(BonusCatalogue()[0].Url, "");
 }
