@@ -21,10 +21,11 @@
 #include "ui/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "net/FetchPage.h"
+#include "ui/bonus/BonusWindow.h"
 #include "ui/main/Download.h"
 #include "ui/main/GridModels.h"
+#include "ui/main/ImageLoader.h"
 #include "ui/main/Pictures.h"
-#include "ui/bonus/BonusWindow.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/main/SplitterBar.h"
@@ -115,7 +116,15 @@ TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent) : QMainWindow
   setWindowTitle(QString());  // set when a forum is shown
 }
 
-TfmMainQFB::~TfmMainQFB() { State_->SaveAtExit(pcQFB->currentIndex()); }
+TfmMainQFB::~TfmMainQFB() {
+  if (Loaders_) Loaders_->StopAllAndWait();  // no picture step once the panels go
+  // Hidden while the members live: hiding the grids asks their models, which
+  // read LinkPictures_.
+  hide();
+  State_->SaveAtExit(pcQFB->currentIndex());
+}
+
+IProgressSink* TfmMainQFB::GaugeSink() const { return Gauge_.get(); }
 
 void TfmMainQFB::BuildCommandPanel() {
   pnCommandes = new TExpColPanel(this);
@@ -217,7 +226,8 @@ void TfmMainQFB::BuildCommandPanel() {
   for (QCheckBox* c : {cbRechTitre, cbRechAuteur, cbRechTexte})
     connect(c, &QCheckBox::clicked, this, [this] { UpdateSearchButtons(); });
   connect(cbRech, &QComboBox::editTextChanged, this, [this] { UpdateSearchButtons(); });
-  cbRech->lineEdit()->installEventFilter(this);
+  // Keys reach the combo box itself, which hands them to its edit directly.
+  cbRech->installEventFilter(this);
   connect(btRechSuiv, &QToolButton::clicked, this, [this] { RunSearch(true); });
   connect(btRechPrec, &QToolButton::clicked, this, [this] { RunSearch(false); });
   connect(cbCopierPP, &QComboBox::currentIndexChanged, this, [this] { UpdateCopyControls(); });

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <array>
 #include <memory>
 
@@ -10,7 +11,10 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QAction;
+class QImage;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -25,6 +29,13 @@ namespace qfb {
 class TDiscModel;
 class TMessModel;
 class TExpColPanel;
+class TImageLoaders;
+class TMessageTextBox;
+class TPanelContent;
+class TPictureBox;
+class TPictureControl;
+class TPictureView;
+class TThreadRemplisSB;
 
 // The controls of one forum's page.
 struct TForumPage {
@@ -75,7 +86,38 @@ class TfmMainQFB final : public QMainWindow {
   void ScrollToMessage(int oldRow, int newRow);
   bool LoadMessages(const std::string& forumCode, TEnrDisc& disc, const std::string& fileName);
   void FillMessageGrid(TEnrDisc& disc);
-  void StopImageLoader() {}
+
+  // The message panel (MessagePanel.cpp).
+  void BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc);
+  void FillMessageText(TMessageTextBox* box, TEnrContDisc& message);
+  void FitTextHeight(TMessageTextBox* box);
+  void SizeImageBox(QWidget* box, int count);
+  int LinkAt(TMessageTextBox* box, int x, int y, bool select);
+  void TextBoxMouseMove(TMessageTextBox* box, const QPoint& pos);
+  void TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton button,
+                        Qt::KeyboardModifiers modifiers, const QPoint& pos);
+  TPanelContent* PanelContent(int forumIndex) const;  // null when empty
+  // Pictures (ImageLoader.cpp, ImageViewer.cpp).
+  void StartImageLoader(std::vector<std::unique_ptr<TEnrContDisc>>* messages,
+                        TPanelContent* panel, const std::string& forumCode,
+                        const std::string& topicId);
+  void StopImageLoader();
+  TThreadRemplisSB* ImageLoader() const;  // the current loader, or null
+  TImageLoaders& Loaders();
+  bool LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
+                 const std::string& forumCode, const std::string& topicId, int i, int k,
+                 TEnrImage* image, bool fetchNow);
+  void ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image, QWidget* box,
+                  int k);
+  void PlaceImage(QWidget* control, QWidget* box, int k);
+  void ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers);
+  void OpenImageViewer(const std::string& address, const std::string& forumCode, int k, int i,
+                       const std::string& topicId);
+  void OpenImageInBrowser(int i, int k);
+  QMenu* ImageMenu();
+  void pmImagePopup(QWidget* underPointer);
+  void miImageClick(QAction* item);
+  IProgressSink* GaugeSink() const;
 
   // Search ("&Recherche") and copy ("&Copier vers le presse-papiers").
   void btRechDansClick();
@@ -112,6 +154,11 @@ class TfmMainQFB final : public QMainWindow {
   int DateColumnWidth() const;
   void FirstActivation();
   TFetchContext MakeFetchContext(class TDownloadWatch* watch);
+  // A board or topic of the current forum, with the gauge and Escape.
+  TFetchResult FetchForumPage(int kind, const std::string& code, const std::string& topicId,
+                              bool useCache);
+  // The search box offers these authors, sorted.
+  void SetSearchChoices(const TStringList& authors);
   void SetCurrentRow(QTableView* grid, int& busy, int row);  // row from 1
   void UpdateSortPictures(TForumPage& fp);
   TForumPage& CurrentPage() { return ForumPages_[State_->CurrentForum]; }
@@ -119,13 +166,22 @@ class TfmMainQFB final : public QMainWindow {
   void SearchDiscussionsStep(bool forward);
   void SearchMessagesStep(bool forward);
   void ShowTextMatch(QWidget* textBox, int start, int length);
+  void ClearMessagePanel(TForumPage& fp);
+  void ShowImageMenu(TPictureControl* control, const QPoint& globalPos);
+  const TEnrImage* MenuImage();
 
   std::unique_ptr<TMainState> State_;
   std::array<TForumPage, kForumCount> ForumPages_;
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
   int LastFetchResult_ = -1;
+  int Downloading_ = 0;  // downloads running (they pump events)
   std::unique_ptr<class TGaugeSink> Gauge_;
+  std::unique_ptr<TImageLoaders> Loaders_;
+  QMenu* pmImage = nullptr;
+  QAction* miImageCopierAdresse = nullptr;
+  QAction* miImageEnregistrerSous = nullptr;
+  QPointer<TPictureControl> MenuPicture;
 
   TExpColPanel* pnCommandes = nullptr;
   QLabel* stForum = nullptr;

@@ -19,7 +19,8 @@ struct TScrapeContext {
   TStringList PageLines;
   TStringList ResultUrls;  // one per row, in row order
   std::vector<TBonusRow> Rows;
-  int CurrentEntry = -1;   // its catalogue Url is the base of relative links
+  int CurrentEntry = -1;   // catalogue number of the page
+  std::string Url;         // the entry's current address, the base of relative links
   int NodeImage = 0;       // picture of the selected tree node
   std::string NodeText;    // text of the selected tree node (lens reviews)
 

@@ -20,6 +20,27 @@ bool FindPos(const std::string& part, const std::string& text, int& pos);
 // The link texts of a fragment joined with ", "; true when not empty.
 bool JoinLinkTexts(std::string fragment, std::string& result);
 
+// The source and the date of a news item's cite part; n is the length of
+// the closing tags after the date. True when every marker was found.
+bool ReadCiteLine(std::string text, int n, std::string& source, std::string& date);
+// The source and the date under the finance headline of line index; true
+// when both are non-empty.
+bool ReadFinanceDetails(const TStringList& lines, int index, std::string& source,
+                        std::string& date);
+
+// Plain copies that never read outside the text: a count below 0 gives the
+// empty text, a count beyond the end stops at the end.
+std::string FirstChars(const std::string& s, int k);
+std::string WithoutLast(const std::string& s, int k);
+// count characters from the 1-based position pos.
+std::string CharsAt(const std::string& s, int pos, int count);
+// Compares the last length(tail) characters of s with tail.
+bool EndsWith(const std::string& s, const std::string& tail);
+
+// Index of the first line equal to stopLine (where a scan ends), else the
+// line count.
+int ScanEnd(const TStringList& lines, const std::string& stopLine);
+
 // The scrapers, by entry (see RunScraper).
 void ScrapeMagazine(TScrapeContext& ctx);
 void ScrapeDPReview(TScrapeContext& ctx);

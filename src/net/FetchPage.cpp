@@ -86,6 +86,7 @@ class TPageFetch final : private IHttpReceiver {
     }
     pages_ = 1;
     int r = DownloadUrl(PageUrl(1));
+    if (r == kFetchReady && lastPage_ > 0) r = DownloadUrl(TopicPageUrl(lastPage_));
     if (r == kFetchReady && pages_ > 1)
       for (int i = 2; i <= pages_; ++i)
         if (DownloadUrl(PageUrl(i)) == kFetchFailed) {
@@ -111,16 +112,20 @@ class TPageFetch final : private IHttpReceiver {
       // The first request asks far beyond the end: the site answers with the
       // topic's last page, whose index tells how many pages there are.
       subject = req_.Name;
-      int a;
-      if (pages_ == 1)
-        a = 100 + (ctx_.RandomPage ? ctx_.RandomPage() : DefaultRandomPage());
-      else
-        a = pages_ + 1 - i;
-      offset = static_cast<long long>(req_.ItemsPerPage) * (a - 1);
+      if (pages_ == 1) {
+        firstPage_ = 100 + (ctx_.RandomPage ? ctx_.RandomPage() : DefaultRandomPage());
+        return TopicPageUrl(firstPage_);
+      }
+      return TopicPageUrl(pages_ + 1 - i);
     } else {
       return req_.Address;
     }
     return req_.Address + subject + "." + std::to_string(offset) + ".html";
+  }
+
+  std::string TopicPageUrl(int page) const {
+    const long long offset = static_cast<long long>(req_.ItemsPerPage) * (page - 1);
+    return req_.Address + req_.Name + "." + std::to_string(offset) + ".html";
   }
 
   int DownloadUrl(const std::string& url) {
@@ -172,8 +177,15 @@ class TPageFetch final : private IHttpReceiver {
       if (IsMultiPage() && pages_ == 1) {
         file_.reset();
         const int n = CountPagesOfFile(outPath_);
-        r = StoreFirstPage();
-        pages_ = n;
+        if (req_.Kind == kPageTopic && n > firstPage_ && lastPage_ == 0) {
+          // A topic that long has the page asked for: that page came back,
+          // not the last one. The last page is asked for by its number.
+          lastPage_ = n;
+        } else {
+          lastPage_ = 0;
+          r = StoreFirstPage();
+          pages_ = n;
+        }
       }
     }
     file_.reset();
@@ -272,6 +284,8 @@ class TPageFetch final : private IHttpReceiver {
   const TFetchContext& ctx_;
   const TFetchRequest& req_;
   int pages_ = 1;
+  int firstPage_ = 0;  // the page a topic's first request asked for
+  int lastPage_ = 0;   // set when that request did not bring the last page
   std::string outPath_;
   std::string errorText_;
   // One download.

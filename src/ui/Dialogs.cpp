@@ -1,8 +1,6 @@
 #include "ui/Dialogs.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 
 namespace qfb {
 
@@ -14,27 +12,6 @@ std::deque<QMessageBox::StandardButton>& TDialogs::NextAnswers() {
 QStringList& TDialogs::ShownTexts() {
   static QStringList texts;
   return texts;
-}
-
-std::deque<QString>& TDialogs::NextSaveNames() {
-  static std::deque<QString> names;
-  return names;
-}
-
-QString TDialogs::AskSaveFileName(QWidget* parent, const QString& suggested) {
-  if (!NextSaveNames().empty()) {
-    const QString name = NextSaveNames().front();
-    NextSaveNames().pop_front();
-    return name;
-  }
-  QFileDialog dialog(parent);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::ReadOnly, false);
-  dialog.selectFile(suggested);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  const QString chosen = dialog.selectedFiles().first();
-  return QFileInfo(chosen).absoluteDir().exists() ? chosen : QString();
 }
 
 bool TDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
@@ -55,6 +32,40 @@ void TDialogs::ShowError(QWidget* parent, const QString& title, const QString& t
     return;
   }
   QMessageBox::warning(parent, title, text);
+}
+
+void TDialogs::ShowCritical(QWidget* parent, const QString& title, const QString& text) {
+  if (!NextAnswers().empty()) {
+    NextAnswers().pop_front();
+    ShownTexts() << text;
+    return;
+  }
+  QMessageBox::critical(parent, title, text);
+}
+
+std::deque<QString>& TDialogs::NextFileNames() {
+  static std::deque<QString> names;
+  return names;
+}
+
+QStringList& TDialogs::PresetFileNames() {
+  static QStringList presets;
+  return presets;
+}
+
+QString TDialogs::AskSaveFileName(QWidget* parent, const QString& preset) {
+  if (!NextFileNames().empty()) {
+    QString name = NextFileNames().front();
+    NextFileNames().pop_front();
+    PresetFileNames() << preset;
+    return name;
+  }
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);  // in a folder that exists
+  dialog.selectFile(preset);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
 }
 
 }  // namespace qfb

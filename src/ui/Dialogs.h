@@ -15,17 +15,20 @@ class TDialogs final {
   static bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
   // An error report with the warning icon.
   static void ShowError(QWidget* parent, const QString& title, const QString& text);
-
-  // A save dialog that accepts only an existing folder; empty when cancelled.
-  static QString AskSaveFileName(QWidget* parent, const QString& suggested);
+  // An error report with the error icon.
+  static void ShowCritical(QWidget* parent, const QString& title, const QString& text);
+  // The save dialog: a file name in an existing folder, preset to `preset`;
+  // empty when cancelled.
+  static QString AskSaveFileName(QWidget* parent, const QString& preset);
 
   // Seam for tests: while answers are queued, no box is shown; each call
   // takes the next answer and records the text it would have shown.
   static std::deque<QMessageBox::StandardButton>& NextAnswers();
   static QStringList& ShownTexts();
-  // Seam for tests: file names (or "" for a cancel) given instead of the
-  // save dialog while queued.
-  static std::deque<QString>& NextSaveNames();
+  // While names are queued, the save dialog is not shown: each call takes
+  // the next name (an empty one cancels) and records the preset.
+  static std::deque<QString>& NextFileNames();
+  static QStringList& PresetFileNames();
 };
 
 }  // namespace qfb

@@ -213,6 +213,31 @@ TEST_F(FetchPageTest, TopicStartsFarBeyondTheEndThenFetchesBackToPageOne) {
   EXPECT_EQ(gauge.Starts().front(), "start 32768 128000 reset");
 }
 
+// With 140 pages the site has page 137 and answers with it: the last page
+// is then asked for by its number, and no page is stored twice.
+TEST_F(FetchPageTest, TopicLongerThanTheFirstRequestStillStartsAtItsLastPage) {
+  std::vector<std::string> pages;
+  for (int p = 1; p <= 140; ++p)
+    pages.push_back(TopicPage(site.PrefURL(), "77", p, 140, p, 1));
+  site.SetTopic("77", pages);
+  TFetchRequest req = Topic("9", "77");
+  req.ItemsPerPage = 1;
+  site.SetPerPage(1, 1);
+
+  const TFetchResult r = FetchPage(ctx, req);
+
+  ASSERT_EQ(r.Code, kFetchReady);
+  const auto paths = site.PagePaths();
+  ASSERT_EQ(paths.size(), 141u);
+  EXPECT_EQ(paths[0], "/forum/index.php/topic,77.136.html");  // page 137
+  EXPECT_EQ(paths[1], "/forum/index.php/topic,77.139.html");  // page 140
+  EXPECT_EQ(paths[2], "/forum/index.php/topic,77.138.html");
+  EXPECT_EQ(paths.back(), "/forum/index.php/topic,77.0.html");
+  std::string expected;
+  for (int p = 140; p >= 1; --p) expected += pages[p - 1];
+  EXPECT_EQ(ReadAll(r.Path), expected);
+}
+
 TEST_F(FetchPageTest, TopicFirstOffsetStaysInItsRange) {
   site.SetTopic("5", TopicPages("5", 1));
   struct Case {

@@ -86,6 +86,12 @@ ForumSite::ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage)
 
 std::string ForumSite::PrefURL() const { return server_.Url("/forum/"); }
 
+void ForumSite::SetPerPage(int boardPerPage, int topicPerPage) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  boardPerPage_ = boardPerPage;
+  topicPerPage_ = topicPerPage;
+}
+
 void ForumSite::SetBoard(const std::string& code, std::vector<std::string> pages) {
   std::lock_guard<std::mutex> lock(mutex_);
   boards_[code] = std::move(pages);

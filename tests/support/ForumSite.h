@@ -36,6 +36,7 @@ class ForumSite final {
 
   std::string PrefURL() const;  // "http://127.0.0.1:PORT/forum/"
 
+  void SetPerPage(int boardPerPage, int topicPerPage);
   void SetBoard(const std::string& code, std::vector<std::string> pages);
   void SetTopic(const std::string& id, std::vector<std::string> pages);
   // The site page at this path answers with this status and a short body.

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -30,17 +31,6 @@ namespace {
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
 
-void SetSearchChoices(QComboBox* box, const TStringList& authors) {
-  const QString text = box->currentText();
-  QStringList items;
-  items.reserve(static_cast<qsizetype>(authors.size()));
-  for (const std::string& a : authors) items << ToQ(a);
-  items.sort(Qt::CaseInsensitive);
-  box->clear();
-  box->addItems(items);
-  box->setEditText(text);
-}
-
 std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m.PostDate); }
 
 }  // namespace
@@ -56,6 +46,28 @@ TFetchContext TfmMainQFB::MakeFetchContext(TDownloadWatch* watch) {
     else QApplication::restoreOverrideCursor();
   };
   return c;
+}
+
+TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
+                                        const std::string& topicId, bool useCache) {
+  const bool board = kind == kPageBoard;
+  TDownloadWatch watch(this, [this] { StopImageLoader(); });
+  ++Downloading_;
+  TFetchRequest req;
+  req.Kind = kind;
+  req.Code = code;
+  req.Name = topicId;
+  req.Gauge = Gauge_.get();
+  req.Colour = board ? kBoardGaugeColour : kTopicGaugeColour;
+  req.UseCache = useCache;
+  req.Address = board ? BoardAddress(State_->Params.PrefURL) : TopicAddress(State_->Params.PrefURL);
+  req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
+  req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
+  const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
+  --Downloading_;
+  LastFetchResult_ = r.Code;
+  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  return r;
 }
 
 TEnrDisc* TfmMainQFB::CurrentDiscussion() {
@@ -87,6 +99,11 @@ void TfmMainQFB::SetCurrentRow(QTableView* grid, int& busy, int row) {
 
 void TfmMainQFB::tvQFBChange(QTreeWidgetItem* node) {
   if (!node) return;
+  if (Downloading_ > 0) {
+    // A timer that fired while a download pumps events: choose it after.
+    QTimer::singleShot(50, this, [this, node] { tvQFBChange(node); });
+    return;
+  }
   const int f = node->data(0, Qt::UserRole).toInt();
   if (f < 0 || f >= kForumCount) return;  // a heading
   pcQFB->setCurrentIndex(f);
@@ -108,19 +125,8 @@ void TfmMainQFB::pcQFBChange() {
   if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
   StopImageLoader();
 
-  TDownloadWatch watch(this, [this] { StopImageLoader(); });
-  TFetchRequest req;
-  req.Kind = kPageBoard;
-  req.Code = forum.Code;
-  req.Gauge = Gauge_.get();
-  req.Colour = kBoardGaugeColour;
-  req.UseCache = fp.DiscModel->rowCount() > 0;
-  req.Address = BoardAddress(State_->Params.PrefURL);
-  req.ItemsPerPage = State_->Params.NbDiscPForum;
-  req.LocalFile = State_->LocalDir + kLocalBoardSample;
-  const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
-  LastFetchResult_ = r.Code;
-  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  const TFetchResult r = FetchForumPage(kPageBoard, forum.Code, std::string(),
+                                        fp.DiscModel->rowCount() > 0);
 
   bool visible = r.Code != kFetchFailed;
   if (r.Code == kFetchReady) {
@@ -129,7 +135,7 @@ void TfmMainQFB::pcQFBChange() {
         ParseBoard(forum, r.Path, State_->Params.PrefURL, State_->DiscAuthors, TodayForTests);
     if (br.Found) FillDiscussionGrid(f);
     else fp.DiscModel->Reload();  // the records are gone; the page is hidden
-    if (btRechDansDisc->isChecked()) SetSearchChoices(cbRech, State_->DiscAuthors);
+    if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
     if (br.Found) SelectCurrentDiscussion();
     else visible = false;
   }
@@ -173,20 +179,7 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   }
   StopImageLoader();
 
-  TDownloadWatch watch(this, [this] { StopImageLoader(); });
-  TFetchRequest req;
-  req.Kind = kPageTopic;
-  req.Code = forum.Code;
-  req.Name = d.TopicId;
-  req.Gauge = Gauge_.get();
-  req.Colour = kTopicGaugeColour;
-  req.UseCache = true;
-  req.Address = TopicAddress(State_->Params.PrefURL);
-  req.ItemsPerPage = State_->Params.NbMessPDisc;
-  req.LocalFile = State_->LocalDir + kLocalTopicSample;
-  const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
-  LastFetchResult_ = r.Code;
-  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  const TFetchResult r = FetchForumPage(kPageTopic, forum.Code, d.TopicId, true);
 
   bool visible = r.Code != kFetchFailed;
   if (r.Code != kFetchFailed) {
@@ -308,19 +301,21 @@ bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
                               const std::string& fileName) {
   TBusyPointer busy;
   TForumPage& fp = CurrentPage();
+  StopImageLoader();  // no picture step may reach the blocks freed below
   ++fp.MessBusy;
   fp.MessModel->SetDiscussion(nullptr, 0);
   --fp.MessBusy;
   ReleaseMessages(disc);
+  ClearMessagePanel(fp);
   State_->MessAuthors.clear();
   const bool ok =
       ParseTopicPage(disc, fileName, State_->Params.PrefURL, State_->MessAuthors, TodayForTests);
   if (ok) {
     SortMessages(disc);
+    BuildMessagePanel(forumCode, disc);
     FillMessageGrid(disc);
   }
-  if (btRechDansMess->isChecked()) SetSearchChoices(cbRech, State_->MessAuthors);
-  (void)forumCode;
+  if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
   return ok;
 }
 

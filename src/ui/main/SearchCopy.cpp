@@ -19,21 +19,20 @@
 
 namespace qfb {
 
-namespace {
-void SetChoices(QComboBox* box, const TStringList& authors) {
-  const QString text = box->currentText();
+void TfmMainQFB::SetSearchChoices(const TStringList& authors) {
+  const QString text = cbRech->currentText();
   QStringList items;
+  items.reserve(static_cast<qsizetype>(authors.size()));
   for (const std::string& a : authors) items << ToQ(a);
   items.sort(Qt::CaseInsensitive);
-  box->clear();
-  box->addItems(items);
-  box->setEditText(text);
+  cbRech->clear();
+  cbRech->addItems(items);
+  cbRech->setEditText(text);
 }
-}  // namespace
 
 void TfmMainQFB::btRechDansClick() {
   const bool disc = btRechDansDisc->isChecked();
-  SetChoices(cbRech, disc ? State_->DiscAuthors : State_->MessAuthors);
+  SetSearchChoices(disc ? State_->DiscAuthors : State_->MessAuthors);
   cbRechTexte->setEnabled(!disc);
   UpdateSearchButtons();
 }
@@ -151,7 +150,7 @@ void TfmMainQFB::btCopierPPClick() {
 }
 
 bool TfmMainQFB::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cbRech->lineEdit() && event->type() == QEvent::KeyPress) {
+  if ((watched == cbRech || watched == cbRech->lineEdit()) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
         btRechSuiv->isEnabled()) {

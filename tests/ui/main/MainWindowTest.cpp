@@ -1,7 +1,12 @@
 // The main window against a forum served on loopback: navigation, grids,
 // refresh, and the settings file it leaves behind.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <filesystem>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
 #include <QHeaderView>
@@ -18,9 +23,11 @@
 #include "app/SingleInstance.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
+#include "ui/Dialogs.h"
 #include "ui/QtText.h"
 #include "ui/main/Flash.h"
 #include "ui/main/GridModels.h"
+#include "ui/main/MessagePanel.h"
 #include "ui/main/WheelRouter.h"
 
 namespace qfb {
@@ -183,7 +190,8 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   EXPECT_FALSE(next->isEnabled());
   box->setEditText(QStringLiteral("sujet 22-1-2"));  // lower case finds the capital
   EXPECT_TRUE(next->isEnabled());
-  next->click();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(box, &enter);  // Enter in the box searches forward
   ASSERT_NE(w->CurrentDiscussion(), nullptr);
   EXPECT_EQ(w->CurrentDiscussion()->Title, "Sujet 22-1-2");
   EXPECT_EQ(fp.MessModel->Discussion(), w->CurrentDiscussion());  // opened
@@ -193,6 +201,64 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   EXPECT_TRUE(copied.startsWith(QStringLiteral("Critique photo (6)\r\n\r\nTitre|Auteur|Nb|Date|\r\n")))
       << copied.toStdString();
   EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 3 + 6);
+}
+
+TEST_F(MainWindowTest, MessageSearchFindsTextAndSelectsIt) {
+  FlashStepMs() = 0;
+  auto w = Open();
+  w->show();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  TForumPage& fp = w->ForumPage(1);
+  w->findChild<QToolButton*>(QStringLiteral("btRechDansMess"))->click();
+  auto* text = w->findChild<QCheckBox*>(QStringLiteral("cbRechTexte"));
+  ASSERT_TRUE(text->isEnabled());
+  text->setChecked(true);
+  w->findChild<QCheckBox*>(QStringLiteral("cbRechTitre"))->setChecked(false);
+  auto* box = w->findChild<QComboBox*>(QStringLiteral("cbRech"));
+  box->setEditText(QStringLiteral("MESSAGE 3"));
+  w->findChild<QToolButton*>(QStringLiteral("btRechSuiv"))->click();
+  const int row = fp.MessGrid->currentIndex().row();
+  const TEnrContDisc* m = fp.MessModel->Message(row);
+  ASSERT_NE(m, nullptr);
+  ASSERT_FALSE(m->Texts.empty());
+  EXPECT_EQ(m->Texts[0].Text, "Texte du message 3");
+  auto* textBox = fp.MessPanel->findChild<TMessageTextBox*>(QStringLiteral("mmTexte%1").arg(row));
+  ASSERT_NE(textBox, nullptr);
+  EXPECT_EQ(textBox->SelStart(), 9);
+  EXPECT_EQ(textBox->SelLength(), 0);  // the blinking ends with nothing selected
+}
+
+TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
+  TempDir dir;
+  LoopbackServer server;
+  server.Routes().Get(R"(/forum/.*)", [&server](const httplib::Request&, httplib::Response& res) {
+    server.WaitForRelease(std::chrono::seconds(20));
+    res.set_content("trop tard", "text/html");
+  });
+  server.Start();
+  test::WriteAll(dir.file("QFB.ini"), "[URL]\r\ncPrefURL=" + server.Url("/forum/") + "\r\n");
+  TfmMainQFB w(QString::fromStdString(dir.path()));
+  w.show();
+  TDialogs::ShownTexts().clear();
+  TDialogs::NextAnswers().push_back(QMessageBox::No);   // the first Escape: go on
+  TDialogs::NextAnswers().push_back(QMessageBox::Yes);  // the second: stop
+  for (int i = 0; i < 2; ++i) {
+    QTimer::singleShot(300 + 300 * i, &w, [&w] {
+      QKeyEvent* esc = new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::postEvent(&w, esc);
+    });
+  }
+  QElapsedTimer t;
+  t.start();
+  w.Tree()->setCurrentItem(Node(w.Tree(), 2));
+  EXPECT_LT(t.elapsed(), 10000);
+  EXPECT_EQ(w.LastFetchResult(), kFetchFailed);
+  EXPECT_EQ(TDialogs::ShownTexts(),
+            QStringList({QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"),
+                         QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?")}));
+  EXPECT_FALSE(w.ForumPage(1).Page->isVisibleTo(&w));
+  EXPECT_FALSE(std::filesystem::exists(w.State().CacheDir + "22.htm"));
+  server.Release();
 }
 
 TEST(MainWindowSettings, AFirstRunWritesEverySettingInOrder) {

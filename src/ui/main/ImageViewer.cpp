@@ -1,0 +1,232 @@
+#include "ui/main/ImageViewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <filesystem>
+
+#include "app/MainWindow.h"
+#include "image/ImageGeometry.h"
+#include "ui/Dialogs.h"
+#include "ui/QtText.h"
+#include "ui/main/MessagePanel.h"
+
+namespace qfb {
+
+namespace {
+constexpr int kWheelLines = 5;
+}
+
+// ---- The viewer ----
+
+TfmImage::TfmImage(TfmMainQFB& owner) : QDialog(&owner), Owner_(owner) {
+  setObjectName(QStringLiteral("fmImage"));
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  sbImage = new QScrollArea(this);
+  sbImage->setObjectName(QStringLiteral("sbImage"));
+  sbImage->setFrameShape(QFrame::NoFrame);
+  imImage = new TPictureView(nullptr);
+  imImage->setObjectName(QStringLiteral("imImage"));
+  sbImage->setWidget(imImage);
+  layout->addWidget(sbImage);
+  resize(620, 620);
+  imImage->installEventFilter(this);
+  sbImage->viewport()->installEventFilter(this);
+  sbImage->verticalScrollBar()->installEventFilter(this);
+  sbImage->horizontalScrollBar()->installEventFilter(this);
+}
+
+TfmImage::~TfmImage() {
+  if (PointerSet_) QApplication::restoreOverrideCursor();
+}
+
+std::function<void(TfmImage&)>& TfmImage::ShowHook() {
+  static std::function<void(TfmImage&)> hook;
+  return hook;
+}
+
+bool TfmImage::LoadPicture(const std::string& address, const std::string& forumCode,
+                           const std::string& topicId, int i, int k) {
+  Dragging = false;
+  OffsetX = OffsetY = 0;
+  const bool ok = Owner_.LoadImage(address, imImage, nullptr, forumCode, topicId, i, k, nullptr,
+                                   true);
+  const QRect screen = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->geometry()
+                           : QRect(0, 0, 1024, 768);
+  if (ok) {
+    const QSize p = imImage->Picture().size();
+    setWindowTitle(QStringLiteral("%1 (%2x%3)").arg(ToQ(address)).arg(p.width()).arg(p.height()));
+    const TSize s = ViewerWindowSize(p.width(), p.height(), screen.width(), screen.height());
+    setFixedSize(s.Width, s.Height);
+  } else {
+    TDialogs::ShowCritical(this, QStringLiteral("Erreur"), QStringLiteral("Image non trouv\u00e9e."));
+  }
+  move(screen.topLeft());
+  return ok;
+}
+
+void TfmImage::FormKeyDown(int key) {
+  if (key == Qt::Key_Escape) close();
+}
+
+void TfmImage::keyPressEvent(QKeyEvent* e) { FormKeyDown(e->key()); }
+
+void TfmImage::imImageMouseDown(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton) return;
+  const QSize visible = sbImage->viewport()->size();
+  if (imImage->width() <= visible.width() && imImage->height() <= visible.height()) return;
+  Dragging = true;
+  Moved = false;
+  if (!PointerSet_) QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+  PointerSet_ = true;
+  GrabX = x - OffsetX;
+  GrabY = y - OffsetY;
+}
+
+void TfmImage::imImageMouseMove(int x, int y) {
+  if (!Dragging) return;
+  Moved = true;
+  QScrollBar* h = sbImage->horizontalScrollBar();
+  QScrollBar* v = sbImage->verticalScrollBar();
+  OffsetX = x - h->value() - GrabX;
+  OffsetY = y - v->value() - GrabY;
+  h->setValue(-OffsetX);
+  v->setValue(-OffsetY);
+}
+
+void TfmImage::imImageMouseUp(Qt::MouseButton button) {
+  if (button != Qt::LeftButton) {
+    close();
+    return;
+  }
+  Dragging = false;
+  if (Moved) {
+    OffsetX += sbImage->horizontalScrollBar()->value();
+    OffsetY += sbImage->verticalScrollBar()->value();
+  }
+  if (PointerSet_) QApplication::restoreOverrideCursor();
+  PointerSet_ = false;
+}
+
+void TfmImage::WheelScroll(int delta) {
+  QScrollBar* v = sbImage->verticalScrollBar();
+  const auto action =
+      delta < 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub;
+  for (int n = 0; n < kWheelLines; ++n) v->triggerAction(action);
+}
+
+bool TfmImage::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::Wheel: {
+      const QPoint d = static_cast<QWheelEvent*>(e)->angleDelta();
+      WheelScroll(d.y() != 0 ? d.y() : d.x());
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+      if (watched == imImage) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        imImageMouseDown(m->button(), int(m->position().x()), int(m->position().y()));
+        return true;
+      }
+      break;
+    case QEvent::MouseMove:
+      if (watched == imImage) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        imImageMouseMove(int(m->position().x()), int(m->position().y()));
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (watched == imImage || watched == sbImage->viewport()) {
+        imImageMouseUp(static_cast<QMouseEvent*>(e)->button());
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+// ---- The main window's viewer and image menu ----
+
+void TfmMainQFB::OpenImageViewer(const std::string& address, const std::string& forumCode, int k,
+                                 int i, const std::string& topicId) {
+  // Copies: the records may change while the viewer is shown.
+  const std::string url = address, code = forumCode, topic = topicId;
+  TfmImage viewer(*this);
+  if (!viewer.LoadPicture(url, code, topic, i, k)) return;
+  if (TfmImage::ShowHook()) TfmImage::ShowHook()(viewer);
+  else viewer.exec();
+}
+
+QMenu* TfmMainQFB::ImageMenu() {
+  if (!pmImage) {
+    pmImage = new QMenu(this);
+    pmImage->setObjectName(QStringLiteral("pmImage"));
+    miImageCopierAdresse = pmImage->addAction(QStringLiteral("&Copier l'adresse"));
+    miImageCopierAdresse->setObjectName(QStringLiteral("miImageCopierAdresse"));
+    miImageEnregistrerSous = pmImage->addAction(QStringLiteral("&Enregistrer sous..."));
+    miImageEnregistrerSous->setObjectName(QStringLiteral("miImageEnregistrerSous"));
+    connect(pmImage, &QMenu::triggered, this, [this](QAction* item) { miImageClick(item); });
+  }
+  return pmImage;
+}
+
+void TfmMainQFB::ShowImageMenu(TPictureControl* control, const QPoint& globalPos) {
+  pmImagePopup(control);
+  ImageMenu()->popup(globalPos);
+}
+
+const TEnrImage* TfmMainQFB::MenuImage() {
+  if (!MenuPicture) return nullptr;
+  const TEnrDisc* disc = CurrentDiscussion();
+  const int i = MenuPicture->MessageIndex(), k = MenuPicture->PictureIndex();
+  if (!disc || i < 0 || i >= static_cast<int>(disc->Messages.size())) return nullptr;
+  const auto& images = disc->Messages[static_cast<size_t>(i)]->Images;
+  if (k < 0 || k >= static_cast<int>(images.size())) return nullptr;
+  return &images[static_cast<size_t>(k)];
+}
+
+void TfmMainQFB::pmImagePopup(QWidget* underPointer) {
+  ImageMenu();
+  MenuPicture = qobject_cast<TPictureControl*>(underPointer);
+  const TEnrImage* image = MenuImage();
+  miImageEnregistrerSous->setEnabled(image && image->State == 1);
+  miImageCopierAdresse->setEnabled(true);
+}
+
+void TfmMainQFB::miImageClick(QAction* item) {
+  const TEnrImage* image = MenuImage();
+  if (!image) return;
+  if (item == miImageEnregistrerSous) {
+    const QString name = TDialogs::AskSaveFileName(this, ToQ(image->Label));
+    if (name.isEmpty()) return;
+    const TEnrDisc* disc = CurrentDiscussion();
+    const std::string cached =
+        CacheFileName(State_->CacheDir, kPagePicture, State_->Forums[State_->CurrentForum]->Code,
+                      disc->TopicId, MenuPicture->MessageIndex(), MenuPicture->PictureIndex());
+    std::error_code ec;  // a failed copy is ignored
+    std::filesystem::copy_file(cached, std::filesystem::path(name.toStdU16String()),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  } else if (item == miImageCopierAdresse) {
+    QGuiApplication::clipboard()->setText(ToQ(image->Url));
+  }
+}
+
+}  // namespace qfb

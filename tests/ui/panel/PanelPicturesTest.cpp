@@ -1,0 +1,222 @@
+// Pictures of the messages: the background loader, thumbnails and
+// placeholders, clicks, undecodable files and the image menu.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include "PanelFixture.h"
+#include "ui/QtText.h"
+
+namespace qfb {
+namespace {
+
+using test::Msg;
+
+// Message 0: three pictures in its text; message 1: one attached picture.
+class PanelPictures : public test::PanelFixture {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    test::TMessageLines attached = Msg("Bob", 2, "Mes vacances");
+    attached.Attach1 = "http://pics.test/a.jpg";
+    attached.Label1 = "vacances.jpg";
+    SetMessages({Msg("Alice", 1,
+                     "<img src=\"http://pics.test/p0.jpg\" /> <img src=\"http://pics.test/p1.jpg\" "
+                     "/><br /><img src=\"http://pics.test/p2.jpg\" />"),
+                 attached});
+  }
+
+  TEnrImage& Image(TfmMainQFB& w, int i, int k) {
+    return w.CurrentDiscussion()->Messages[static_cast<size_t>(i)]->Images[static_cast<size_t>(k)];
+  }
+  static QRect Geometry(const QWidget* w) { return w ? w->geometry() : QRect(); }
+
+  std::vector<std::string> opened_;
+  std::vector<QString> viewers_;
+};
+
+TEST_F(PanelPictures, CachedAndAttachedPicturesShowAsThumbnailsTheOthersAsPlaceholders) {
+  Cache(0, 0, test::JpegBytes(400, 300));
+  Cache(0, 1, test::JpegBytes(120, 80));
+  auto w = Open();
+  WaitForLoader(*w);
+  TPanelContent& c = Content(*w);
+  TPictureBox* box = c.PictureBox(0);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->size(), QSize(660, 220));
+
+  EXPECT_EQ(Geometry(box->Picture(0)), QRect(10, 35, 200, 150));
+  EXPECT_EQ(Geometry(box->Picture(1)), QRect(220 + 50, 70, 120, 80));
+  // Not in the cache and from the text: a placeholder with its label.
+  EXPECT_EQ(Geometry(box->Picture(2)), QRect(440 + 10, 10, 200, 200));
+  EXPECT_EQ(Image(*w, 0, 0).State, 1);
+  EXPECT_EQ(Image(*w, 0, 1).State, 1);
+  EXPECT_EQ(Image(*w, 0, 2).State, 0);
+  EXPECT_EQ(box->Picture(2)->toolTip(), QStringLiteral("<SG>p2.jpg</SG/>\r\nhttp://pics.test/p2.jpg"));
+  EXPECT_EQ(box->Picture(2)->cursor().shape(), Qt::PointingHandCursor);
+  const QImage placeholder = box->Picture(2)->Picture();
+  EXPECT_EQ(placeholder.pixel(2, 2), qRgb(255, 255, 255));
+  bool labelDrawn = false;  // the label is dark text near the middle
+  for (int x = 60; x < 140 && !labelDrawn; ++x)
+    for (int y = 90; y < 110; ++y)
+      if (qGray(placeholder.pixel(x, y)) < 128) labelDrawn = true;
+  EXPECT_TRUE(labelDrawn);
+
+  // An attached picture is fetched at once: a local sample, 400 x 300.
+  TPictureBox* box1 = c.PictureBox(1);
+  ASSERT_NE(box1, nullptr);
+  EXPECT_EQ(Geometry(box1->Picture(0)), QRect(10, 35, 200, 150));
+  EXPECT_EQ(Image(*w, 1, 0).State, 1);
+  EXPECT_EQ(box1->Picture(0)->toolTip(),
+            QStringLiteral("<SG>vacances.jpg</SG/>\r\nhttp://pics.test/a.jpg"));
+}
+
+TEST_F(PanelPictures, ClicksLoadAPlaceholderThenOpenTheViewerOrTheBrowser) {
+  auto w = Open();
+  WaitForLoader(*w);
+  AddressOpener() = [this](const QString& u) { opened_.push_back(u.toStdString()); };
+  TfmImage::ShowHook() = [this](TfmImage& v) { viewers_.push_back(v.windowTitle()); };
+  TPictureBox* box = Content(*w).PictureBox(0);
+  ASSERT_NE(box, nullptr);
+  TPictureControl* p2 = box->Picture(2);
+  ASSERT_NE(p2, nullptr);
+
+  w->ImageClick(p2, Qt::NoModifier);  // loaded in place, from a sample
+  EXPECT_EQ(Image(*w, 0, 2).State, 1);
+  EXPECT_EQ(Geometry(p2), QRect(440 + 10, 35, 200, 150));
+  EXPECT_TRUE(viewers_.empty());
+
+  w->ImageClick(p2, Qt::NoModifier);  // now the viewer
+  ASSERT_EQ(viewers_.size(), 1u);
+  EXPECT_EQ(viewers_[0], QStringLiteral("http://pics.test/p2.jpg (400x300)"));
+
+  w->ImageClick(box->Picture(0), Qt::ControlModifier);  // always the browser
+  EXPECT_EQ(opened_, (std::vector<std::string>{"http://pics.test/p0.jpg"}));
+  EXPECT_EQ(viewers_.size(), 1u);
+  EXPECT_EQ(Image(*w, 0, 0).State, 0);
+}
+
+TEST_F(PanelPictures, ThumbnailSizesAndPlaces) {
+  SetMessages({Msg("Alice", 1, "Texte")});
+  auto w = Open();
+  struct {
+    int W, H, K, BoxWidth;
+    QRect Expected;
+  } const cases[] = {
+      {400, 300, 0, 880, QRect(10, 35, 200, 150)},  {300, 400, 0, 880, QRect(35, 10, 150, 200)},
+      {400, 400, 0, 880, QRect(10, 10, 200, 200)},  {120, 80, 0, 880, QRect(50, 70, 120, 80)},
+      {120, 80, 1, 880, QRect(270, 70, 120, 80)},   {400, 400, 5, 660, QRect(450, 230, 200, 200)},
+      {1000, 10, 2, 100, QRect(10, 549, 200, 2)},  // one cell across, however narrow
+  };
+  for (const auto& c : cases) {
+    TPictureBox box(nullptr, 0);
+    box.resize(c.BoxWidth, 1000);
+    TPictureControl control(&box, 0, c.K);
+    TEnrImage record;
+    QImage picture(c.W, c.H, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    w->ScaleImage(picture, &control, &record, &box, c.K);
+    EXPECT_EQ(control.geometry(), c.Expected) << c.W << "x" << c.H << " k " << c.K;
+    EXPECT_EQ(control.Picture().size(), c.Expected.size());
+    EXPECT_EQ(record.State, 1);
+  }
+}
+
+TEST_F(PanelPictures, UndecodableFilesLeaveTheirCellEmpty) {
+  Cache(0, 0, "not a picture at all");
+  // 10000 x 6000: 60 million pixels announced by a 40 x 30 picture.
+  Cache(0, 1, test::WithFrameSize(test::JpegBytes(40, 30), 6000, 10000));
+  auto w = Open();
+  WaitForLoader(*w);
+  TPictureBox* box = Content(*w).PictureBox(0);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Picture(0), nullptr);
+  EXPECT_EQ(box->Picture(1), nullptr);
+  EXPECT_EQ(Image(*w, 0, 0).State, 2);
+  EXPECT_EQ(Image(*w, 0, 1).State, 2);
+  ASSERT_NE(box->Picture(2), nullptr);
+
+  // A clicked placeholder whose file cannot be decoded stays as it was.
+  Cache(0, 2, test::WithFrameSize(test::JpegBytes(40, 30), 6000, 10000));
+  TPictureControl* p2 = box->Picture(2);
+  const QImage before = p2->Picture();
+  w->ImageClick(p2, Qt::NoModifier);
+  EXPECT_EQ(Image(*w, 0, 2).State, 0);
+  EXPECT_EQ(p2->Picture(), before);
+  EXPECT_EQ(Geometry(p2), QRect(440 + 10, 10, 200, 200));
+}
+
+TEST_F(PanelPictures, AStopInTheMiddleOfAMessageLeavesTheRestUntouched) {
+  auto w = Open([](TfmMainQFB& w) {
+    w.Loaders().AfterPictureStep = [&w](int i, int k) {
+      if (i == 0 && k == 1) w.StopImageLoader();
+    };
+  });
+  WaitForLoader(*w);
+  TPanelContent& c = Content(*w);
+  EXPECT_NE(c.PictureBox(0)->Picture(0), nullptr);
+  EXPECT_NE(c.PictureBox(0)->Picture(1), nullptr);
+  EXPECT_EQ(c.PictureBox(0)->Picture(2), nullptr);
+  EXPECT_EQ(Image(*w, 0, 2).State, 0);
+  EXPECT_TRUE(c.PictureBox(1)->findChildren<TPictureControl*>().isEmpty());
+  EXPECT_EQ(Image(*w, 1, 0).State, 0);
+}
+
+TEST_F(PanelPictures, ANewDiscussionStopsTheOldLoaderAndClosingWaitsForIt) {
+  auto w = Open();
+  TThreadRemplisSB* first = w->ImageLoader();
+  ASSERT_NE(first, nullptr);
+  w->OpenDiscussion(0, 1);  // before the first loader could do anything
+  EXPECT_TRUE(first->StopRequested());
+  ASSERT_NE(w->ImageLoader(), nullptr);
+  EXPECT_NE(w->ImageLoader(), first);
+  WaitForLoader(*w);
+  EXPECT_EQ(Image(*w, 1, 0).State, 1);
+  // A window destroyed while its loader waits for a step.
+  w->OpenDiscussion(0, 1);
+  ASSERT_NE(w->ImageLoader(), nullptr);
+  w.reset();
+  QCoreApplication::processEvents();
+}
+
+TEST_F(PanelPictures, TheImageMenuActsOnThePictureItWasOpenedOn) {
+  Cache(0, 0, test::JpegBytes(400, 300));
+  auto w = Open();
+  WaitForLoader(*w);
+  TPictureBox* box = Content(*w).PictureBox(0);
+  QMenu* menu = w->ImageMenu();
+  auto* copy = menu->findChild<QAction*>(QStringLiteral("miImageCopierAdresse"));
+  auto* save = menu->findChild<QAction*>(QStringLiteral("miImageEnregistrerSous"));
+  ASSERT_TRUE(copy && save);
+  EXPECT_EQ(copy->text(), QStringLiteral("&Copier l'adresse"));
+  EXPECT_EQ(save->text(), QStringLiteral("&Enregistrer sous..."));
+
+  w->pmImagePopup(box->Picture(2));  // a placeholder
+  EXPECT_TRUE(copy->isEnabled());
+  EXPECT_FALSE(save->isEnabled());
+  w->pmImagePopup(box);  // not a picture
+  EXPECT_FALSE(save->isEnabled());
+  w->miImageClick(copy);  // no picture: nothing
+  w->pmImagePopup(box->Picture(0));
+  EXPECT_TRUE(save->isEnabled());
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("avant"));
+  w->miImageClick(copy);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://pics.test/p0.jpg"));
+
+  const std::string target = dir_.file("copie.jpg");
+  test::WriteAll(target, "old");
+  TDialogs::NextFileNames().push_back(QString::fromStdString(target));
+  w->miImageClick(save);
+  EXPECT_EQ(TDialogs::PresetFileNames(), QStringList{QStringLiteral("p0.jpg")});
+  EXPECT_EQ(test::ReadAll(target), test::JpegBytes(400, 300));
+  // Cancelled: nothing written.
+  TDialogs::NextFileNames().push_back(QString());
+  std::filesystem::remove(target);
+  w->miImageClick(save);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace
+}  // namespace qfb

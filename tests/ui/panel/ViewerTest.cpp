@@ -1,0 +1,114 @@
+// The picture viewer: its caption and size, dragging, the wheel, closing.
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "PanelFixture.h"
+
+namespace qfb {
+namespace {
+
+using test::Msg;
+
+class Viewer : public test::PanelFixture {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    SetMessages({Msg("Alice", 1, "Texte")});
+    w_ = Open();
+  }
+  std::unique_ptr<TfmMainQFB> w_;
+};
+
+TEST_F(Viewer, APictureSetsTheCaptionAndTheWindowSize) {
+  Cache(0, 0, test::JpegBytes(300, 200));
+  TfmImage v(*w_);
+  ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
+  EXPECT_EQ(v.windowTitle(), QStringLiteral("http://pics.test/v.jpg (300x200)"));
+  EXPECT_EQ(v.size(), QSize(310, 228));
+  EXPECT_EQ(v.pos(), QPoint(0, 0));
+  EXPECT_EQ(v.Picture()->size(), QSize(300, 200));
+
+  // The whole picture is visible: no drag, no pointer change.
+  v.show();
+  v.imImageMouseDown(Qt::LeftButton, 50, 50);
+  EXPECT_FALSE(v.Dragging);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Viewer, APictureThatCannotBeDecodedIsReported) {
+  Cache(0, 0, test::WithFrameSize(test::JpegBytes(30, 20), 8000, 8000));
+  TDialogs::NextAnswers().push_back(QMessageBox::Ok);
+  TfmImage v(*w_);
+  EXPECT_FALSE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
+  EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Image non trouv\u00e9e.")});
+
+  // The main window does not show a viewer that failed.
+  bool shown = false;
+  TfmImage::ShowHook() = [&](TfmImage&) { shown = true; };
+  TDialogs::NextAnswers().push_back(QMessageBox::Ok);
+  w_->OpenImageViewer("http://pics.test/v.jpg", kForumCode, 0, 0, kTopic);
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(Viewer, DraggingScrollsTheBigPictureWithThePointer) {
+  Cache(0, 0, test::JpegBytes(3000, 2500));
+  TfmImage v(*w_);
+  ASSERT_TRUE(v.LoadPicture("http://pics.test/big.jpg", kForumCode, kTopic, 0, 0));
+  v.show();
+  QCoreApplication::processEvents();
+  QScrollBar* h = v.ScrollBox()->horizontalScrollBar();
+  QScrollBar* vb = v.ScrollBox()->verticalScrollBar();
+  ASSERT_GT(h->maximum(), 200);
+  ASSERT_GT(vb->maximum(), 200);
+
+  v.imImageMouseDown(Qt::LeftButton, 300, 300);
+  EXPECT_TRUE(v.Dragging);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  v.imImageMouseMove(260, 270);  // 40 left, 30 up
+  EXPECT_EQ(h->value(), 40);
+  EXPECT_EQ(vb->value(), 30);
+  // The picture moved with the scroll: the pointer, still, is now further in.
+  v.imImageMouseMove(260 + 40, 270 + 30);
+  EXPECT_EQ(h->value(), 40);
+  v.imImageMouseMove(200 + 40, 200 + 30);
+  EXPECT_EQ(h->value(), 100);
+  EXPECT_EQ(vb->value(), 100);
+  v.imImageMouseUp(Qt::LeftButton);
+  EXPECT_FALSE(v.Dragging);
+  EXPECT_EQ(v.OffsetX, 0);
+  EXPECT_EQ(v.OffsetY, 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // Past the start of the range the scroll stops and the offset keeps the rest.
+  v.imImageMouseDown(Qt::LeftButton, 500, 500);
+  v.imImageMouseMove(500 + 300, 500);
+  EXPECT_EQ(h->value(), 0);
+  v.imImageMouseUp(Qt::LeftButton);
+  EXPECT_EQ(v.OffsetX, 200);
+
+  // Five lines per wheel message, whatever its size.
+  vb->setValue(0);
+  v.WheelScroll(-120);
+  EXPECT_EQ(vb->value(), 5 * vb->singleStep());
+  v.WheelScroll(-360);
+  EXPECT_EQ(vb->value(), 10 * vb->singleStep());
+  v.WheelScroll(120);
+  EXPECT_EQ(vb->value(), 5 * vb->singleStep());
+}
+
+TEST_F(Viewer, EscapeAndOtherButtonsClose) {
+  Cache(0, 0, test::JpegBytes(300, 200));
+  TfmImage v(*w_);
+  ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
+  v.show();
+  v.imImageMouseUp(Qt::RightButton);
+  EXPECT_FALSE(v.isVisible());
+  v.show();
+  v.imImageMouseUp(Qt::LeftButton);
+  EXPECT_TRUE(v.isVisible());
+  v.FormKeyDown(Qt::Key_Escape);
+  EXPECT_FALSE(v.isVisible());
+}
+
+}  // namespace
+}  // namespace qfb

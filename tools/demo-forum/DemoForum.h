@@ -1,0 +1,135 @@
+#pragma once
+// The demo forum: the 20 boards of the catalogue at their default codes,
+// their topics and pictures, generated from one seed and served over HTTP on
+// 127.0.0.1 in the markup the reader cuts up. Requests whose path matches a
+// fault rule get a broken answer instead, to see how the reader copes.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "forumgen/ForumGen.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace qfb::demo {
+
+enum class TFaultMode {
+  Drip,         // the answer a few bytes at a time, ~100 ms apart
+  Cut,          // the full Content-Length announced, half the body sent, closed
+  Status500,
+  Status404,
+  TruncJpeg,    // a JPEG cut in its scan data
+  CorruptJpeg,  // a JPEG with noise in its scan data
+  GiantJpeg,    // a small JPEG whose header announces 60000 x 60000
+  Garbage,      // random bytes instead of the answer
+  Endless,      // a chunked answer that goes on until the client hangs up
+};
+
+// "drip", "cut", "500", "404", "truncjpeg", "corruptjpeg", "giantjpeg",
+// "garbage", "endless".
+const char* FaultModeName(TFaultMode mode);
+bool ParseFaultMode(const std::string& name, TFaultMode& mode);
+
+struct TFaultRule {
+  std::string Pattern;  // searched for in the request path (ECMAScript)
+  std::regex Regex;
+  TFaultMode Mode = TFaultMode::Status500;
+};
+
+inline constexpr int kGiantSide = 60000;
+inline constexpr int kMaxBoardSize = 150000;
+inline constexpr int kMaxTopicSize = 100000;
+
+struct TDemoOptions {
+  std::uint32_t Seed = 1;
+  int BoardSize = 0;  // discussions of every board; 0: each board its own
+  int TopicSize = 0;  // messages of every topic; 0: each topic its own
+  int PerPageBoard = 50;
+  int PerPageTopic = 40;
+  std::string Prefix = "/forum/";  // begins and ends with '/'
+  gen::TGenDay Today;              // the forum's today, for "Aujourd'hui" and "Hier"
+  std::vector<TFaultRule> Faults;  // the first rule that matches applies
+  int DripBytes = 64;
+  int DripIntervalMs = 100;
+  bool Log = false;  // one line per request on standard error
+};
+
+// A response before any fault: status, type and body.
+struct TDemoAnswer {
+  int Status = 404;
+  std::string ContentType = "text/html; charset=ISO-8859-1";
+  std::string Body;
+};
+
+// One board with the topic numbers it lists. Topic numbers carry the forum:
+// (forum index + 1) * 1000000 + a number of the board's own.
+struct TDemoBoard {
+  int ForumIndex = 0;
+  int Code = 0;
+  gen::TGenForum Forum;
+  std::unordered_map<int, std::size_t> DiscOfTopic;
+};
+
+class DemoForum final {
+ public:
+  explicit DemoForum(TDemoOptions options);
+  ~DemoForum();
+  DemoForum(const DemoForum&) = delete;
+  DemoForum& operator=(const DemoForum&) = delete;
+
+  // Listens on 127.0.0.1:port, a free port for 0. The port, or -1.
+  int Bind(int port);
+  // Serves until Stop(); Start() does it on a thread of its own.
+  void Run();
+  void Start();
+  // Ends every answer under way (drip, endless) and the serving.
+  void Stop();
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:PORT" + prefix: the reader's cPrefURL.
+  std::string PrefUrl() const;
+  const TDemoOptions& Options() const { return options_; }
+
+  // Generated on first use, then kept. Null for an index outside 0..19.
+  std::shared_ptr<const TDemoBoard> Board(int forumIndex);
+  // The topic behind a discussion; null when no board lists that number.
+  std::shared_ptr<const gen::TGenTopic> Topic(int topicId);
+
+  // What a path answers, faults left aside.
+  TDemoAnswer Answer(const std::string& path);
+  // The rule for a path, or null.
+  const TFaultRule* FaultFor(const std::string& path) const;
+
+ private:
+  TDemoOptions options_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = -1;
+  std::atomic<bool> stopping_{false};
+
+  std::mutex boardsMutex_;
+  std::map<int, std::shared_ptr<const TDemoBoard>> boards_;
+  std::mutex topicsMutex_;
+  std::map<int, std::shared_ptr<const gen::TGenTopic>> topics_;
+  std::vector<int> topicOrder_;  // oldest first, for eviction
+  std::size_t cachedMessages_ = 0;
+
+  std::shared_ptr<const TDemoBoard> MakeBoard(int forumIndex) const;
+  TDemoAnswer IndexPage();
+  void Handle(const httplib::Request& req, httplib::Response& res);
+  // Sleeps up to ms, in short naps; false when the server stops meanwhile.
+  bool Nap(int ms) const;
+};
+
+}  // namespace qfb::demo
