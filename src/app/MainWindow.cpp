@@ -26,6 +26,8 @@
 #include "ui/main/GridModels.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/Pictures.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/OptionsDialog.h"
 #include "ui/main/SplitterBar.h"
 #include "ui/main/WheelRouter.h"
 
@@ -233,6 +235,8 @@ void TfmMainQFB::BuildCommandPanel() {
     connect(c, &QCheckBox::clicked, this, [this] { UpdateCopyControls(); });
   connect(btCopierPP, &QToolButton::clicked, this, [this] { btCopierPPClick(); });
   connect(btBonus, &QToolButton::clicked, this, [this] { btBonusClick(); });
+  connect(btOptions, &QToolButton::clicked, this, [this] { btOptionsClick(); });
+  connect(btAPropos, &QToolButton::clicked, this, [this] { btAProposClick(); });
 
   // Unfolding shows every child again; the gauge stays hidden until a download.
   connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });
@@ -353,6 +357,20 @@ int TfmMainQFB::DateColumnWidth() const {
 void TfmMainQFB::btBonusClick() {
   TfmBonus bonus(this, *State_, cbCopierPPSeparateur->currentText());
   bonus.exec();
+}
+
+void TfmMainQFB::btOptionsClick() {
+  TfmOptions options(this);
+  std::array<std::string, kForumCount> names;
+  for (int i = 0; i < kForumCount; ++i) names[i] = ForumName(i);
+  options.PrepareOptions(names, State_->Forums, *tvQFB, *State_->IniFile);
+  options.LoadSettings(State_->Params);
+  if (options.exec() == QDialog::Accepted) ApplyOptions(options, *State_);
+}
+
+void TfmMainQFB::btAProposClick() {
+  TfmAPropos about(this);
+  about.exec();
 }
 
 void TfmMainQFB::PlaceWindow() {

@@ -126,6 +126,8 @@ class TfmMainQFB final : public QMainWindow {
   void UpdateCopyControls();
   void btCopierPPClick();
   void btBonusClick();
+  void btOptionsClick();
+  void btAProposClick();
   // The text the copy button puts on the clipboard; empty when there is
   // nothing to copy.
   std::string BuildCopyText();
