@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -45,6 +47,21 @@ constexpr int kSubItemCountRole = Qt::UserRole + 2;
 const char* const kWeekdays[7] = {"dimanche", "lundi",    "mardi", "mercredi",
                                   "jeudi",    "vendredi", "samedi"};
 
+// Report-style list lines between rows and columns.
+class TGridLinesDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(p, option, index);
+    p->save();
+    p->setPen(QColor(0xd8, 0xd8, 0xd8));
+    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    p->restore();
+  }
+};
+
 QToolButton* Button(QWidget* parent, const QString& caption, int x, int y, int w, int h) {
   auto* b = new QToolButton(parent);
   b->setText(caption);
@@ -71,7 +88,6 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   spVert = new QSplitter(Qt::Horizontal, this);
   spVert->setHandleWidth(3);
   spVert->setChildrenCollapsible(false);
-  spVert->setStyleSheet(QStringLiteral("QSplitter::handle { background: #000080; }"));
   layout->addWidget(spVert, 1);
 
   tvBonus = new QTreeWidget(spVert);
@@ -118,12 +134,17 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   lvResultat->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvResultat->header()->setSectionsClickable(false);
   lvResultat->header()->setStretchLastSection(true);
-  lvResultat->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d8d8d8; "
-                                           "border-right: 1px solid #d8d8d8; }"));
+  lvResultat->setItemDelegate(new TGridLinesDelegate(lvResultat));
   lvResultat->viewport()->setMouseTracking(true);
   lvResultat->viewport()->installEventFilter(this);
   right->addWidget(lvResultat, 1);
   spVert->setStretchFactor(1, 1);
+  // A style sheet would take the Tahoma font away from the children.
+  QSplitterHandle* handle = spVert->handle(1);
+  handle->setAutoFillBackground(true);
+  QPalette navy = handle->palette();
+  navy.setColor(QPalette::Window, QColor(0, 0, 0x80));
+  handle->setPalette(navy);
   spVert->setSizes({241, 780});
 
   pnCommandes = new QWidget(this);
