@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "settings/MainState.h"
@@ -86,6 +88,40 @@ TEST_F(BonusWindowTest, SearchWrapsAndOnlyCaptionsCount) {
 TEST_F(BonusWindowTest, CopyWritesEveryFieldWithItsSeparator) {
   EXPECT_EQ(window_->ListText(),
             QStringLiteral("El\u00e9ment (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
+}
+
+// With the samples beside the program every page lists its results; a city
+// fills its five days.
+TEST(BonusWindowSamples, PagesListResultsAndACityGetsItsWeather) {
+  FlashStepMs() = 0;
+  TempDir dir;
+  test::WriteAll(dir.file("local.txt"), "x");
+  std::filesystem::copy(test::DataPath("../../Local"), dir.file("Local"));
+  TMainState state(dir.path());
+  TfmBonus w(nullptr, state, QStringLiteral(";"));
+  auto select = [&w](int entry) {
+    for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
+      if (BonusEntryOf(*it) == entry) w.Tree()->setCurrentItem(*it);
+  };
+  for (int entry : {2, 16, 27, 32, 45, 50, 53}) {
+    select(entry);
+    EXPECT_GE(w.Results()->topLevelItemCount(), 3) << "entry " << entry;
+    EXPECT_EQ(w.ResultUrls().size(), static_cast<size_t>(w.Results()->topLevelItemCount()));
+    EXPECT_TRUE(w.ResultSide()->isVisibleTo(&w));
+  }
+  select(48);
+  ASSERT_GE(w.Results()->topLevelItemCount(), 1);
+  EXPECT_EQ(w.Results()->columnCount(), 11);
+  EXPECT_EQ(w.Results()->headerItem()->text(2), QStringLiteral("t\u00b0"));
+  EXPECT_TRUE(w.Results()->topLevelItem(0)->text(1).isEmpty());
+  w.OpenResult(0);
+  for (int c = 1; c <= 10; ++c)
+    EXPECT_FALSE(w.Results()->topLevelItem(0)->text(c).isEmpty()) << "column " << c;
+  EXPECT_TRUE(w.Results()->topLevelItem(0)->text(2).contains(QStringLiteral(" \u00e0 ")));
+  // In local mode a result only shows its address in the caption.
+  select(32);
+  w.OpenResult(1);
+  EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("http://")));
 }
 
 TEST(BonusPageUrl, OnlyTheTvEntriesGetTheDateOnce) {
