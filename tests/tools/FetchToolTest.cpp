@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "RunQfbtool.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -13,26 +14,6 @@ using namespace qfb::test;
 
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-};
-
-// Arguments are single-quoted for the shell; none of ours holds a quote.
-RunResult RunTool(const std::vector<std::string>& args) {
-  std::string cmd = QFBTOOL_PATH;
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " 2>/dev/null";
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  return r;
-}
 
 TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
   TempDir dir;
@@ -44,9 +25,9 @@ TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
   site.SetBoard("9", pages);
   const std::string cache = dir.path() + "archive";
 
-  const RunResult first = RunTool(
+  const TToolRun first = RunQfbtool(
       {"fetch", "board", "9", "--prefix", site.PrefURL(), "--cache", cache, "--per-page", "20"});
-  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.code, 0);
   EXPECT_EQ(first.out, "{\"result\":0,\"file\":\"" + cache + "/9.htm\"}\n");
   EXPECT_EQ(site.PagePaths(), (std::vector<std::string>{"/forum/index.php/board,9.0.html",
                                                         "/forum/index.php/board,9.20.html"}));
@@ -57,29 +38,29 @@ TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
   server.ClearRequests();
   const std::vector<std::string> again = {"fetch", "board", "9", "--prefix", site.PrefURL(),
                                           "--cache", cache, "--per-page", "20"};
-  EXPECT_EQ(RunTool(again).out, first.out);
+  EXPECT_EQ(RunQfbtool(again).out, first.out);
   EXPECT_EQ(server.RequestCount(), 0u);
   std::vector<std::string> refresh = again;
   refresh.push_back("--refresh");
-  EXPECT_EQ(RunTool(refresh).out, "{\"result\":2,\"file\":\"" + cache + "/9.htm\"}\n");
+  EXPECT_EQ(RunQfbtool(refresh).out, "{\"result\":2,\"file\":\"" + cache + "/9.htm\"}\n");
   EXPECT_EQ(server.RequestCount(), 1u);
 
   // A failed download, then the page count of a stored first page.
   site.FailPath("/forum/index.php/board,9.0.html", 500);
-  EXPECT_EQ(RunTool(refresh).out, "{\"result\":1,\"file\":\"\"}\n");
+  EXPECT_EQ(RunQfbtool(refresh).out, "{\"result\":1,\"file\":\"\"}\n");
   WriteAll(dir.file("first.htm"), pages[0]);
-  EXPECT_EQ(RunTool({"pages", dir.file("first.htm")}).out, "{\"pages\":2}\n");
+  EXPECT_EQ(RunQfbtool({"pages", dir.file("first.htm")}).out, "{\"pages\":2}\n");
 
   // Usage errors.
-  EXPECT_EQ(RunTool({"fetch", "board", "9", "--cache", cache}).exitCode, 2);
-  EXPECT_EQ(RunTool({"fetch", "board", "../9", "--prefix", site.PrefURL(), "--cache", cache})
-                .exitCode,
+  EXPECT_EQ(RunQfbtool({"fetch", "board", "9", "--cache", cache}).code, 2);
+  EXPECT_EQ(RunQfbtool({"fetch", "board", "../9", "--prefix", site.PrefURL(), "--cache", cache})
+                .code,
             2);
-  EXPECT_EQ(RunTool({"fetch", "board", "9", "--prefix", site.PrefURL(), "--cache", cache,
+  EXPECT_EQ(RunQfbtool({"fetch", "board", "9", "--prefix", site.PrefURL(), "--cache", cache,
                      "--per-page", "x"})
-                .exitCode,
+                .code,
             2);
-  EXPECT_EQ(RunTool({"pages", dir.file("missing.htm")}).exitCode, 2);
+  EXPECT_EQ(RunQfbtool({"pages", dir.file("missing.htm")}).code, 2);
 }
 
 }  // namespace

@@ -8,29 +8,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "RunQfbtool.h"
 #include "support/TempDir.h"
 #include "text/TextTools.h"
 
 namespace qfb {
 namespace {
 
-struct TRun {
-  int code = -1;
-  std::string out, err;
-};
-
-TRun Qfbtool(const std::vector<std::string>& args) {
-  test::TempDir dir;
-  std::string cmd = QFBTOOL_PATH;
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " >" + dir.file("out") + " 2>" + dir.file("err");
-  int status = std::system(cmd.c_str());
-  TRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = test::ReadAll(dir.file("out"));
-  r.err = test::ReadAll(dir.file("err"));
-  return r;
-}
+using TRun = test::TToolRun;
+TRun Qfbtool(const std::vector<std::string>& args) { return test::RunQfbtool(args); }
 
 const std::string kPrefix = "http://forum.test/";
 

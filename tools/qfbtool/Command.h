@@ -27,6 +27,13 @@ bool HasFlag(const Args& args, const std::string& name);
 // options that take a value.
 Args Positionals(const Args& args, const std::vector<std::string>& valued);
 
+// Reads an input page; prints the error for the command and returns false
+// when it cannot be read (a folder included).
+bool ReadInputLines(const std::string& command, const std::string& path,
+                    std::vector<std::string>& lines);
+// Windows-1252 text of the pages as UTF-8 for the JSON output.
+std::string Utf8(const std::string& s);
+
 }  // namespace qfbtool
 
 #define QFBTOOL_COMMAND(var, name, usage, func) \

@@ -37,15 +37,10 @@ TInput ReadArgs(const Args& args) {
 }
 
 bool ReadLines(const std::string& command, const std::string& path, qfb::TStringList& lines) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec) || !qfb::ReadFileLines(path, lines)) {
-    std::fprintf(stderr, "qfbtool %s: cannot read file '%s'\n", command.c_str(), path.c_str());
-    return false;
-  }
-  return true;
+  return qfbtool::ReadInputLines(command, path, lines);
 }
 
-std::string Text(const std::string& s) { return qfb::ToUtf8(s); }
+std::string Text(const std::string& s) { return qfbtool::Utf8(s); }
 
 Json AuthorList(const qfb::TStringList& authors) {
   Json list = Json::array();

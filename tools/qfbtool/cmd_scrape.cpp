@@ -47,15 +47,10 @@ int ParseEntry(const std::string& text) {
 }
 
 bool ReadLines(const std::string& command, const std::string& path, qfb::TStringList& lines) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec) || !qfb::ReadFileLines(path, lines)) {
-    std::fprintf(stderr, "qfbtool %s: cannot read file '%s'\n", command.c_str(), path.c_str());
-    return false;
-  }
-  return true;
+  return qfbtool::ReadInputLines(command, path, lines);
 }
 
-std::string Text(const std::string& s) { return qfb::ToUtf8(s); }
+std::string Text(const std::string& s) { return qfbtool::Utf8(s); }
 
 int RunScrape(const Args& args) {
   const std::vector<std::string> valued = {"--url", "--node"};

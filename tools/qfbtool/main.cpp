@@ -1,9 +1,12 @@
 // qfbtool: the reader's parsers and fetch layer from the command line.
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "Command.h"
+#include "text/TextTools.h"
+#include "text/Win1252.h"
 
 namespace qfbtool {
 
@@ -50,6 +53,18 @@ Args Positionals(const Args& args, const std::vector<std::string>& valued) {
   }
   return out;
 }
+
+bool ReadInputLines(const std::string& command, const std::string& path,
+                    std::vector<std::string>& lines) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec) || !qfb::ReadFileLines(path, lines)) {
+    std::fprintf(stderr, "qfbtool %s: cannot read file '%s'\n", command.c_str(), path.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string Utf8(const std::string& s) { return qfb::ToUtf8(s); }
 
 }  // namespace qfbtool
 
