@@ -591,23 +591,25 @@ void ReaderSession::BonusInLocalMode() {
   ASSERT_FALSE(state.Online);
   TfmBonus bonus(nullptr, state, QStringLiteral("|"));
   bonus.open();  // not exec(): nothing may block
-  int shown = 0;
-  for (QTreeWidgetItemIterator it(bonus.Tree()); *it && shown < 6; ++it) {
+  // Entries spread over the catalogue, each read from its sample.
+  std::vector<QTreeWidgetItem*> entries;
+  for (QTreeWidgetItemIterator it(bonus.Tree()); *it; ++it) {
     const int entry = BonusEntryOf(*it);
-    if (entry < 0) continue;
-    const std::string sample = local.path() + "Local/" + BonusOfflineFiles()[entry];
-    if (!fs::exists(sample)) continue;
-    bonus.Tree()->setCurrentItem(*it);
+    if (entry >= 0 && fs::exists(local.path() + "Local/" + BonusOfflineFiles()[entry]))
+      entries.push_back(*it);
+  }
+  ASSERT_GE(entries.size(), 6u);
+  for (size_t n = 0; n < 6; ++n) {
+    QTreeWidgetItem* node = entries[n * (entries.size() - 1) / 5];
+    SCOPED_TRACE(node->text(0).toStdString());
+    bonus.Tree()->setCurrentItem(node);
     QApplication::processEvents();
-    SCOPED_TRACE((*it)->text(0).toStdString());
     EXPECT_GT(bonus.Results()->topLevelItemCount(), 0);
     EXPECT_TRUE(bonus.ResultSide()->isVisibleTo(&bonus));
     if (bonus.Results()->topLevelItemCount() > 0) {
       EXPECT_FALSE(bonus.Results()->topLevelItem(0)->text(0).trimmed().isEmpty());
     }
-    ++shown;
   }
-  EXPECT_EQ(shown, 6);
   bonus.close();
   // Local mode reads the samples and leaves them where they are.
   EXPECT_TRUE(fs::exists(local.path() + "Local/" + BonusOfflineFiles()[1]));
