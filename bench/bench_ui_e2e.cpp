@@ -2,7 +2,8 @@
 // forum of 5,000 discussions in the tree (100 site pages of 50) to its grid
 // filled, and from choosing a discussion of 5,000 messages (125 site pages
 // of 40) to its message panel built. Then the parsers and the panel alone
-// on the very files the reader stored, to tell the stages apart.
+// on the very files the reader stored, to tell the stages apart
+// (bench_parsers reads pages of the same generator the demo forum serves).
 //   bench_ui_e2e [runs]
 #include <QApplication>
 #include <QCoreApplication>
