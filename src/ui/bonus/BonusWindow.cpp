@@ -109,19 +109,22 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   pnRecherche->SetLargHautRef(41);
   auto* label = new QLabel(QStringLiteral("&Recherche"), pnRecherche);
   label->move(8, 11);
+  label->adjustSize();
+  // The bar is laid out for Tahoma's widths; a wider caption moves the rest.
+  const int dx = std::max(0, label->x() + label->width() + 4 - 64);
   edRecherche = new QLineEdit(pnRecherche);
   edRecherche->setObjectName(QStringLiteral("edRecherche"));
-  edRecherche->setGeometry(64, 8, 161, 21);
+  edRecherche->setGeometry(64 + dx, 8, 161, 21);
   label->setBuddy(edRecherche);
-  btRechPrec = Button(pnRecherche, QString(), 232, 8, 20, 20);
+  btRechPrec = Button(pnRecherche, QString(), 232 + dx, 8, 20, 20);
   btRechPrec->setObjectName(QStringLiteral("btRechPrec"));
   btRechPrec->setIcon(ButtonPicture(TButtonPicture::Previous));
-  btRechSuiv = Button(pnRecherche, QString(), 252, 8, 20, 20);
+  btRechSuiv = Button(pnRecherche, QString(), 252 + dx, 8, 20, 20);
   btRechSuiv->setObjectName(QStringLiteral("btRechSuiv"));
   btRechSuiv->setIcon(ButtonPicture(TButtonPicture::Next));
   btRechPrec->setEnabled(false);
   btRechSuiv->setEnabled(false);
-  btCopierPP = Button(pnRecherche, QStringLiteral("&Copier"), 288, 8, 81, 20);
+  btCopierPP = Button(pnRecherche, QStringLiteral("&Copier"), 288 + dx, 8, 81, 20);
   btCopierPP->setObjectName(QStringLiteral("btCopierPP"));
   right->addWidget(pnRecherche);
 
