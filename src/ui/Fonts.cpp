@@ -7,10 +7,10 @@ namespace qfb {
 
 void LoadProgramFonts() {
   if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
-  for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-    const QString path = QString::fromLatin1(file);
-    if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
-  }
+  // Only the regular face: Wine's bold face draws hardly heavier at 8 points,
+  // while the bold made from the regular face reads as bold.
+  const QString path = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+  if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
 }
 
 }  // namespace qfb
