@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +31,13 @@ namespace {
 
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
+
+// The 6 pixels a grid cell adds around its text, or what this style's cells
+// need, so that no author or title is cut short.
+int TextPadding(const QTableView* grid) {
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  return std::max(6, 2 * margin + 2);
+}
 
 std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m.PostDate); }
 
@@ -280,7 +288,8 @@ void TfmMainQFB::FillDiscussionGrid(int forumIndex) {
     t = std::max(t, fm.horizontalAdvance(ToQ(d->Title)));
     a = std::max(a, fm.horizontalAdvance(ToQ(d->Author)));
   }
-  const int w0 = std::min(t + 6, 300), w1 = a + 6;
+  const int pad = TextPadding(fp.DiscGrid);
+  const int w0 = std::min(t + pad, 300), w1 = a + pad;
   fp.DiscGrid->setColumnWidth(0, w0);
   fp.DiscGrid->setColumnWidth(1, w1);
   fp.DiscGrid->setColumnWidth(2, 30);
@@ -327,7 +336,7 @@ void TfmMainQFB::FillMessageGrid(TEnrDisc& disc) {
   const QFontMetrics fm(fp.MessGrid->font());
   int a = 0;
   for (const auto& m : disc.Messages) a = std::max(a, fm.horizontalAdvance(ToQ(m->Author)));
-  const int authorWidth = std::max(a + 6, 40);
+  const int authorWidth = std::max(a + TextPadding(fp.MessGrid), 40);
   const int gridWidth = std::max(200, fp.Page->width() - fp.DiscGrid->width() - 8);
   fp.MessGrid->setFixedWidth(gridWidth);
   fp.MessGrid->setColumnWidth(1, authorWidth);
