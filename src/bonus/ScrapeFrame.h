@@ -41,6 +41,12 @@ bool EndsWith(const std::string& s, const std::string& tail);
 // line count.
 int ScanEnd(const TStringList& lines, const std::string& stopLine);
 
+inline int LineCount(const TScrapeContext& ctx) { return static_cast<int>(ctx.PageLines.size()); }
+inline bool Contains(const std::string& text, const std::string& part) {
+  int p;
+  return FindPos(part, text, p);
+}
+
 // The scrapers, by entry (see RunScraper).
 void ScrapeMagazine(TScrapeContext& ctx);
 void ScrapeDPReview(TScrapeContext& ctx);

@@ -6,13 +6,6 @@ namespace qfb {
 
 namespace {
 
-int LineCount(const TScrapeContext& ctx) { return static_cast<int>(ctx.PageLines.size()); }
-
-bool Contains(const std::string& text, const std::string& part) {
-  int p;
-  return FindPos(part, text, p);
-}
-
 // The news list ends where the sub-category or archive headings begin.
 int NewsEnd(const TStringList& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i)

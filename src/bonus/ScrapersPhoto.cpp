@@ -5,17 +5,6 @@
 
 namespace qfb {
 
-namespace {
-
-int LineCount(const TScrapeContext& ctx) { return static_cast<int>(ctx.PageLines.size()); }
-
-bool Contains(const std::string& text, const std::string& part) {
-  int p;
-  return FindPos(part, text, p);
-}
-
-}  // namespace
-
 void ScrapeMagazine(TScrapeContext& ctx) {
   const TStringList& lines = ctx.PageLines;
   for (int i = 0; i < LineCount(ctx); ++i) {

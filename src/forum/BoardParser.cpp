@@ -92,16 +92,8 @@ bool ParseDiscussion(TEnrForum& forum, TEnrDisc& work, const TStringList& lines,
   if (k + 15 >= lines.size()) return false;
   if (!ParseForumDate(lines[k + 15], "<br />", 5, work.LastDate, today)) return false;
 
-  auto disc = std::make_unique<TEnrDisc>();
-  disc->Title = work.Title;
-  disc->Preview = work.Preview;
-  disc->Author = work.Author;
-  disc->TopicId = work.TopicId;
-  disc->MessKey = work.MessKey;
-  disc->AuthorLinked = work.AuthorLinked;
-  disc->TextColour = work.TextColour;
-  disc->NbMess = work.NbMess;
-  disc->LastDate = work.LastDate;
+  // Every field of the working record was set by this entry: it moves over.
+  auto disc = std::make_unique<TEnrDisc>(std::move(work));
   forum.Discs.push_back(std::move(disc));
   return true;
 }

@@ -71,17 +71,8 @@ bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string
                 ReadAttachment(work, lines, j + 18);
                 work.LinkKinds = MessageLinkKinds(work);
                 work.PanelTop = 0;
-                auto message = std::make_unique<TEnrContDisc>();
-                message->Title = work.Title;
-                message->Author = work.Author;
-                message->Texts = std::move(work.Texts);
-                message->Links = std::move(work.Links);
-                message->Images = std::move(work.Images);
-                message->TextColour = work.TextColour;
-                message->BackColour = work.BackColour;
-                message->PostDate = work.PostDate;
-                message->LinkKinds = work.LinkKinds;
-                message->PanelTop = work.PanelTop;
+                // Every field was set for this message: the record moves over.
+                auto message = std::make_unique<TEnrContDisc>(std::move(work));
                 disc.Messages.push_back(std::move(message));
                 work.Texts.clear();
                 work.Links.clear();
