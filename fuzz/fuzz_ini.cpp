@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TBigIniFile ini(path);
   ini.AutoSave = false;
-  QFB_FUZZ_CHECK(ini.Lines() == SplitLines(bytes));
+  const std::string_view text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+  QFB_FUZZ_CHECK(ini.Lines() == SplitLines(text, /*keepNul=*/true));
   CheckSections(ini);
 
   // The program's own keys.

@@ -59,8 +59,19 @@ bool StrToIntStrict(std::string_view text, int& value) {
 }
 
 TBigIniFile::TBigIniFile(std::string fileName) : FileName_(std::move(fileName)) {
-  // A missing or unreadable file gives an empty store.
-  if (!ReadFileLines(FileName_, Lines_)) Lines_.clear();
+  // A missing or unreadable file gives an empty store. A NUL byte is kept
+  // as it is (lines after it must survive a save); a UTF-8 byte-order mark
+  // would hide the first section.
+  std::string bytes;
+  if (ReadFileBytes(FileName_, bytes)) {
+    std::string_view text = bytes;
+    ByteOrderMark_ = text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (ByteOrderMark_) text.remove_prefix(3);
+    Lines_ = SplitLines(text, /*keepNul=*/true);
+  } else {
+    std::error_code ec;
+    ReadFailed_ = fs::exists(FileName_, ec);
+  }
   for (std::size_t i = 0; i < Lines_.size(); ++i) {
     const std::string& line = Lines_[i];
     if (IsHeadLine(line))
@@ -142,7 +153,8 @@ void TBigIniFile::WriteBool(std::string_view section, std::string_view key, bool
   WriteString(section, key, value ? "1" : "0");
 }
 
-void TBigIniFile::UpdateFile() {
+bool TBigIniFile::UpdateFile() {
+  if (ReadFailed_) return false;
   // Written beside the file and renamed over it, so that a save cut short
   // never leaves a truncated settings file behind. A settings file that is a
   // link keeps its link: the file it points to is replaced.
@@ -155,7 +167,8 @@ void TBigIniFile::UpdateFile() {
   const std::string tmpName = target + ".tmp";
   {
     std::ofstream out(tmpName, std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    if (!out) return false;
+    if (ByteOrderMark_) out.write("\xEF\xBB\xBF", 3);
     for (const std::string& line : Lines_) {
       out.write(line.data(), static_cast<std::streamsize>(line.size()));
       out.write("\r\n", 2);
@@ -163,13 +176,15 @@ void TBigIniFile::UpdateFile() {
     out.close();
     if (!out) {
       fs::remove(tmpName, ec);
-      return;
+      return false;
     }
   }
   const fs::file_status old = fs::status(target, ec);
   if (!ec && fs::exists(old)) fs::permissions(tmpName, old.permissions(), ec);
   fs::rename(tmpName, target, ec);
-  if (ec) fs::remove(tmpName, ec);
+  if (!ec) return true;
+  fs::remove(tmpName, ec);
+  return false;
 }
 
 }  // namespace qfb

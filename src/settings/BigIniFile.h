@@ -24,8 +24,13 @@ class TBigIniFile final {
                    std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
-  // Silent on failure: the lines stay in memory for a later save.
-  void UpdateFile();
+  // False when the file could not be written; the lines stay in memory for
+  // a later save.
+  bool UpdateFile();
+
+  // The file exists but could not be read: the store started empty, and
+  // saving it would lose what the file holds.
+  bool ReadFailed() const { return ReadFailed_; }
 
   bool AutoSave = true;
 
@@ -38,6 +43,8 @@ class TBigIniFile final {
   bool FindKey(std::string_view section, std::string_view key);
 
   std::string FileName_;
+  bool ReadFailed_ = false;
+  bool ByteOrderMark_ = false;  // written back as it came
   std::vector<std::string> Lines_;
   std::vector<TEnrSection> Sections_;
   // Cursor of the last lookup.

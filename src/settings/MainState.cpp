@@ -37,17 +37,43 @@ TMainState::TMainState(const std::string& programDir, LineSpacingFunc lineSpacin
   IniFile = std::make_unique<TBigIniFile>(ProgramDir + kIniFileName);
   IniFile->AutoSave = false;
 
-  for (int i = 0; i < kForumCount; ++i)
-    Forums.push_back(std::make_unique<TEnrForum>(
-        IniFile->ReadString("URL", ForumKey(i), DefaultForumCode(i))));
+  for (int i = 0; i < kForumCount; ++i) {
+    std::string code = IniFile->ReadString("URL", ForumKey(i), DefaultForumCode(i));
+    // The code names cache files: anything but a plain name could reach
+    // outside the cache folder.
+    if (!code.empty() && !IsPlainName(code)) {
+      Adjusted_[ForumKey(i)] = {std::string(), code};
+      code.clear();
+    }
+    Forums.push_back(std::make_unique<TEnrForum>(code));
+  }
 
   Params.PrefURL = IniFile->ReadString("URL", "cPrefURL", kDefaultPrefURL);
   Params.NbDiscPForum = IniFile->ReadInteger("GENERAL", "nNbDiscPForum", 50);
   Params.NbMessPDisc = IniFile->ReadInteger("GENERAL", "nNbMessPDisc", 40);
   Params.AffImg = IniFile->ReadBool("GENERAL", "lAffImg", true);
-  Params.MaxLHImg = IniFile->ReadInteger("GENERAL", "nMaxLHImg", 200);
-  Params.TaillePolice = IniFile->ReadInteger("GENERAL", "nTaillePolice", 8);
+  // The ranges the Options dialog accepts: a picture size past them costs
+  // memory without bound, a font size past them makes text unreadable.
+  Params.MaxLHImg = ReadBounded("nMaxLHImg", 200, 60, 360, 0);
+  Params.TaillePolice = ReadBounded("nTaillePolice", 8, 8, 12, 8);
   ApplyFontSize();
+}
+
+// outside: the value used for one out of range, 0 for the nearest bound.
+int TMainState::ReadBounded(const char* key, int def, int low, int high, int outside) {
+  const int stored = IniFile->ReadInteger("GENERAL", key, def);
+  if (stored >= low && stored <= high) return stored;
+  const int used = outside != 0 ? outside : stored < low ? low : high;
+  Adjusted_[key] = {std::to_string(used), IniFile->ReadString("GENERAL", key, std::string())};
+  return used;
+}
+
+void TMainState::WriteKept(const char* section, const std::string& key,
+                           const std::string& value) {
+  const auto it = Adjusted_.find(key);
+  IniFile->WriteString(section, key,
+                       it != Adjusted_.end() && it->second.Used == value ? it->second.Stored
+                                                                          : value);
 }
 
 void TMainState::ApplyFontSize() {
@@ -61,21 +87,22 @@ int TMainState::StoredForumIndex() {
   return IniFile->ReadInteger("GENERAL", "nNumForum", 0);
 }
 
-void TMainState::SaveAtExit(int activeForum) {
-  if (Saved_) return;
+bool TMainState::SaveAtExit(int activeForum) {
+  if (Saved_) return true;
   Saved_ = true;
   TBigIniFile& ini = *IniFile;
+  if (ini.ReadFailed()) return false;
   ini.WriteString("GENERAL", "kcVersion", kVersionText);
   for (int i = 0; i < static_cast<int>(Forums.size()); ++i)
-    ini.WriteString("URL", ForumKey(i), Forums[i]->Code);
+    WriteKept("URL", ForumKey(i), Forums[i]->Code);
   ini.WriteString("URL", "cPrefURL", Params.PrefURL);
   ini.WriteInteger("GENERAL", "nNumForum", activeForum);
   ini.WriteInteger("GENERAL", "nNbDiscPForum", Params.NbDiscPForum);
   ini.WriteInteger("GENERAL", "nNbMessPDisc", Params.NbMessPDisc);
   ini.WriteBool("GENERAL", "lAffImg", Params.AffImg);
-  ini.WriteInteger("GENERAL", "nMaxLHImg", Params.MaxLHImg);
-  ini.WriteInteger("GENERAL", "nTaillePolice", Params.TaillePolice);
-  ini.UpdateFile();
+  WriteKept("GENERAL", "nMaxLHImg", std::to_string(Params.MaxLHImg));
+  WriteKept("GENERAL", "nTaillePolice", std::to_string(Params.TaillePolice));
+  return ini.UpdateFile();
 }
 
 }  // namespace qfb

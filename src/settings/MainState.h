@@ -4,6 +4,7 @@
 // temporary program folder.
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,15 @@ class TMainState final {
   // nNumForum as stored, read at the first activation.
   int StoredForumIndex();
   // Every setting written back in the order of the settings file, then one
-  // save. Runs once; later calls do nothing.
-  void SaveAtExit(int activeForum);
+  // save. Runs once; later calls do nothing. False when the file was not
+  // written: it could not be read at start, or the save failed.
+  bool SaveAtExit(int activeForum);
+  // QFB.ini exists but could not be read: defaults are used and nothing is
+  // ever written over it.
+  bool SettingsUnreadable() const { return IniFile->ReadFailed(); }
+  // The Options dialog took its values: they are saved as they stand even
+  // where a value from the file was brought into range.
+  void TakeOptions() { Adjusted_.clear(); }
 
   std::string ProgramDir;  // ends with '/'
   TStringList DiscAuthors;
@@ -56,8 +64,18 @@ class TMainState final {
   TEnrParam Params;
 
  private:
+  // A value from the file that could not be used as it stood: what is used
+  // instead, and the text the file holds, written back while unchanged.
+  struct TAdjusted {
+    std::string Used;
+    std::string Stored;
+  };
+  int ReadBounded(const char* key, int def, int low, int high, int outside);
+  void WriteKept(const char* section, const std::string& key, const std::string& value);
+
   LineSpacingFunc LineSpacing_;
   bool Saved_ = false;
+  std::map<std::string, TAdjusted> Adjusted_;
 };
 
 }  // namespace qfb

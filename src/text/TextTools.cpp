@@ -375,9 +375,9 @@ bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
   return true;
 }
 
-TStringList SplitLines(std::string_view text) {
+TStringList SplitLines(std::string_view text, bool keepNul) {
   TStringList lines;
-  const std::size_t nul = text.find('\0');
+  const std::size_t nul = keepNul ? std::string_view::npos : text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
   std::size_t start = 0;
   const std::size_t n = text.size();
@@ -411,6 +411,11 @@ bool ReadFileLines(const std::string& path, TStringList& lines) {
   if (!ReadFileBytes(path, bytes)) return false;
   lines = SplitLines(bytes);
   return true;
+}
+
+bool IsPlainName(std::string_view s) {
+  constexpr std::string_view kForbidden("/\\\0", 3);
+  return !s.empty() && s != "." && s != ".." && s.find_first_of(kForbidden) == std::string_view::npos;
 }
 
 }  // namespace qfb

@@ -57,8 +57,13 @@ TEST_F(BigIniFileTest, LineBreaksOnRead) {
       {"blank lines kept", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
       {"single break", "\r\n", {""}},
       {"empty file", "", {}},
-      {"nul ends the text", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
-      {"nul first", std::string("\0a\r\n", 4), {}},
+      // A NUL is a byte like any other: the lines after it must survive a save.
+      {"nul kept", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", std::string("b\0c", 3), "d"}},
+      {"nul first", std::string("\0a\r\n", 4), {std::string("\0a", 2)}},
+      // A UTF-8 byte-order mark would hide the first section.
+      {"byte-order mark", "\xEF\xBB\xBF[URL]\r\nx=1\r\n", {"[URL]", "x=1"}},
+      {"mark alone", "\xEF\xBB\xBF", {}},
+      {"mark not first", "a\r\n\xEF\xBB\xBF\r\n", {"a", "\xEF\xBB\xBF"}},
       {"bytes as they are", "\xE9t\xE9 ;x \t\r\n\x80\xFF", {"\xE9t\xE9 ;x \t", "\x80\xFF"}},
   };
   for (const auto& c : cases) {
@@ -263,7 +268,7 @@ TEST_F(BigIniFileTest, EveryLineEndsWithCrLfOnWrite) {
   } cases[] = {
       {"[A]\na=1\n\nb", "[A]\r\na=1\r\n\r\nb\r\n"},
       {"[A]\ra=1", "[A]\r\na=1\r\n"},
-      {std::string("x\0y", 3), "x\r\n"},
+      {std::string("x\0y", 3), std::string("x\0y\r\n", 5)},
       {"\n", "\r\n"},
   };
   for (const auto& c : cases) {
@@ -382,6 +387,15 @@ TEST_F(BigIniFileTest, AutoSaveClearedNeverCreatesTheFile) {
   ini.WriteString("S", "a", "1");
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
+TEST_F(BigIniFileTest, NulAndByteOrderMarkSurviveReadingAndSaving) {
+  TBigIniFile ini = Load(std::string("\xEF\xBB\xBF[URL]\r\ncPrefURL=http://x/\r\nk=a\0b\r\nlast=1\r\n", 45));
+  EXPECT_EQ(ini.ReadString("URL", "cPrefURL", "?"), "http://x/");
+  EXPECT_EQ(ini.ReadString("URL", "last", "?"), "1");
+  ini.WriteString("URL", "new", "2");
+  EXPECT_EQ(Saved(ini),
+            std::string("\xEF\xBB\xBF[URL]\r\ncPrefURL=http://x/\r\nk=a\0b\r\nlast=1\r\nnew=2\r\n", 52));
 }
 
 TEST_F(BigIniFileTest, FailedSaveIsSilentAndKeepsTheLines) {

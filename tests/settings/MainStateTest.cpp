@@ -79,7 +79,8 @@ TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
   EXPECT_EQ(state.Params.NbDiscPForum, 25);
   EXPECT_EQ(state.Params.NbMessPDisc, 40);
   EXPECT_FALSE(state.Params.AffImg);
-  EXPECT_EQ(state.Params.MaxLHImg, 1000);
+  // Brought into the range Options accepts; the file keeps its own text.
+  EXPECT_EQ(state.Params.MaxLHImg, 360);
   EXPECT_EQ(state.LineHeight, 17);
 
   state.SaveAtExit(2);
@@ -94,21 +95,78 @@ TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
   EXPECT_EQ(ReadAll(dir.file(kIniFileName)), expected);
 }
 
-TEST(MainStateTest, FontSizeOutsideTheTable) {
+// Values the Options dialog would refuse are used within its ranges; the
+// file keeps what it held until Options takes new values.
+TEST(MainStateTest, OutOfRangeValuesAreBoundedButKeptInTheFile) {
+  struct Case {
+    std::string lines;
+    int picture, font, lineHeight;
+    std::string code0;
+  };
+  const Case cases[] = {
+      {"nMaxLHImg=3000\r\nnTaillePolice=1000\r\n", 360, 8, 13, "9"},
+      {"nMaxLHImg=-5\r\nnTaillePolice=7\r\n", 60, 8, 13, "9"},
+      {"nMaxLHImg=59\r\nnTaillePolice=14\r\n", 60, 8, 13, "9"},
+      {"nMaxLHImg=360\r\nnTaillePolice=12\r\n", 360, 12, 20, "9"},
+      {"[URL]\r\ncURL0=../../ESCAPED\r\n", 200, 8, 13, ""},
+      {"[URL]\r\ncURL0=a/b\r\n", 200, 8, 13, ""},
+      {"[URL]\r\ncURL0=..\r\n", 200, 8, 13, ""},
+      {"[URL]\r\ncURL0=\r\n", 200, 8, 13, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string text = "[GENERAL]\r\n" + c.lines;
+    WriteAll(dir.file(kIniFileName), text);
+    int asked = 0;
+    TMainState state(dir.path(), [&](int size) { return ++asked, 99; });
+    EXPECT_EQ(state.Params.MaxLHImg, c.picture) << c.lines;
+    EXPECT_EQ(state.Params.TaillePolice, c.font) << c.lines;
+    EXPECT_EQ(state.LineHeight, c.lineHeight) << c.lines;
+    EXPECT_EQ(asked, 0) << c.lines;
+    EXPECT_EQ(state.Forums[0]->Code, c.code0) << c.lines;
+    ASSERT_TRUE(state.SaveAtExit(0));
+    const std::string saved = ReadAll(dir.file(kIniFileName));
+    EXPECT_NE(saved.find(c.lines), std::string::npos) << saved;
+  }
+  // Taken through Options, the values in use are saved.
   TempDir dir;
-  WriteAll(dir.file(kIniFileName), "[GENERAL]\r\nnTaillePolice=14\r\n");
-  int askedSize = 0;
-  TMainState state(dir.path(), [&](int size) {
-    askedSize = size;
-    return 23;
-  });
-  EXPECT_EQ(state.Params.TaillePolice, 14);
-  EXPECT_EQ(askedSize, 14);
-  EXPECT_EQ(state.LineHeight, 23);
+  WriteAll(dir.file(kIniFileName), "[GENERAL]\r\nnMaxLHImg=3000\r\n[URL]\r\ncURL0=../x\r\n");
+  TMainState state(dir.path());
+  state.TakeOptions();
+  ASSERT_TRUE(state.SaveAtExit(0));
+  TBigIniFile saved(dir.file(kIniFileName));
+  EXPECT_EQ(saved.ReadInteger("GENERAL", "nMaxLHImg", -1), 360);
+  EXPECT_EQ(saved.ReadString("URL", "cURL0", "?"), "");
+}
 
-  TMainState withoutSpacing(dir.path());
-  EXPECT_EQ(withoutSpacing.Params.TaillePolice, 14);
-  EXPECT_EQ(withoutSpacing.LineHeight, 0);
+// A settings file that exists but cannot be read is never written over.
+TEST(MainStateTest, UnreadableSettingsAreNeverOverwritten) {
+  TempDir dir;
+  fs::create_directories(dir.file(kIniFileName));  // reading a folder fails as a file would
+  {
+    TMainState state(dir.path());
+    EXPECT_TRUE(state.SettingsUnreadable());
+    EXPECT_EQ(state.Params.PrefURL, kDefaultPrefURL);
+    EXPECT_FALSE(state.SaveAtExit(0));
+  }
+  EXPECT_TRUE(fs::is_directory(dir.file(kIniFileName)));
+  EXPECT_FALSE(fs::exists(dir.file(kIniFileName) + ".tmp"));
+
+  // A missing file is no fault: it is created at exit.
+  TempDir fresh;
+  TMainState state(fresh.path());
+  EXPECT_FALSE(state.SettingsUnreadable());
+  EXPECT_TRUE(state.SaveAtExit(0));
+  EXPECT_TRUE(fs::is_regular_file(fresh.file(kIniFileName)));
+}
+
+// A save that cannot be written says so.
+TEST(MainStateTest, FailedSaveIsReported) {
+  TempDir dir;
+  TMainState state(dir.path());
+  // The folder disappears under the program.
+  fs::remove_all(dir.path());
+  EXPECT_FALSE(state.SaveAtExit(0));
 }
 
 TEST(MainStateTest, LineHeightTable) {
