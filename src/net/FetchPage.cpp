@@ -1,5 +1,6 @@
 #include "net/FetchPage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -60,11 +61,45 @@ int DefaultRandomPage() {
   return std::uniform_int_distribution<int>(0, 99)(generator);
 }
 
-std::string SystemText(int error) { return std::generic_category().message(error); }
+// The reader speaks French: the few reasons a cache file cannot be written
+// are said in French, the rest by number.
+std::string SystemText(int error) {
+  switch (error) {
+    case ENOSPC: return "Il n'y a plus de place sur le disque.";
+    case EDQUOT: return "Le quota de disque est d\xE9pass\xE9.";
+    case EACCES:
+    case EPERM: return "Acc\xE8s refus\xE9.";
+    case EROFS: return "Le disque est en lecture seule.";
+    case ENOENT: return "Le dossier n'existe pas.";
+    case ENOTDIR: return "Un \xE9l\xE9ment du chemin n'est pas un dossier.";
+    case EISDIR: return "Un dossier porte ce nom.";
+    case EIO: return "Erreur d'entr\xE9" "e-sortie.";
+    case EMFILE:
+    case ENFILE: return "Trop de fichiers ouverts.";
+    default: return "Erreur syst\xE8me " + std::to_string(error) + ".";
+  }
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// A picture is written under another name and renamed when whole, so that a
+// program killed in the middle leaves nothing that looks like a picture.
+std::string PartialName(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return path.substr(0, dot) + ".part" + path.substr(dot);
+}
+
+bool HasRecords(int kind, const TStringList& lines) {
+  if (kind == kPageBoard) {
+    std::string key;
+    return NextBoardKey(lines, -1, key) >= 0;
+  }
+  for (const std::string& line : lines)
+    if (RightChars(line, 18) == kTopicDateEnd) return true;
+  return false;
+}
 
 // One FetchPage call: the site pages of a board or topic share the page
 // count and the stored file.
@@ -87,12 +122,7 @@ class TPageFetch final : private IHttpReceiver {
     pages_ = 1;
     int r = DownloadUrl(PageUrl(1));
     if (r == kFetchReady && lastPage_ > 0) r = DownloadUrl(TopicPageUrl(lastPage_));
-    if (r == kFetchReady && pages_ > 1)
-      for (int i = 2; i <= pages_; ++i)
-        if (DownloadUrl(PageUrl(i)) == kFetchFailed) {
-          r = kFetchFailed;
-          break;
-        }
+    if (r == kFetchReady && ctx_.Online && IsMultiPage()) r = FetchLaterPages();
     result.Code = r;
     if (r != kFetchFailed) result.Path = outPath_;
     result.ErrorText = errorText_;
@@ -101,6 +131,42 @@ class TPageFetch final : private IHttpReceiver {
 
  private:
   bool IsMultiPage() const { return req_.Kind == kPageBoard || req_.Kind == kPageTopic; }
+
+  // The first page is in the download file, which gathers the later ones;
+  // the whole takes its place in the cache only when every page has come.
+  int FetchLaterPages() {
+    const std::string gathered = outPath_;
+    int r = kFetchReady;
+    for (int i = 2; i <= pages_ && r == kFetchReady; ++i) {
+      r = DownloadUrl(PageUrl(i));
+      // A page index that lies (or a site that answers any offset with the
+      // same page) would have us ask without end.
+      if (r == kFetchReady && !PageBringsNew(gathered)) break;
+    }
+    outPath_ = gathered;
+    if (r == kFetchReady) r = Store(gathered);
+    if (r == kFetchFailed) DeleteFile(gathered);
+    return r;
+  }
+
+  // The page just appended to the gathered file: kept when it differs from
+  // the one before and holds records, else cut off again.
+  bool PageBringsNew(const std::string& gathered) {
+    std::string page;
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(gathered.c_str(), "rb"));
+    if (!f || std::fseek(f.get(), static_cast<long>(startSize_), SEEK_SET) != 0) return false;
+    char buf[65536];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) page.append(buf, got);
+    f.reset();
+    const bool fresh = page != previousPage_ && HasRecords(req_.Kind, SplitLines(page));
+    if (!fresh) {
+      std::error_code ec;
+      fs::resize_file(gathered, static_cast<std::uintmax_t>(startSize_), ec);
+    }
+    previousPage_ = std::move(page);
+    return fresh;
+  }
 
   std::string PageUrl(int i) {
     long long offset;
@@ -147,77 +213,91 @@ class TPageFetch final : private IHttpReceiver {
 
     if (IsMultiPage())
       target_ = CacheFileName(ctx_.CacheDir, req_.Kind, req_.Code, req_.Name, 0, 0);
-    // Later pages are appended to the stored file, which an abort deletes
-    // even before the site answers.
-    if (pages_ >= 2)
-      outPath_ = target_;
-    else if (req_.Kind == kPagePicture)
-      outPath_ = CacheFileName(ctx_.CacheDir, kPagePicture, req_.Code, req_.Name, req_.MessNo,
-                               req_.PicNo);
-    else
+    // Pages of a board or topic, and other pages, gather in the download
+    // file; a picture goes beside its cache name.
+    if (req_.Kind == kPagePicture) {
+      target_ = CacheFileName(ctx_.CacheDir, kPagePicture, req_.Code, req_.Name, req_.MessNo,
+                              req_.PicNo);
+      outPath_ = PartialName(target_);
+    } else {
       outPath_ = ctx_.CacheDir + kDownloadFileName;
+    }
+    shownPath_ = req_.Kind == kPagePicture ? target_ : outPath_;
     file_.reset();
     received_ = 0;
+    announced_ = -1;
     startSize_ = 0;
     aborted_ = false;
     writeFailed_ = false;
     gaugeShown_ = false;
 
     const std::size_t block = req_.Kind == kPagePicture ? kPictureBlock : kPageBlock;
-    const THttpOutcome outcome = HttpGet(url, block, *this);
-    const bool transferred =
-        outcome == THttpOutcome::Complete || outcome == THttpOutcome::Interrupted;
+    const THttpOutcome outcome = HttpGet(url, block, *this, ctx_.StallSeconds);
+    bool transferred = outcome == THttpOutcome::Complete;
+    // A broken connection ends the page like its end, unless the server said
+    // how long the page was: then half a page is no page.
+    if (outcome == THttpOutcome::Interrupted) transferred = announced_ < 0;
+    if (transferred && announced_ >= 0 && received_ < announced_) transferred = false;
     // The read that finds the end of the data is followed by a check too.
     if (transferred && Aborted()) aborted_ = true;
 
     int r = kFetchFailed;
-    if (transferred && !aborted_) {
-      // A broken connection ends the page like its end: what came is kept.
+    if (transferred && !aborted_ && !writeFailed_) {
       r = kFetchReady;
       if (IsMultiPage() && pages_ == 1) {
         file_.reset();
-        const int n = CountPagesOfFile(outPath_);
+        TStringList lines;
+        ReadFileLines(outPath_, lines);
+        const int n = std::min(CountPages(lines), kMaxPages);
         if (req_.Kind == kPageTopic && n > firstPage_ && lastPage_ == 0) {
           // A topic that long has the page asked for: that page came back,
           // not the last one. The last page is asked for by its number.
           lastPage_ = n;
         } else {
           lastPage_ = 0;
-          r = StoreFirstPage();
+          r = FirstPageCame(lines);
           pages_ = n;
         }
       }
     }
     file_.reset();
+    if (r == kFetchReady && req_.Kind == kPagePicture) r = Store(outPath_);
     // Half a page must never be served later as a whole one.
-    if (aborted_ || writeFailed_) DeleteFile(outPath_);
+    if (r == kFetchFailed && !(IsMultiPage() && pages_ >= 2)) DeleteFile(outPath_);
     if (gaugeShown_) ShowProgress(req_.Gauge, 2, 0, 0, false);
     return r;
   }
 
   // The first page of a board or topic is in the download file: keep the
-  // cached copy when the new page brings nothing new, else replace it.
-  int StoreFirstPage() {
-    bool unchanged = false;
+  // cached copy when the new page brings nothing new, else the cached copy
+  // is out of date and goes.
+  int FirstPageCame(const TStringList& fresh) {
     if (req_.UseCache && FileExists(target_)) {
-      TStringList fresh, cached;
-      ReadFileLines(outPath_, fresh);
+      TStringList cached;
       ReadFileLines(target_, cached);
-      unchanged = SameAsCached(req_.Kind, fresh, cached);
-    }
-    if (unchanged) {
-      DeleteFile(outPath_);
-      outPath_ = target_;
-      return kFetchUnchanged;
+      if (SameAsCached(req_.Kind, fresh, cached)) {
+        DeleteFile(outPath_);
+        outPath_ = target_;
+        return kFetchUnchanged;
+      }
     }
     DeleteFile(target_);
+    previousPage_.clear();
+    ReadFileBytes(outPath_, previousPage_);
+    return kFetchReady;
+  }
+
+  // Puts a whole download in its place in the cache.
+  int Store(const std::string& from) {
     std::error_code ec;
-    if (req_.Kind == kPageTopic) fs::create_directories(ctx_.CacheDir + req_.Code + "/", ec);
-    fs::rename(outPath_, target_, ec);
-    const bool stored = !ec;
+    if (req_.Kind != kPageBoard) fs::create_directories(fs::path(target_).parent_path(), ec);
+    fs::rename(from, target_, ec);
+    if (ec) {
+      DeleteFile(from);
+      return kFetchFailed;  // a page not in place is not there to read
+    }
     outPath_ = target_;
-    // A page that could not be put in place is not there to read.
-    return stored ? kFetchReady : kFetchFailed;
+    return kFetchReady;
   }
 
   bool Aborted() { return ctx_.CheckAbort && ctx_.CheckAbort(); }
@@ -225,6 +305,7 @@ class TPageFetch final : private IHttpReceiver {
   bool OnResponse(long status, std::int64_t contentLength) override {
     // An error answer is no page: it must not replace what the cache holds.
     if (status >= 400) return false;
+    announced_ = contentLength;
 
     std::int64_t expected;
     switch (req_.Kind) {
@@ -249,16 +330,16 @@ class TPageFetch final : private IHttpReceiver {
     }
     if (!file_) {
       const int error = errno;
-      errorText_ = "Cannot create file \"" + outPath_ + "\". " + SystemText(error);
+      errorText_ = "Impossible de cr\xE9" "er le fichier \"" + shownPath_ + "\". " + SystemText(error);
       return false;
     }
     return true;
   }
 
   bool OnBlock(const char* data, std::size_t size) override {
-    if (std::fwrite(data, 1, size, file_.get()) != size) {
+    if (std::fwrite(data, 1, size, file_.get()) != size || std::fflush(file_.get()) != 0) {
       const int error = errno;
-      errorText_ = "Cannot write file \"" + outPath_ + "\". " + SystemText(error);
+      errorText_ = "Impossible d'\xE9" "crire le fichier \"" + shownPath_ + "\". " + SystemText(error);
       writeFailed_ = true;
       return false;
     }
@@ -288,10 +369,13 @@ class TPageFetch final : private IHttpReceiver {
   int lastPage_ = 0;   // set when that request did not bring the last page
   std::string outPath_;
   std::string errorText_;
+  std::string previousPage_;  // the bytes of the last page gathered
   // One download.
   std::string target_;
+  std::string shownPath_;  // the file named in an error report
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::int64_t received_ = 0;
+  std::int64_t announced_ = -1;
   std::int64_t startSize_ = 0;
   bool aborted_ = false;
   bool writeFailed_ = false;

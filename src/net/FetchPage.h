@@ -27,8 +27,14 @@ inline constexpr const char* kLocalTopicSample = "Loc_ContDisc.htm";
 // "Loc_Img0.jpg" .. "Loc_Img3.jpg".
 std::string LocalPictureSample(int n);
 
-// The file into which first pages and other pages are downloaded.
+// The file into which first pages and other pages are downloaded; the pages
+// of a board or topic are put together there and take their place in the
+// cache only once all have come.
 inline constexpr const char* kDownloadFileName = "Res.htm";
+
+// No real forum has that many pages to a board or topic; a page index that
+// claims more is not believed.
+constexpr int kMaxPages = 20000;
 
 // Address prefixes of boards and topics, from the forum's base address.
 std::string BoardAddress(const std::string& prefURL);
@@ -62,6 +68,8 @@ struct TFetchContext {
   std::function<int()> RandomPage;
   // Busy pointer on (true) and off around each download.
   std::function<void(bool)> BusyPointer;
+  // A transfer that receives nothing for this long fails (0: no limit).
+  int StallSeconds = 60;
 };
 
 struct TFetchRequest {
@@ -83,8 +91,9 @@ struct TFetchRequest {
 struct TFetchResult {
   int Code = kFetchFailed;
   std::string Path;  // the file to read, for results 0 and 2
-  // Set when a file could not be created or written: the system's text, for
-  // the window's error report. Nothing else is ever reported.
+  // Set when a file could not be created or written: a French text with the
+  // system's reason, for the window's error report. Nothing else is ever
+  // reported.
   std::string ErrorText;
 };
 

@@ -64,7 +64,8 @@ struct MultiDeleter {
 
 }  // namespace
 
-THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceiver& receiver) {
+THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceiver& receiver,
+                     int stallSeconds) {
   GlobalInit();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -82,6 +83,12 @@ THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceive
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  if (stallSeconds > 0) {
+    // A server that accepts and then says nothing would hold the download
+    // for as long as it likes.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds));
+  }
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(blockSize));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);

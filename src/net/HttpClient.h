@@ -29,7 +29,9 @@ enum class THttpOutcome {
   Stopped,      // the receiver returned false
 };
 
-// Only http and https addresses are fetched, redirects included.
-THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceiver& receiver);
+// Only http and https addresses are fetched, redirects included. A transfer
+// that receives nothing for stallSeconds fails (0: no limit).
+THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceiver& receiver,
+                     int stallSeconds = 60);
 
 }  // namespace qfb

@@ -369,20 +369,68 @@ TEST_F(FetchPageTest, ChangedBoardAndTopicAreFetchedAgain) {
   EXPECT_EQ(site.PagePaths().size(), 4u);
 }
 
-TEST_F(FetchPageTest, LaterPageFailingKeepsTheEarlierPages) {
+// Half a board or topic must never be served later as a whole one: a fetch
+// that does not end with every page leaves nothing in the cache, and while it
+// runs nothing stands under the final name.
+TEST_F(FetchPageTest, LaterPageFailingLeavesNoFile) {
   const auto pages = BoardPages("9", 3);
   site.SetBoard("9", pages);
+  site.CutPath("/forum/index.php/board,7.50.html");
+  site.SetBoard("7", BoardPages("7", 3));
   site.FailPath("/forum/index.php/board,9.100.html", 500);
+  struct Case {
+    std::string code;
+    std::size_t requests;
+  };
+  for (const Case& c : {Case{"9", 3}, Case{"7", 2}}) {
+    WriteAll(cacheDir + c.code + ".htm", "an older board");
+    server.ClearRequests();
+    bool seenUnderFinalName = false;
+    ctx.CheckAbort = [&] {
+      if (server.RequestCount() >= 2) seenUnderFinalName |= fs::exists(cacheDir + c.code + ".htm");
+      return false;
+    };
 
-  const TFetchResult r = FetchPage(ctx, Board("9"));
+    const TFetchResult r = FetchPage(ctx, Board(c.code, /*useCache=*/false));
 
-  EXPECT_EQ(r.Code, kFetchFailed);
-  EXPECT_EQ(ReadAll(cacheDir + "9.htm"), pages[0] + pages[1]);
-  // Served as it is next time.
+    EXPECT_EQ(r.Code, kFetchFailed) << c.code;
+    EXPECT_EQ(server.RequestCount(), c.requests) << c.code;
+    EXPECT_FALSE(seenUnderFinalName) << c.code;
+    EXPECT_FALSE(fs::exists(cacheDir + c.code + ".htm")) << c.code;
+    EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName)) << c.code;
+  }
+  // Asked for again next time, not served as it was.
   server.ClearRequests();
-  const TFetchResult again = FetchPage(ctx, Board("9"));
-  EXPECT_EQ(again.Code, kFetchReady);
-  EXPECT_EQ(server.RequestCount(), 0u);
+  ctx.CheckAbort = nullptr;
+  EXPECT_EQ(FetchPage(ctx, Board("9")).Code, kFetchFailed);
+  EXPECT_EQ(server.RequestCount(), 3u);
+}
+
+// A page index that claims more pages than there are (the site answers any
+// offset past the end with its last page) stops at the first page that
+// brings nothing new; the cache holds each real page once.
+TEST_F(FetchPageTest, LyingPageIndexStopsAtTheFirstRepeatedPage) {
+  const std::string lie = "2147483647";
+  std::string board = BoardPage(site.PrefURL(), "5", 1, 2, 50);
+  board.replace(board.find(">2</a>"), 6, ">" + lie + "</a>");
+  site.SetBoard("5", {board});
+  std::string topic = TopicPage(site.PrefURL(), "55", 1, 2, 1, 4);
+  topic.replace(topic.find(">2</a>"), 6, ">" + lie + "</a>");
+  site.SetTopic("55", {topic});
+
+  const TFetchResult b = FetchPage(ctx, Board("5"));
+  EXPECT_EQ(b.Code, kFetchReady);
+  EXPECT_EQ(ReadAll(cacheDir + "5.htm"), board);
+  EXPECT_EQ(site.PagePaths().size(), 2u);
+
+  server.ClearRequests();
+  const TFetchResult t = FetchPage(ctx, Topic("5", "55"));
+  EXPECT_EQ(t.Code, kFetchReady);
+  EXPECT_EQ(ReadAll(cacheDir + "5/55.htm"), topic);
+  // Page 137, then the claimed last page by number (capped), then one more.
+  const auto paths = site.PagePaths();
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[1], "/forum/index.php/topic,55." + std::to_string(40LL * (kMaxPages - 1)) + ".html");
 }
 
 TEST_F(FetchPageTest, AbortDuringSecondPageDeletesTheBoardFile) {
@@ -451,8 +499,7 @@ TEST_F(FetchPageTest, AnyOkAnswerIsAPageAndRedirectsAreFollowed) {
     std::string start;  // the gauge's scale: the length sent, else 64000
   };
   const Case cases[] = {{"/files/empty.htm", "", "start 16711680 0 reset"},
-                        {"/chunked", "abc", "start 16711680 64000 reset"},
-                        {"/cut", std::string(500, 'x'), "start 16711680 1000 reset"}};
+                        {"/chunked", "abc", "start 16711680 64000 reset"}};
   for (const auto& c : cases) {
     GaugeLog log;
     TFetchRequest other = Whole(kPageOther, server.Url(c.path));
@@ -465,6 +512,36 @@ TEST_F(FetchPageTest, AnyOkAnswerIsAPageAndRedirectsAreFollowed) {
     EXPECT_EQ(log.Events.front(), c.start) << c.path;
     EXPECT_EQ(log.Events.back(), "hide");
   }
+}
+
+// A page cut short of the length its server announced is no page, whatever
+// its kind; a picture stands under its name only once whole.
+TEST_F(FetchPageTest, PageCutShortOfItsLengthFails) {
+  fs::create_directories(cacheDir + "9");
+  for (int kind : {kPagePicture, kPageOther}) {
+    bool seenUnderFinalName = false;
+    ctx.CheckAbort = [&] {
+      seenUnderFinalName |= fs::exists(cacheDir + "9/123_2_1.jpg");
+      return false;
+    };
+    const TFetchResult r = FetchPage(ctx, Whole(kind, server.Url("/cut")));
+    EXPECT_EQ(r.Code, kFetchFailed) << kind;
+    EXPECT_FALSE(seenUnderFinalName) << kind;
+    EXPECT_FALSE(fs::exists(cacheDir + "9/123_2_1.jpg")) << kind;
+    EXPECT_FALSE(fs::exists(cacheDir + "9/123_2_1.part.jpg")) << kind;
+    EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName)) << kind;
+  }
+}
+
+// A server that accepts and never answers is given up after the stall time,
+// with nobody pressing Escape.
+TEST_F(FetchPageTest, SilentServerFailsAfterTheStallTime) {
+  ctx.StallSeconds = 1;
+  const auto start = std::chrono::steady_clock::now();
+  const TFetchResult r = FetchPage(ctx, Whole(kPageOther, server.Url("/stall/silent")));
+  EXPECT_EQ(r.Code, kFetchFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
 }
 
 TEST_F(FetchPageTest, StalledServerIsAbortedWhileSilent) {
@@ -493,7 +570,8 @@ TEST_F(FetchPageTest, FileThatCannotBeCreatedIsReported) {
   const TFetchResult r = FetchPage(ctx, picture);
   EXPECT_EQ(r.Code, kFetchFailed);
   EXPECT_NE(r.ErrorText.find(cacheDir + "77/123_2_1.jpg"), std::string::npos) << r.ErrorText;
-  EXPECT_NE(r.ErrorText.find("No such file or directory"), std::string::npos) << r.ErrorText;
+  EXPECT_EQ(r.ErrorText.rfind("Impossible de cr\xE9" "er le fichier", 0), 0u) << r.ErrorText;
+  EXPECT_NE(r.ErrorText.find("Le dossier n'existe pas."), std::string::npos) << r.ErrorText;
 }
 
 TEST_F(FetchPageTest, LocalModeServesTheSampleFiles) {

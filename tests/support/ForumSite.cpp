@@ -65,7 +65,7 @@ ForumSite::ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage)
       [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto fail = failing_.find(req.path);
-        if (fail != failing_.end()) {
+        if (fail != failing_.end() && fail->second != kCut) {
           res.status = fail->second;
           res.set_content("<html>Erreur</html>", "text/html");
           return;
@@ -80,7 +80,18 @@ ForumSite::ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage)
         const long long offset = std::stoll(req.matches[3]);
         const long long perPage = board ? boardPerPage_ : topicPerPage_;
         const long long last = static_cast<long long>(it->second.size()) - 1;
-        res.set_content(it->second[std::min(offset / perPage, last)], "text/html");
+        const std::string page = it->second[std::min(offset / perPage, last)];
+        if (fail == failing_.end()) {
+          res.set_content(page, "text/html");
+          return;
+        }
+        // The whole length announced, half the page sent.
+        res.set_content_provider(page.size(), "text/html",
+                                 [page](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset > 0) return false;
+                                   sink.write(page.data(), page.size() / 2);
+                                   return true;
+                                 });
       });
 }
 
@@ -105,6 +116,11 @@ void ForumSite::SetTopic(const std::string& id, std::vector<std::string> pages) 
 void ForumSite::FailPath(const std::string& path, int status) {
   std::lock_guard<std::mutex> lock(mutex_);
   failing_[path] = status;
+}
+
+void ForumSite::CutPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failing_[path] = kCut;
 }
 
 std::vector<std::string> ForumSite::PagePaths() const {

@@ -41,6 +41,9 @@ class ForumSite final {
   void SetTopic(const std::string& id, std::vector<std::string> pages);
   // The site page at this path answers with this status and a short body.
   void FailPath(const std::string& path, int status);
+  // The site page at this path announces its whole length and hangs up
+  // half-way.
+  void CutPath(const std::string& path);
 
   // Paths of the site pages requested, in order.
   std::vector<std::string> PagePaths() const;
@@ -52,6 +55,7 @@ class ForumSite final {
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<std::string>> boards_;
   std::map<std::string, std::vector<std::string>> topics_;
+  static constexpr int kCut = -1;
   std::map<std::string, int> failing_;
 };
 

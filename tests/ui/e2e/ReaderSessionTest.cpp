@@ -77,7 +77,11 @@ struct TFaultCase {
   TBreak Break;
 };
 
-bool BoardBroken(TBreak b) { return b == TBreak::Board404 || b == TBreak::BoardGarbage; }
+// A board with a page cut short is no board: half of it must never pass for
+// the whole.
+bool BoardBroken(TBreak b) {
+  return b == TBreak::Board404 || b == TBreak::BoardGarbage || b == TBreak::CutBoardPage2;
+}
 bool PicturesBroken(TBreak b) {
   return b == TBreak::TruncJpeg || b == TBreak::CorruptJpeg || b == TBreak::GiantJpeg;
 }
@@ -343,13 +347,7 @@ int ReaderSession::ChooseForumA(TfmMainQFB& w) {
     return kForumB;
   }
   EXPECT_TRUE(fp.Page->isVisibleTo(&w));
-  if (Break() == TBreak::CutBoardPage2) {
-    // Half of page 2 is kept as the page: pages 1 and 3 whole, some of 2.
-    EXPECT_GE(rows, 2 * kPerBoard);
-    EXPECT_LT(rows, kBoardSize);
-  } else {
-    EXPECT_EQ(rows, kBoardSize);
-  }
+  EXPECT_EQ(rows, kBoardSize);
   EXPECT_EQ(w.Tree()->currentItem()->text(0), QStringLiteral("%1 (%2)").arg(name).arg(rows));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("QFB - News Lumivore - %1 (%2)").arg(name).arg(rows));
   ExpectOpened(w, kForumA, targetsA_.First);
