@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/Dialogs.h"
 #include "ui/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "net/FetchPage.h"
@@ -121,7 +122,11 @@ TfmMainQFB::~TfmMainQFB() {
   // Hidden while the members live: hiding the grids asks their models, which
   // read LinkPictures_.
   hide();
-  State_->SaveAtExit(pcQFB->currentIndex());
+  if (!State_->SaveAtExit(pcQFB->currentIndex()) && !State_->SettingsUnreadable())
+    TDialogs::ShowError(nullptr, QStringLiteral("Attention"),
+                        QStringLiteral("Les param\u00e8tres n'ont pas pu \u00eatre enregistr\u00e9s "
+                                       "dans \u00ab %1 \u00bb.")
+                            .arg(ToQ(State_->IniFile->FileName())));
 }
 
 IProgressSink* TfmMainQFB::GaugeSink() const { return Gauge_.get(); }
@@ -391,6 +396,12 @@ void TfmMainQFB::showEvent(QShowEvent* e) {
 }
 
 void TfmMainQFB::FirstActivation() {
+  if (State_->SettingsUnreadable())
+    TDialogs::ShowError(this, QStringLiteral("Attention"),
+                        QStringLiteral("Les param\u00e8tres de \u00ab %1 \u00bb n'ont pas pu "
+                                       "\u00eatre lus : les r\u00e9glages par d\u00e9faut sont "
+                                       "utilis\u00e9s et ne seront pas enregistr\u00e9s.")
+                            .arg(ToQ(State_->IniFile->FileName())));
   const int n = State_->StoredForumIndex();
   QTreeWidgetItem* chosen = nullptr;
   QTreeWidgetItem* second = nullptr;

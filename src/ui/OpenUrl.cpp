@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "text/MailLink.h"
+
 namespace qfb {
 
 QStringList*& RecordedOpenedAddresses() {
@@ -21,11 +23,14 @@ bool IsOpenableAddress(const QString& address) {
 
 bool OpenAddress(const QString& address) {
   if (!IsOpenableAddress(address)) return false;
+  QString safe = address.trimmed();
+  if (safe.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+    safe = QString::fromStdString(SafeMailLink(safe.toStdString()));  // any UTF-8 passes as it is
   if (QStringList* r = RecordedOpenedAddresses()) {
-    r->append(address.trimmed());
+    r->append(safe);
     return true;
   }
-  return QDesktopServices::openUrl(QUrl(address.trimmed(), QUrl::TolerantMode));
+  return QDesktopServices::openUrl(QUrl(safe, QUrl::TolerantMode));
 }
 
 }  // namespace qfb

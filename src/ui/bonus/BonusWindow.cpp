@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "bonus/BonusCatalogue.h"
@@ -209,12 +210,13 @@ std::string TfmBonus::BuildPageUrl(int entry, const std::string& url, TDateTime 
 
 std::string TfmBonus::Fetch(const std::string& address, const std::string& localFile,
                             TColour colour) {
-  TDownloadWatch watch(this, nullptr);
+  // The watch holds the input of the download: it is gone before any box.
+  auto watch = std::make_unique<TDownloadWatch>(this, nullptr);
   TFetchContext ctx;
   ctx.Online = State_.Online;
   ctx.CacheAllowed = State_.CacheAllowed;
   ctx.CacheDir = State_.CacheDir;
-  ctx.CheckAbort = [&watch] { return watch.CheckAbort(); };
+  ctx.CheckAbort = [w = watch.get()] { return w->CheckAbort(); };
   ctx.BusyPointer = [](bool on) {
     if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
@@ -226,6 +228,7 @@ std::string TfmBonus::Fetch(const std::string& address, const std::string& local
   req.Address = address;
   req.LocalFile = localFile;
   const TFetchResult r = FetchPage(ctx, req);
+  watch.reset();
   if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
   return r.Code == kFetchReady ? r.Path : std::string();
 }

@@ -20,6 +20,8 @@
 
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
+#include "text/TextTools.h"
+#include "ui/Dialogs.h"
 #include "ui/QtText.h"
 #include "ui/bonus/BonusTree.h"
 #include "ui/controls/ImagesPageControl.h"
@@ -382,6 +384,20 @@ void TfmOptions::edBonusURLMouseMove() { SetHintIfChanged(edBonusURL, BonusUrlHi
 
 int TfmOptions::pcOptions_OnGetImageIndex(int index) const { return index; }
 
+void TfmOptions::accept() {
+  // A code names files in the cache folder: it must not lead out of it.
+  for (const std::string& code : ForumCodes)
+    if (!code.empty() && !IsPlainName(code)) {
+      TDialogs::ShowError(this, QStringLiteral("Options"),
+                          QStringLiteral("Le code de forum \u00ab %1 \u00bb n'est pas valable : "
+                                         "il ne peut contenir ni \u00ab / \u00bb ni \u00ab \\ "
+                                         "\u00bb, ni \u00eatre \u00ab . \u00bb ou \u00ab .. \u00bb.")
+                              .arg(ToQ(code)));
+      return;
+    }
+  QDialog::accept();
+}
+
 void TfmOptions::FormKeyDown(int key) {
   if (key == Qt::Key_Escape)
     reject();
@@ -417,6 +433,7 @@ void ApplyOptions(const TfmOptions& dialog, TMainState& state) {
   if (const int item = dialog.cbCDTaillePolice->currentIndex(); item >= 0)
     p.TaillePolice = item + kSmallestFontSize;
   StoreBonusAddresses(*state.IniFile);
+  state.TakeOptions();
   state.ApplyFontSize();
 }
 

@@ -52,6 +52,8 @@ class TfmOptions final : public QDialog {
   void edBonusURLChange();
   void edBonusURLMouseMove();
   int pcOptions_OnGetImageIndex(int index) const;
+  // OK: refused, with a message, while a forum code is not a plain name.
+  void accept() override;
 
   // The codes being edited, by forum index.
   std::array<std::string, kForumCount> ForumCodes;

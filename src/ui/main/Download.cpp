@@ -41,6 +41,9 @@ TDownloadWatch::TDownloadWatch(QWidget* window, std::function<void()> onAbort)
 TDownloadWatch::~TDownloadWatch() { qApp->removeEventFilter(this); }
 
 bool TDownloadWatch::eventFilter(QObject* watched, QEvent* event) {
+  // A box opened meanwhile (by anyone) must answer the user, or nobody could
+  // ever close it.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != Window_) return false;
   switch (event->type()) {
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) EscapePending_ = true;

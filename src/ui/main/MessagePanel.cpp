@@ -14,6 +14,7 @@
 
 #include "app/MainWindow.h"
 #include "image/ImageGeometry.h"
+#include "text/MailLink.h"
 #include "ui/QtText.h"
 #include "ui/main/UiColours.h"
 
@@ -81,7 +82,7 @@ std::function<void(const QString&)>& AddressOpener() {
 
 void OpenAddress(const std::string& url) {
   if (!IsOpenableAddress(url)) return;
-  const QString text = ToQ(url);
+  const QString text = ToQ(SafeMailLink(url));
   const QUrl u(text, QUrl::TolerantMode);
   const QString scheme = u.scheme().toLower();
   if (!u.isValid() ||

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
+#include <memory>
 
 #include "app/MainWindow.h"
 #include "forum/BoardParser.h"
@@ -59,7 +60,8 @@ TFetchContext TfmMainQFB::MakeFetchContext(TDownloadWatch* watch) {
 TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
                                         const std::string& topicId, bool useCache) {
   const bool board = kind == kPageBoard;
-  TDownloadWatch watch(this, [this] { StopImageLoader(); });
+  // The watch holds the input of the download: it is gone before any box.
+  auto watch = std::make_unique<TDownloadWatch>(this, [this] { StopImageLoader(); });
   ++Downloading_;
   TFetchRequest req;
   req.Kind = kind;
@@ -71,7 +73,8 @@ TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
   req.Address = board ? BoardAddress(State_->Params.PrefURL) : TopicAddress(State_->Params.PrefURL);
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
-  const TFetchResult r = FetchPage(MakeFetchContext(&watch), req);
+  const TFetchResult r = FetchPage(MakeFetchContext(watch.get()), req);
+  watch.reset();
   --Downloading_;
   LastFetchResult_ = r.Code;
   if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -259,6 +260,79 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
   EXPECT_FALSE(w.ForumPage(1).Page->isVisibleTo(&w));
   EXPECT_FALSE(std::filesystem::exists(w.State().CacheDir + "22.htm"));
   server.Release();
+}
+
+// A box shown after a download must answer the user: Escape closes it. Here
+// the cache folder cannot be made (a file stands in its place).
+TEST_F(MainWindowTest, DownloadErrorBoxAnswersTheKeyboard) {
+  test::WriteAll(dir_.file("Cache"), "a file where the cache folder goes");
+  auto w = Open();
+  QStringList seen;
+  bool stuck = false;
+  QElapsedTimer since;
+  since.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (seen.isEmpty() || seen.back() != box->text()) {
+      seen << box->text();
+      since.restart();
+    }
+    if (since.elapsed() > 3000) {  // Escape went nowhere
+      stuck = true;
+      box->done(0);
+      return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    QCoreApplication::sendEvent(box, &release);
+  });
+  poll.start(50);
+  w->show();
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  poll.stop();
+  EXPECT_FALSE(stuck);
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier"))) << seen[0].toStdString();
+  EXPECT_TRUE(seen[0].contains(QStringLiteral("n'est pas un dossier"))) << seen[0].toStdString();
+  EXPECT_EQ(w->LastFetchResult(), kFetchFailed);
+}
+
+// Settings that cannot be read are said so once and never written over;
+// a save that fails at exit is said too.
+TEST(MainWindowSettings, UnreadableOrUnsavableSettingsAreReported) {
+  {
+    TempDir dir;
+    test::WriteAll(dir.file("local.txt"), "x");
+    std::filesystem::create_directories(dir.file("QFB.ini"));
+    TDialogs::ShownTexts().clear();
+    TDialogs::NextAnswers().assign(3, QMessageBox::Ok);
+    {
+      TfmMainQFB w(QString::fromStdString(dir.path()));
+      w.show();
+      for (int i = 0; i < 50 && TDialogs::ShownTexts().isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
+    EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QStringLiteral("n'ont pas pu \u00eatre lus")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("QFB.ini")));
+  }
+  {
+    TempDir dir;
+    test::WriteAll(dir.file("local.txt"), "x");
+    TDialogs::ShownTexts().clear();
+    TDialogs::NextAnswers().assign(3, QMessageBox::Ok);
+    {
+      TfmMainQFB w(QString::fromStdString(dir.path()));
+      std::filesystem::create_directories(dir.file("QFB.ini.tmp"));  // the save cannot be written
+    }
+    ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
+    EXPECT_TRUE(TDialogs::ShownTexts()[0].startsWith(
+        QStringLiteral("Les param\u00e8tres n'ont pas pu \u00eatre enregistr\u00e9s")));
+  }
+  TDialogs::NextAnswers().clear();
 }
 
 TEST(MainWindowSettings, AFirstRunWritesEverySettingInOrder) {
