@@ -12,7 +12,10 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QMessageBox>
 #include <gtest/gtest.h>
+
+#include "ui/Dialogs.h"
 
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
@@ -168,6 +171,26 @@ TEST_F(OptionsDialogTest, OkTakesEveryValueOver) {
   EXPECT_EQ(p.MaxLHImg, 300);
   EXPECT_EQ(p.TaillePolice, 10);
   EXPECT_EQ(State->LineHeight, 17);
+}
+
+// A code names files in the cache folder: OK refuses one that would lead out
+// of it, says why, and the dialog stays open on the codes being edited.
+TEST_F(OptionsDialogTest, OkRefusesACodeThatIsNotAPlainName) {
+  for (const char* bad : {"../../ESCAPED", "a/b", "..", "a\\b"}) {
+    Open();
+    SelectForum(5);
+    Type(Dialog->edForumCode, QString::fromLatin1(bad));
+    TDialogs::ShownTexts().clear();
+    TDialogs::NextAnswers().assign(1, QMessageBox::Ok);
+    Dialog->accept();
+    EXPECT_NE(Dialog->result(), QDialog::Accepted) << bad;
+    ASSERT_EQ(TDialogs::ShownTexts().size(), 1) << bad;
+    EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QString::fromLatin1(bad))) << bad;
+    Type(Dialog->edForumCode, QString());  // an empty code is allowed
+    Dialog->accept();
+    EXPECT_EQ(Dialog->result(), QDialog::Accepted) << bad;
+  }
+  TDialogs::NextAnswers().clear();
 }
 
 TEST_F(OptionsDialogTest, CancelLeavesTheSettingsAlone) {
