@@ -7,7 +7,9 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wine
   libcurl4-openssl-dev libjpeg62-turbo-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-utils
+  qt6-translations-l10n
+  dpkg-dev desktop-file-utils appstream
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -78,7 +79,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& caption, int x, int y) {
 
 }  // namespace
 
-TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
+TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent)
+    : TfmMainQFB(FilesBeside(QFile::encodeName(programDir).toStdString()), parent) {}
+
+TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("fmMainQFB"));
   setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("Tahoma"));
@@ -87,7 +91,7 @@ TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent) : QMainWindow
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-  State_ = std::make_unique<TMainState>(FromQ(programDir), MessageLineSpacing);
+  State_ = std::make_unique<TMainState>(files, MessageLineSpacing);
   qApp->installEventFilter(new TWheelHandler(this));
 
   auto* central = new QWidget(this);

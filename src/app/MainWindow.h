@@ -7,6 +7,7 @@
 
 #include "net/FetchPage.h"
 #include "settings/MainState.h"
+#include "settings/ProgramFiles.h"
 
 class QCheckBox;
 class QComboBox;
@@ -60,6 +61,8 @@ class TfmMainQFB final : public QMainWindow {
 
   // programDir: where QFB.ini, local.txt, Cache/ and Local/ live.
   explicit TfmMainQFB(const QString& programDir, QWidget* parent = nullptr);
+  // files: the folders chosen at start, for this window and every other.
+  explicit TfmMainQFB(const TProgramFiles& files, QWidget* parent = nullptr);
   ~TfmMainQFB() override;
 
   TMainState& State() { return *State_; }

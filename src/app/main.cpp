@@ -1,19 +1,30 @@
 #include <QApplication>
+#include <QFile>
 
 #include "app/MainWindow.h"
+#include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
+#include "settings/ProgramFiles.h"
 #include "ui/Fonts.h"
+#include "ui/Translations.h"
 #include "ui/controls/MarkupHint.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("QFB"));
-  // A second start brings the first window to the front and ends.
+  // The desktop entry's name: on Wayland the window takes its icon from it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.qfb.QFB"));
+  // A second start on the same desktop brings the first window to the front
+  // and ends.
   qfb::TSingleInstance instance(QStringLiteral("TfmMainQFB"));
   if (instance.AnotherIsRunning()) return 0;
+  qfb::InstallFrenchQt(app);
   qfb::LoadProgramFonts();
+  qfb::QuitOnTerminationSignals(&app);
   auto hints = qfb::InstallMarkupHints(app);
-  qfb::TfmMainQFB window(QCoreApplication::applicationDirPath());
+  const qfb::TProgramFiles files = qfb::ChooseProgramFiles(
+      qfb::GatherStartFacts(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+  qfb::TfmMainQFB window(files);
   instance.SetWindow(&window);
   window.show();
   return app.exec();

@@ -24,13 +24,15 @@ int LineHeightFromTable(int fontSize) {
 }
 
 TMainState::TMainState(const std::string& programDir, LineSpacingFunc lineSpacing)
-    : ProgramDir(programDir), LineSpacing_(std::move(lineSpacing)) {
-  if (ProgramDir.empty()) ProgramDir = "./";
-  if (ProgramDir.back() != '/') ProgramDir += '/';
-  CacheDir = ProgramDir + "Cache/";
-  LocalDir = ProgramDir + "Local/";
+    : TMainState(FilesBeside(programDir.empty() ? "./" : programDir), std::move(lineSpacing)) {}
+
+TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
+    : ProgramDir(files.ConfigDir), LineSpacing_(std::move(lineSpacing)) {
+  CacheDir = files.CacheDir;
+  LocalDir = files.LocalDir;
   std::error_code ec;
   fs::create_directories(CacheDir, ec);  // a failure shows later as failed downloads
+  if (!files.Portable) fs::create_directories(ProgramDir, ec);  // for the settings at exit
   Online = !fs::exists(ProgramDir + kLocalSwitchFile, ec);
   CacheAllowed = true;
 

@@ -12,6 +12,7 @@
 #include "forum/Catalogue.h"
 #include "forum/Records.h"
 #include "settings/BigIniFile.h"
+#include "settings/ProgramFiles.h"
 #include "text/TextTools.h"
 
 namespace qfb {
@@ -33,6 +34,9 @@ class TMainState final {
   // Reads the settings, creates the cache folder and the 20 forum records.
   explicit TMainState(const std::string& programDir,
                       LineSpacingFunc lineSpacing = nullptr);
+  // The same with the folders chosen at start (ProgramDir is then the
+  // folder of the settings and of local.txt).
+  explicit TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing = nullptr);
 
   void ApplyFontSize();
   // nNumForum as stored, read at the first activation.
@@ -59,8 +63,8 @@ class TMainState final {
   std::vector<std::unique_ptr<TEnrForum>> Forums;
   std::unique_ptr<TBigIniFile> IniFile;
   bool Online = true;
-  std::string CacheDir;  // ProgramDir + "Cache/"
-  std::string LocalDir;  // beside the cache folder: ProgramDir + "Local/"
+  std::string CacheDir;  // portable: ProgramDir + "Cache/"
+  std::string LocalDir;  // portable: beside the cache folder, ProgramDir + "Local/"
   TEnrParam Params;
 
  private:
