@@ -1,9 +1,11 @@
 // Topic pages: any bytes parse without fault; messages sort, and their
 // links stay inside the text they are drawn on.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "forum/TopicParser.h"
@@ -18,11 +20,20 @@ void CheckMessage(const TEnrContDisc& m, const TStringList& authors) {
   bool listed = false;
   for (const auto& a : authors) listed = listed || SameText(a, m.Author);
   QFB_FUZZ_CHECK(listed);
+  // Where each segment starts in the shown text, two characters of line
+  // break after each: a link lies inside one segment, never over a break.
+  std::vector<std::int64_t> starts;
   std::int64_t shown = 0;
-  for (const auto& t : m.Texts) shown += static_cast<std::int64_t>(t.Text.size()) + 2;
+  for (const auto& t : m.Texts) {
+    starts.push_back(shown);
+    shown += static_cast<std::int64_t>(t.Text.size()) + 2;
+  }
   for (const auto& l : m.Links) {
-    QFB_FUZZ_CHECK(l.Start >= 0 && l.Length >= 0);
-    QFB_FUZZ_CHECK(std::int64_t{l.Start} + l.Length <= shown);
+    QFB_FUZZ_CHECK(l.Start >= 0 && l.Length > 0);
+    const auto seg = std::upper_bound(starts.begin(), starts.end(), std::int64_t{l.Start});
+    QFB_FUZZ_CHECK(seg != starts.begin());
+    const auto& text = m.Texts[static_cast<std::size_t>(seg - starts.begin() - 1)].Text;
+    QFB_FUZZ_CHECK(std::int64_t{l.Start} + l.Length <= *(seg - 1) + static_cast<std::int64_t>(text.size()));
   }
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of fuzz/corpus: the page shapes the parser
-tests build, as whole pages, plus the fixture pages of tests/data/forum.
+tests build, as whole pages, plus the fixture pages of tests/data/forum,
+the Bonus sample pages of Local/ and tests/data/bonus, and the sample
+pictures of Local/ (make_jpeg_seeds writes the generated pictures).
 Run from anywhere; files are named seed-* and rewritten each time."""
 import os
 import shutil
@@ -8,6 +10,8 @@ import shutil
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
 DATA = os.path.join(HERE, "..", "tests", "data", "forum")
+BONUS_DATA = os.path.join(HERE, "..", "tests", "data", "bonus")
+LOCAL = os.path.join(HERE, "..", "Local")
 PREF = "http://forum.test/"
 PAD = "\t<td class=\"windowbg\">"
 DEC = "d\xe9cembre 13, 2007, 14:23:45"
@@ -117,6 +121,11 @@ def topic_seeds():
             "<a href=\"u\"><img src=\"a.jpg\"><img src=\"b.jpg</a>\">")
     message(lines, "Jean", "13 d\xe9cembre 2007, 14:23:45", "date illisible")
     save("topic", "broken", lines)
+    lines = []
+    # A picture's shown address that joins what follows into a new picture.
+    message(lines, "Paul", DEC, "<img src=\"<img src=\">\"\">w")
+    message(lines, "Jean", DEC, "<img src=\"<img src=\">\"x.jpg\">w<br />a <a href=\"<a href=\">\"\">v</a>")
+    save("topic", "joined-tags", lines)
 
 
 def ini_seeds():
@@ -130,10 +139,20 @@ def ini_seeds():
     save("ini", "breaks", b"[A]\na=1\rb=2\r\n\r\n[B]\nb=1\x00[C]\r\nc=3\r\n")
 
 
-for kind in ("board", "topic", "ini"):
+def copy_seeds(kind, folder, prefix, suffix):
+    for name in sorted(os.listdir(folder)):
+        if name.startswith(prefix) and name.endswith(suffix):
+            seed = "seed-" + name.replace(" ", "-").replace("+", "-")
+            shutil.copy(os.path.join(folder, name), os.path.join(CORPUS, kind, seed))
+
+
+for kind in ("board", "topic", "ini", "scrapers", "jpeg"):
     os.makedirs(os.path.join(CORPUS, kind), exist_ok=True)
 shutil.copy(os.path.join(DATA, "board.htm"), os.path.join(CORPUS, "board", "seed-board.htm"))
 shutil.copy(os.path.join(DATA, "topic.htm"), os.path.join(CORPUS, "topic", "seed-topic.htm"))
 board_seeds()
 topic_seeds()
 ini_seeds()
+copy_seeds("scrapers", LOCAL, "Loc_Bonus", ".htm")
+copy_seeds("scrapers", BONUS_DATA, "", ".htm")
+copy_seeds("jpeg", LOCAL, "Loc_Img", ".jpg")

@@ -76,9 +76,15 @@ struct TLineLink {
   bool Dropped = false;
 };
 
-// [from, to) of the line became length characters.
+// The tag at [from, to) of the line became length characters. A link whose
+// whole text was inside the tag goes with it (the tag's own link, if any,
+// takes that place); one that reaches into the tag covers what it became.
 void MapReplace(TLineLink& l, std::int64_t from, std::int64_t to, std::int64_t length) {
   if (l.Dropped) return;
+  if (l.Begin >= from && l.End <= to) {
+    l.Dropped = true;
+    return;
+  }
   const std::int64_t d = length - (to - from);
   l.Begin = l.Begin < from ? l.Begin : (l.Begin >= to ? l.Begin + d : from);
   l.End = l.End <= from ? l.End : (l.End >= to ? l.End + d : from + length);
@@ -211,7 +217,8 @@ class TLineEditor final {
 
   // Replaces [from, to) by v, a view of this line or of anything else that
   // outlives the call. to lies past out_.
-  // False when v brought a marker along, which must then be scanned again.
+  // False when the edit made a marker (v brought one along, or joined with
+  // its neighbours into one), which must then be scanned again.
   bool Replace(std::size_t from, std::size_t to, std::string_view v, std::string_view marker) {
     std::string_view suffix = rest_.substr(std::min(rest_.size(), to - out_.size()));
     if (from <= out_.size())
@@ -222,8 +229,16 @@ class TLineEditor final {
     out_.append(v);
     std::size_t again = out_.find(marker, check);
     if (again == npos) {
-      rest_ = suffix;
-      return true;
+      // The end of v and the start of the suffix may make one together.
+      const std::size_t keep = std::min(out_.size() - std::min(check, out_.size()), marker.size() - 1);
+      std::string joint = out_.substr(out_.size() - keep);
+      joint.append(suffix.substr(0, marker.size() - 1));
+      const std::size_t j = joint.find(marker);
+      if (j == npos) {
+        rest_ = suffix;
+        return true;
+      }
+      again = out_.size() - keep + j;
     }
     std::string next = out_.substr(again);
     next.append(suffix);

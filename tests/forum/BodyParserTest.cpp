@@ -123,6 +123,12 @@ TEST(BodyParser, Links) {
       {"empty address vanishes", "a<a href=\"\">b</a>c", "ac", {}, {}, {}},
       {"blanks after the opening marker", "<a href=\" http://l.test/p\">lien</a>!", "lien!", {"lien"},
        {"http://l.test/p"}, {}},
+      // A shown address that ends a tag's marker makes a new tag with what
+      // follows: the first link's text goes with that tag.
+      {"shown address joins the next quote into a picture whose address is empty",
+       "<img src=\"<img src=\">\"\">w", "w", {}, {}, {}},
+      {"shown address joins the next quote into a picture", "<img src=\"<img src=\">\"x.jpg\">w", "x.jpgw",
+       {"x.jpg"}, {"x.jpg"}, {{"x.jpg", "x.jpg"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
