@@ -1,12 +1,13 @@
 #include <QApplication>
 #include <QFile>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
+#include "app/OtherWindows.h"
 #include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
 #include "settings/ProgramFiles.h"
-#include "ui/Fonts.h"
-#include "ui/Translations.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Translations.h"
 #include "ui/controls/MarkupHint.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   const qfb::TProgramFiles files = qfb::ChooseProgramFiles(
       qfb::GatherStartFacts(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
   qfb::TfmMainQFB window(files);
+  qfb::ConnectOtherWindows(window);
   instance.SetWindow(&window);
   window.show();
   return app.exec();

@@ -27,14 +27,14 @@
 #include "settings/Contacts.h"
 #include "settings/MainState.h"
 #include "text/Win1252.h"
-#include "ui/Dialogs.h"
-#include "ui/OpenUrl.h"
-#include "ui/QtText.h"
-#include "ui/bonus/BonusTree.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/OpenUrl.h"
+#include "ui/common/QtText.h"
+#include "ui/common/BonusTree.h"
 #include "ui/controls/ExpColPanel.h"
-#include "ui/main/Download.h"
-#include "ui/main/Flash.h"
-#include "ui/main/Pictures.h"
+#include "ui/common/Download.h"
+#include "ui/common/Flash.h"
+#include "ui/common/Pictures.h"
 
 namespace qfb {
 

@@ -10,10 +10,10 @@
 
 #include "settings/Contacts.h"
 #include "settings/MainState.h"
-#include "ui/OpenUrl.h"
-#include "ui/QtText.h"
-#include "ui/dialogs/KeyPreview.h"
-#include "ui/main/Pictures.h"
+#include "ui/common/OpenUrl.h"
+#include "ui/common/QtText.h"
+#include "ui/controls/KeyPreview.h"
+#include "ui/common/Pictures.h"
 
 namespace qfb {
 

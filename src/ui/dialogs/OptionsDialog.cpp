@@ -21,13 +21,13 @@
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
 #include "text/TextTools.h"
-#include "ui/Dialogs.h"
-#include "ui/QtText.h"
-#include "ui/bonus/BonusTree.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtText.h"
+#include "ui/common/BonusTree.h"
 #include "ui/controls/ImagesPageControl.h"
 #include "ui/controls/MarkupHint.h"
-#include "ui/dialogs/KeyPreview.h"
-#include "ui/dialogs/SpinEdit.h"
+#include "ui/controls/KeyPreview.h"
+#include "ui/controls/SpinEdit.h"
 
 namespace qfb {
 

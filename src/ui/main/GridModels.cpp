@@ -1,7 +1,7 @@
 #include "ui/main/GridModels.h"
 
-#include "ui/QtText.h"
-#include "ui/main/UiColours.h"
+#include "ui/common/QtText.h"
+#include "ui/common/UiColours.h"
 
 namespace qfb {
 

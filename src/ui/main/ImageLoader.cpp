@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "image/ImageGeometry.h"
 #include "image/JpegCodec.h"
-#include "ui/QtText.h"
-#include "ui/main/Download.h"
+#include "ui/common/QtText.h"
+#include "ui/common/Download.h"
 #include "ui/main/MessagePanel.h"
 
 namespace qfb {

@@ -14,10 +14,10 @@
 #include <QWheelEvent>
 #include <filesystem>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "image/ImageGeometry.h"
-#include "ui/Dialogs.h"
-#include "ui/QtText.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtText.h"
 #include "ui/main/MessagePanel.h"
 
 namespace qfb {

@@ -12,11 +12,11 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "image/ImageGeometry.h"
 #include "text/MailLink.h"
-#include "ui/QtText.h"
-#include "ui/main/UiColours.h"
+#include "ui/common/QtText.h"
+#include "ui/common/UiColours.h"
 
 namespace qfb {
 

@@ -10,9 +10,9 @@
 #include "settings/MainState.h"
 #include "support/TempDir.h"
 #include "text/DateTime.h"
-#include "ui/bonus/BonusTree.h"
+#include "ui/common/BonusTree.h"
 #include "ui/bonus/BonusWindow.h"
-#include "ui/main/Flash.h"
+#include "ui/common/Flash.h"
 
 namespace qfb {
 namespace {

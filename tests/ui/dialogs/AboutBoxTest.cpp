@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "settings/Contacts.h"
-#include "ui/OpenUrl.h"
-#include "ui/QtText.h"
+#include "ui/common/OpenUrl.h"
+#include "ui/common/QtText.h"
 
 namespace qfb {
 namespace {

@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 #include <functional>
 
-#include "app/MainWindow.h"
+#include "app/OtherWindows.h"
+#include "ui/main/MainWindow.h"
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/OptionsDialog.h"
-#include "ui/dialogs/SpinEdit.h"
+#include "ui/controls/SpinEdit.h"
 
 namespace qfb {
 namespace {
@@ -41,6 +42,7 @@ class MainWindowDialogsTest : public ::testing::Test {
   void SetUp() override {
     test::WriteAll(dir_.file("local.txt"), "x");
     Window = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
+    ConnectOtherWindows(*Window);
   }
   QToolButton* Button(const char* name) { return Window->findChild<QToolButton*>(QLatin1String(name)); }
 

@@ -15,15 +15,15 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
-#include "ui/Dialogs.h"
+#include "ui/common/Dialogs.h"
 
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
 #include "support/TempDir.h"
-#include "ui/QtText.h"
-#include "ui/bonus/BonusTree.h"
+#include "ui/common/QtText.h"
+#include "ui/common/BonusTree.h"
 #include "ui/controls/ImagesPageControl.h"
-#include "ui/dialogs/SpinEdit.h"
+#include "ui/controls/SpinEdit.h"
 
 namespace qfb {
 namespace {

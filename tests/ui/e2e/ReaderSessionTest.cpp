@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "demo/DemoFixture.h"
 #include "demo-forum/DemoCommand.h"
 #include "forum/Catalogue.h"
@@ -32,11 +32,11 @@
 #include "settings/BigIniFile.h"
 #include "settings/MainState.h"
 #include "support/TempDir.h"
-#include "ui/Dialogs.h"
-#include "ui/QtText.h"
-#include "ui/bonus/BonusTree.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtText.h"
+#include "ui/common/BonusTree.h"
 #include "ui/bonus/BonusWindow.h"
-#include "ui/main/Flash.h"
+#include "ui/common/Flash.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/MessagePanel.h"

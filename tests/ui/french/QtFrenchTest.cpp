@@ -11,8 +11,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "ui/Translations.h"
-#include "ui/main/Download.h"
+#include "ui/common/Translations.h"
+#include "ui/common/Download.h"
 
 namespace qfb {
 namespace {

@@ -20,13 +20,13 @@
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
-#include "ui/Dialogs.h"
-#include "ui/QtText.h"
-#include "ui/main/Flash.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtText.h"
+#include "ui/common/Flash.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 #include "ui/main/WheelRouter.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "forum/ForumPages.h"
 #include "image/JpegCodec.h"
 #include "net/FetchPage.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
-#include "ui/Dialogs.h"
+#include "ui/common/Dialogs.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/ImageViewer.h"
 #include "ui/main/MessagePanel.h"

@@ -7,7 +7,7 @@
 
 #include "image/ImageGeometry.h"
 #include "PanelFixture.h"
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 #include "ui/main/GridModels.h"
 
 namespace qfb {

@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 
 #include "PanelFixture.h"
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 namespace qfb {
 namespace {

@@ -6,7 +6,7 @@
 #include <QMenu>
 
 #include "PanelFixture.h"
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 namespace qfb {
 namespace {

@@ -131,6 +131,8 @@ class TfmMainQFB final : public QMainWindow {
   void btBonusClick();
   void btOptionsClick();
   void btAProposClick();
+  // The separator chosen for copies, which the Bonus window copies with too.
+  QString CopySeparator() const;
   // The text the copy button puts on the clipboard; empty when there is
   // nothing to copy.
   std::string BuildCopyText();
@@ -143,6 +145,12 @@ class TfmMainQFB final : public QMainWindow {
   int LastFetchResult() const { return LastFetchResult_; }
   // Seam for tests: a fixed "today" for relative forum dates.
   TodayFunc TodayForTests;
+
+ signals:
+  // The buttons of the other windows: the program opens them.
+  void BonusAsked();
+  void OptionsAsked();
+  void AboutAsked();
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -1,4 +1,4 @@
-#include "ui/dialogs/KeyPreview.h"
+#include "ui/controls/KeyPreview.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
-#include "ui/bonus/BonusTree.h"
+#include "ui/common/BonusTree.h"
 
 #include <QPainter>
 #include <QTreeWidget>
 #include <vector>
 
 #include "bonus/BonusCatalogue.h"
-#include "ui/QtText.h"
+#include "ui/common/QtText.h"
 
 namespace qfb {
 

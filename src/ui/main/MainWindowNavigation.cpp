@@ -16,14 +16,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "forum/BoardParser.h"
 #include "forum/DiscSort.h"
 #include "forum/TopicParser.h"
-#include "ui/Dialogs.h"
-#include "ui/QtText.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
-#include "ui/main/Download.h"
+#include "ui/common/Download.h"
 #include "ui/main/GridModels.h"
 
 namespace qfb {

@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,17 +19,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/Dialogs.h"
-#include "ui/QtText.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "net/FetchPage.h"
-#include "ui/bonus/BonusWindow.h"
-#include "ui/main/Download.h"
+#include "ui/common/Download.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/ImageLoader.h"
-#include "ui/main/Pictures.h"
-#include "ui/dialogs/AboutBox.h"
-#include "ui/dialogs/OptionsDialog.h"
+#include "ui/common/Pictures.h"
 #include "ui/main/SplitterBar.h"
 #include "ui/main/WheelRouter.h"
 
@@ -363,24 +360,12 @@ int TfmMainQFB::DateColumnWidth() const {
   return std::max(90, QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
 }
 
-void TfmMainQFB::btBonusClick() {
-  TfmBonus bonus(this, *State_, cbCopierPPSeparateur->currentText());
-  bonus.exec();
-}
+// The other windows are the program's to open: this one only asks.
+void TfmMainQFB::btBonusClick() { emit BonusAsked(); }
+void TfmMainQFB::btOptionsClick() { emit OptionsAsked(); }
+void TfmMainQFB::btAProposClick() { emit AboutAsked(); }
 
-void TfmMainQFB::btOptionsClick() {
-  TfmOptions options(this);
-  std::array<std::string, kForumCount> names;
-  for (int i = 0; i < kForumCount; ++i) names[i] = ForumName(i);
-  options.PrepareOptions(names, State_->Forums, *tvQFB, *State_->IniFile);
-  options.LoadSettings(State_->Params);
-  if (options.exec() == QDialog::Accepted) ApplyOptions(options, *State_);
-}
-
-void TfmMainQFB::btAProposClick() {
-  TfmAPropos about(this);
-  about.exec();
-}
+QString TfmMainQFB::CopySeparator() const { return cbCopierPPSeparateur->currentText(); }
 
 void TfmMainQFB::PlaceWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();

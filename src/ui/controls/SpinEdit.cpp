@@ -1,4 +1,4 @@
-#include "ui/dialogs/SpinEdit.h"
+#include "ui/controls/SpinEdit.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ui/OpenUrl.h"
+#include "ui/common/OpenUrl.h"
 
 #include <QDesktopServices>
 #include <QUrl>

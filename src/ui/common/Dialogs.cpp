@@ -1,4 +1,4 @@
-#include "ui/Dialogs.h"
+#include "ui/common/Dialogs.h"
 
 #include <QFileDialog>
 

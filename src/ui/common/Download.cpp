@@ -1,11 +1,11 @@
-#include "ui/main/Download.h"
+#include "ui/common/Download.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
 
-#include "ui/Dialogs.h"
-#include "ui/main/UiColours.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/UiColours.h"
 
 namespace qfb {
 

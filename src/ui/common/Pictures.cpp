@@ -1,4 +1,4 @@
-#include "ui/main/Pictures.h"
+#include "ui/common/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

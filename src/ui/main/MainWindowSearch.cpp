@@ -10,11 +10,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "forum/CopyText.h"
 #include "forum/Search.h"
-#include "ui/QtText.h"
-#include "ui/main/Flash.h"
+#include "ui/common/QtText.h"
+#include "ui/common/Flash.h"
 #include "ui/main/GridModels.h"
 
 namespace qfb {

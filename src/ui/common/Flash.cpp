@@ -1,4 +1,4 @@
-#include "ui/main/Flash.h"
+#include "ui/common/Flash.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
