@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "ui/main/ForumPage.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/MessagePanel.h"
 #include "forum/TopicParser.h"
 #include "settings/MainState.h"
-#include "ui/Fonts.h"
+#include "ui/common/Fonts.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 

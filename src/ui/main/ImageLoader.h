@@ -18,7 +18,7 @@
 
 namespace qfb {
 
-class TfmMainQFB;
+class TDiscPictures;
 class TImageLoaders;
 class TPanelContent;
 class TPictureBox;
@@ -70,16 +70,16 @@ class TThreadRemplisSB final : public QThread {
   std::shared_ptr<TStepChannel> Channel_;
 };
 
-// The main window's loaders: the current one and those asked to stop that
+// The loaders of a discussion's pictures: the current one and those asked to stop that
 // have not ended yet. Steps are delivered to this object, so that none is
 // left once it is gone.
 class TImageLoaders final : public QObject {
   Q_OBJECT
  public:
-  explicit TImageLoaders(TfmMainQFB& window);
+  explicit TImageLoaders(TDiscPictures& pictures);
   ~TImageLoaders() override;  // stops every loader and waits for it
 
-  TfmMainQFB& Window() { return Window_; }
+  TDiscPictures& Pictures() { return Pictures_; }
   TThreadRemplisSB* Current() const { return Current_; }
   void Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
              const std::string& forumCode, const std::string& topicId);
@@ -109,7 +109,7 @@ class TImageLoaders final : public QObject {
  private:
   void Ended(TThreadRemplisSB* loader);
 
-  TfmMainQFB& Window_;
+  TDiscPictures& Pictures_;
   TThreadRemplisSB* Current_ = nullptr;
   std::vector<std::unique_ptr<TThreadRemplisSB>> Loaders_;
   int Fetching_ = 0;

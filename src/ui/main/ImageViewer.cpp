@@ -14,11 +14,11 @@
 #include <QWheelEvent>
 #include <filesystem>
 
-#include "ui/main/MainWindow.h"
+#include "ui/main/DiscPictures.h"
 #include "image/ImageGeometry.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/QtText.h"
-#include "ui/main/MessagePanel.h"
+#include "ui/main/PanelControls.h"
 
 namespace qfb {
 
@@ -28,7 +28,8 @@ constexpr int kWheelLines = 5;
 
 // ---- The viewer ----
 
-TfmImage::TfmImage(TfmMainQFB& owner) : QDialog(&owner), Owner_(owner) {
+TfmImage::TfmImage(TDiscPictures& pictures, QWidget* parent)
+    : QDialog(parent), Pictures_(pictures) {
   setObjectName(QStringLiteral("fmImage"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   QFont f(QStringLiteral("Tahoma"));
@@ -63,7 +64,7 @@ bool TfmImage::LoadPicture(const std::string& address, const std::string& forumC
                            const std::string& topicId, int i, int k) {
   Dragging = false;
   OffsetX = OffsetY = 0;
-  const bool ok = Owner_.LoadImage(address, imImage, nullptr, forumCode, topicId, i, k, nullptr,
+  const bool ok = Pictures_.LoadImage(address, imImage, nullptr, forumCode, topicId, i, k, nullptr,
                                    true);
   const QRect screen = QGuiApplication::primaryScreen()
                            ? QGuiApplication::primaryScreen()->geometry()
@@ -161,72 +162,6 @@ bool TfmImage::eventFilter(QObject* watched, QEvent* e) {
       break;
   }
   return QDialog::eventFilter(watched, e);
-}
-
-// ---- The main window's viewer and image menu ----
-
-void TfmMainQFB::OpenImageViewer(const std::string& address, const std::string& forumCode, int k,
-                                 int i, const std::string& topicId) {
-  // Copies: the records may change while the viewer is shown.
-  const std::string url = address, code = forumCode, topic = topicId;
-  TfmImage viewer(*this);
-  if (!viewer.LoadPicture(url, code, topic, i, k)) return;
-  if (TfmImage::ShowHook()) TfmImage::ShowHook()(viewer);
-  else viewer.exec();
-}
-
-QMenu* TfmMainQFB::ImageMenu() {
-  if (!pmImage) {
-    pmImage = new QMenu(this);
-    pmImage->setObjectName(QStringLiteral("pmImage"));
-    miImageCopierAdresse = pmImage->addAction(QStringLiteral("&Copier l'adresse"));
-    miImageCopierAdresse->setObjectName(QStringLiteral("miImageCopierAdresse"));
-    miImageEnregistrerSous = pmImage->addAction(QStringLiteral("&Enregistrer sous..."));
-    miImageEnregistrerSous->setObjectName(QStringLiteral("miImageEnregistrerSous"));
-    connect(pmImage, &QMenu::triggered, this, [this](QAction* item) { miImageClick(item); });
-  }
-  return pmImage;
-}
-
-void TfmMainQFB::ShowImageMenu(TPictureControl* control, const QPoint& globalPos) {
-  pmImagePopup(control);
-  ImageMenu()->popup(globalPos);
-}
-
-const TEnrImage* TfmMainQFB::MenuImage() {
-  if (!MenuPicture) return nullptr;
-  const TEnrDisc* disc = CurrentDiscussion();
-  const int i = MenuPicture->MessageIndex(), k = MenuPicture->PictureIndex();
-  if (!disc || i < 0 || i >= static_cast<int>(disc->Messages.size())) return nullptr;
-  const auto& images = disc->Messages[static_cast<size_t>(i)]->Images;
-  if (k < 0 || k >= static_cast<int>(images.size())) return nullptr;
-  return &images[static_cast<size_t>(k)];
-}
-
-void TfmMainQFB::pmImagePopup(QWidget* underPointer) {
-  ImageMenu();
-  MenuPicture = qobject_cast<TPictureControl*>(underPointer);
-  const TEnrImage* image = MenuImage();
-  miImageEnregistrerSous->setEnabled(image && image->State == 1);
-  miImageCopierAdresse->setEnabled(true);
-}
-
-void TfmMainQFB::miImageClick(QAction* item) {
-  const TEnrImage* image = MenuImage();
-  if (!image) return;
-  if (item == miImageEnregistrerSous) {
-    const QString name = TDialogs::AskSaveFileName(this, ToQ(image->Label));
-    if (name.isEmpty()) return;
-    const TEnrDisc* disc = CurrentDiscussion();
-    const std::string cached =
-        CacheFileName(State_->CacheDir, kPagePicture, State_->Forums[State_->CurrentForum]->Code,
-                      disc->TopicId, MenuPicture->MessageIndex(), MenuPicture->PictureIndex());
-    std::error_code ec;  // a failed copy is ignored
-    std::filesystem::copy_file(cached, std::filesystem::path(name.toStdU16String()),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-  } else if (item == miImageCopierAdresse) {
-    QGuiApplication::clipboard()->setText(ToQ(image->Url));
-  }
 }
 
 }  // namespace qfb

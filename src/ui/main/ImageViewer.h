@@ -9,13 +9,13 @@ class QScrollArea;
 
 namespace qfb {
 
-class TfmMainQFB;
+class TDiscPictures;
 class TPictureView;
 
 class TfmImage final : public QDialog {
   Q_OBJECT
  public:
-  explicit TfmImage(TfmMainQFB& owner);
+  TfmImage(TDiscPictures& pictures, QWidget* parent);
   ~TfmImage() override;
 
   // Fetches and shows the picture; false, after telling the user, when it
@@ -46,7 +46,7 @@ class TfmImage final : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  TfmMainQFB& Owner_;
+  TDiscPictures& Pictures_;
   QScrollArea* sbImage = nullptr;
   TPictureView* imImage = nullptr;
   bool PointerSet_ = false;

@@ -23,11 +23,11 @@
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "net/FetchPage.h"
-#include "ui/common/Download.h"
-#include "ui/main/GridModels.h"
-#include "ui/main/ImageLoader.h"
 #include "ui/common/Pictures.h"
-#include "ui/main/SplitterBar.h"
+#include "ui/common/FetchRunner.h"
+#include "ui/main/DiscPictures.h"
+#include "ui/main/ForumPage.h"
+#include "ui/main/MessagePanel.h"
 #include "ui/main/WheelRouter.h"
 
 #include <QApplication>
@@ -98,6 +98,8 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   setCentralWidget(central);
 
   BuildCommandPanel();
+  Runner_ = std::make_unique<TFetchRunner>(this, *State_, ggTrtLong);
+  Pictures_ = new TDiscPictures(this, *State_, *Runner_);
   layout->addWidget(pnCommandes);
   pcQFB = new QStackedWidget(central);
   pcQFB->setObjectName(QStringLiteral("pcQFB"));
@@ -119,7 +121,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
 }
 
 TfmMainQFB::~TfmMainQFB() {
-  if (Loaders_) Loaders_->StopAllAndWait();  // no picture step once the panels go
+  Pictures_->StopAllAndWait();  // no picture step once the panels go
   // Hidden while the members live: hiding the grids asks their models, which
   // read LinkPictures_.
   hide();
@@ -130,7 +132,9 @@ TfmMainQFB::~TfmMainQFB() {
                             .arg(ToQ(State_->IniFile->FileName())));
 }
 
-IProgressSink* TfmMainQFB::GaugeSink() const { return Gauge_.get(); }
+IProgressSink* TfmMainQFB::GaugeSink() const { return Runner_->Gauge(); }
+
+int TfmMainQFB::LastFetchResult() const { return Runner_->LastResult(); }
 
 void TfmMainQFB::BuildCommandPanel() {
   pnCommandes = new TExpColPanel(this);
@@ -188,7 +192,6 @@ void TfmMainQFB::BuildCommandPanel() {
   ggTrtLong->setTextVisible(false);
   ggTrtLong->setGeometry(585, 5, 7, 124);
   ggTrtLong->hide();
-  Gauge_ = std::make_unique<TGaugeSink>(ggTrtLong);
 
   gbCopierPP = new QGroupBox(QStringLiteral("&Copier vers le presse-papiers"), p);
   gbCopierPP->setObjectName(QStringLiteral("gbCopierPP"));
@@ -266,98 +269,20 @@ void TfmMainQFB::BuildForumTree() {
 }
 
 void TfmMainQFB::BuildForumPage(int i) {
-  TForumPage& fp = ForumPages_[i];
-  fp.Page = new QWidget(pcQFB);
-  fp.Page->setProperty("tag", i);
-  auto* layout = new QVBoxLayout(fp.Page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  fp.Panel = new TExpColPanel(fp.Page);
-  fp.Panel->SetAlign(TExpColPanel::alTop);
-  fp.Panel->SetLargHautRef(0);  // 300 from the first display on
-  auto* gridsLayout = new QHBoxLayout(fp.Panel);
-  gridsLayout->setContentsMargins(0, 0, 0, 0);
-  gridsLayout->setSpacing(0);
-  fp.DiscGrid = new QTableView(fp.Panel);
-  fp.MessGrid = new QTableView(fp.Panel);
-  gridsLayout->addWidget(fp.DiscGrid);
-  gridsLayout->addStretch(1);
-  gridsLayout->addWidget(fp.MessGrid);
-  fp.DiscModel = new TDiscModel(State_->Forums[i].get(), fp.DiscGrid);
-  fp.MessModel = new TMessModel(&LinkPictures_, fp.MessGrid);
-  SetupGrid(fp, true);
-  SetupGrid(fp, false);
-
-  fp.MessPanel = new QScrollArea(fp.Page);
-  fp.MessPanel->setProperty("tag", -1);
-  fp.MessPanel->setFrameShape(QFrame::NoFrame);
-  fp.MessPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  fp.MessPanel->setBackgroundRole(QPalette::Base);
-  auto* bar = new TSplitterBar(fp.Panel, fp.MessPanel, fp.Page);
-  bar->setProperty("tag", i);
-  bar->OnMoved = [this, i] { SplitterMoved(i); };
-  fp.Splitter = bar;
-
-  layout->addWidget(fp.Panel);
-  layout->addWidget(fp.Splitter);
-  layout->addWidget(fp.MessPanel, 1);
-  pcQFB->addWidget(fp.Page);
-}
-
-void TfmMainQFB::SetupGrid(TForumPage& fp, bool discGrid) {
-  QTableView* g = discGrid ? fp.DiscGrid : fp.MessGrid;
-  g->setModel(discGrid ? static_cast<QAbstractItemModel*>(fp.DiscModel)
-                       : static_cast<QAbstractItemModel*>(fp.MessModel));
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setTabKeyNavigation(false);
-  g->setWordWrap(false);
-  g->verticalHeader()->hide();
-  g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  g->horizontalHeader()->setSectionsMovable(false);
-  g->horizontalHeader()->setHighlightSections(false);
-  g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  g->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  QFont dateFont = font();
-  dateFont.setPointSize(7);
-  g->verticalHeader()->setDefaultSectionSize(17);
-  if (discGrid) {
-    fp.DiscModel->SetDateFont(dateFont);
-    g->horizontalHeader()->setSectionsClickable(true);
-    g->horizontalHeader()->setSortIndicatorShown(true);
-    g->horizontalHeader()->setSortIndicator(3, Qt::DescendingOrder);
-    g->setColumnWidth(2, 30);
-    g->setColumnWidth(3, DateColumnWidth());
-    connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { SortByColumn(section + 1); });
-    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now, const QModelIndex& before) {
-              OpenDiscussion(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
-            });
-  } else {
-    fp.MessModel->SetDateFont(dateFont);
-    g->horizontalHeader()->setSectionsClickable(false);
-    g->horizontalHeader()->setFixedHeight(30);
-    g->setIconSize(QSize(16, 16));
-    g->setColumnWidth(2, 20);
-    g->setColumnWidth(3, DateColumnWidth());
-    g->setFixedWidth(250);
-    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now, const QModelIndex& before) {
-              ScrollToMessage(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
-            });
-  }
-}
-
-int TfmMainQFB::DateColumnWidth() const {
-  // 90 pixels hold a date and time in the 7-point font on the original
-  // platform; wider fonts get what the text needs.
-  QFont f = font();
-  f.setPointSize(7);
-  return std::max(90, QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
+  auto* page = new TForumPage(pcQFB, i, *State_->Forums[i], *State_, &LinkPictures_);
+  ForumPages_[i] = page;
+  connect(page, &TForumPage::DiscussionChanged, this,
+          [this](int oldRow, int newRow) { OpenDiscussion(oldRow, newRow); });
+  connect(page, &TForumPage::SortRequested, this, [this](int column) { SortByColumn(column); });
+  connect(page->MessPanel, &TMessagePanel::LinkClicked, this,
+          [](const std::string& url) { OpenAddress(url); });
+  connect(page->MessPanel, &TMessagePanel::PictureLinkClicked, this,
+          [this](const std::string& url, int message) {
+            if (const TEnrDisc* d = CurrentDiscussion())
+              Pictures_->OpenImageViewer(url, State_->Forums[State_->CurrentForum]->Code, message,
+                                         -1, d->TopicId);
+          });
+  pcQFB->addWidget(page);
 }
 
 // The other windows are the program's to open: this one only asks.
@@ -406,9 +331,56 @@ void TfmMainQFB::FirstActivation() {
 }
 
 void TfmMainQFB::closeEvent(QCloseEvent* e) {
-  StopImageLoader();
+  Pictures_->StopLoader();
   if (State_->Online) ClearCache(State_->CacheDir);
   QMainWindow::closeEvent(e);
 }
+
+// ---- The parts' own work, as the window's tests reach it ----
+
+void TfmMainQFB::SortByColumn(int column) { CurrentPage().SortByColumn(column); }
+void TfmMainQFB::FillDiscussionGrid(int forumIndex) { ForumPages_[forumIndex]->FillDiscussionGrid(); }
+void TfmMainQFB::ScrollToMessage(int oldRow, int newRow) { CurrentPage().ScrollToMessage(oldRow, newRow); }
+void TfmMainQFB::FillMessageGrid(TEnrDisc& disc) { CurrentPage().FillMessageGrid(disc); }
+
+void TfmMainQFB::BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc) {
+  TMessagePanel* panel = CurrentPage().MessPanel;
+  panel->Build(disc, forumCode, GaugeSink());
+  Pictures_->Show(panel->Content());
+}
+
+void TfmMainQFB::SizeImageBox(QWidget* box, int count) { CurrentPage().MessPanel->SizeImageBox(box, count); }
+int TfmMainQFB::LinkAt(TMessageTextBox* box, int x, int y, bool select) {
+  return CurrentPage().MessPanel->LinkAt(box, x, y, select);
+}
+void TfmMainQFB::TextBoxMouseMove(TMessageTextBox* box, const QPoint& pos) {
+  CurrentPage().MessPanel->TextBoxMouseMove(box, pos);
+}
+void TfmMainQFB::TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers modifiers, const QPoint& pos) {
+  CurrentPage().MessPanel->TextBoxMouseDown(box, button, modifiers, pos);
+}
+TPanelContent* TfmMainQFB::PanelContent(int forumIndex) const {
+  if (forumIndex < 0 || forumIndex >= kForumCount) return nullptr;
+  return ForumPages_[forumIndex]->MessPanel->Content();
+}
+
+void TfmMainQFB::StopImageLoader() { Pictures_->StopLoader(); }
+TThreadRemplisSB* TfmMainQFB::ImageLoader() const { return Pictures_->Loader(); }
+TImageLoaders& TfmMainQFB::Loaders() { return Pictures_->Loaders(); }
+void TfmMainQFB::ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image,
+                            QWidget* box, int k) {
+  Pictures_->ScaleImage(picture, target, image, box, k);
+}
+void TfmMainQFB::ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers) {
+  Pictures_->ImageClick(control, modifiers);
+}
+void TfmMainQFB::OpenImageViewer(const std::string& address, const std::string& forumCode, int i,
+                                 int k, const std::string& topicId) {
+  Pictures_->OpenImageViewer(address, forumCode, i, k, topicId);
+}
+QMenu* TfmMainQFB::ImageMenu() { return Pictures_->ImageMenu(); }
+void TfmMainQFB::pmImagePopup(QWidget* underPointer) { Pictures_->pmImagePopup(underPointer); }
+void TfmMainQFB::miImageClick(QAction* item) { Pictures_->miImageClick(item); }
 
 }  // namespace qfb

@@ -27,9 +27,10 @@ class QTreeWidgetItem;
 
 namespace qfb {
 
-class TDiscModel;
-class TMessModel;
+class TDiscPictures;
 class TExpColPanel;
+class TFetchRunner;
+class TForumPage;
 class TImageLoaders;
 class TMessageTextBox;
 class TPanelContent;
@@ -37,20 +38,6 @@ class TPictureBox;
 class TPictureControl;
 class TPictureView;
 class TThreadRemplisSB;
-
-// The controls of one forum's page.
-struct TForumPage {
-  QWidget* Page = nullptr;
-  TExpColPanel* Panel = nullptr;
-  QTableView* DiscGrid = nullptr;
-  QTableView* MessGrid = nullptr;
-  TDiscModel* DiscModel = nullptr;
-  TMessModel* MessModel = nullptr;
-  QWidget* Splitter = nullptr;
-  QScrollArea* MessPanel = nullptr;
-  int DiscBusy = 0;  // grid "tags": row changes are ignored while not 0
-  int MessBusy = 0;
-};
 
 // The reader's main window. Its width is fixed; the height can go down to 400.
 class TfmMainQFB final : public QMainWindow {
@@ -66,12 +53,12 @@ class TfmMainQFB final : public QMainWindow {
   ~TfmMainQFB() override;
 
   TMainState& State() { return *State_; }
-  TForumPage& ForumPage(int i) { return ForumPages_[i]; }
+  TForumPage& ForumPage(int i) { return *ForumPages_[i]; }
+  TDiscPictures& Pictures() { return *Pictures_; }
+  TFetchRunner& Fetcher() { return *Runner_; }
   QTreeWidget* Tree() const { return tvQFB; }
   QStackedWidget* Pages() const { return pcQFB; }
-  TExpColPanel* CommandPanel() const { return pnCommandes; }
   QProgressBar* Gauge() const { return ggTrtLong; }
-  const std::array<QPixmap, 4>& LinkPictures() const { return LinkPictures_; }
 
   // Navigation between forums and discussions.
   void tvQFBChange(QTreeWidgetItem* node);
@@ -82,41 +69,28 @@ class TfmMainQFB final : public QMainWindow {
   void SelectCurrentMessage(int discIndex);
   void btRafraichirClick();
   void SplitterMoved(int forumIndex);
-  // Grids.
-  void SortByColumn(int column);  // 1..4
-  void SortDiscussions(TForumPage& fp, bool keepCurrentRow);
+  bool LoadMessages(const std::string& forumCode, TEnrDisc& disc, const std::string& fileName);
+
+  // The parts' own work, reached through the window by its tests.
+  void SortByColumn(int column);  // 1..4, the current forum
   void FillDiscussionGrid(int forumIndex);
   void ScrollToMessage(int oldRow, int newRow);
-  bool LoadMessages(const std::string& forumCode, TEnrDisc& disc, const std::string& fileName);
   void FillMessageGrid(TEnrDisc& disc);
-
-  // The message panel (MessagePanel.cpp).
   void BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc);
-  void FillMessageText(TMessageTextBox* box, TEnrContDisc& message);
-  void FitTextHeight(TMessageTextBox* box);
   void SizeImageBox(QWidget* box, int count);
   int LinkAt(TMessageTextBox* box, int x, int y, bool select);
   void TextBoxMouseMove(TMessageTextBox* box, const QPoint& pos);
   void TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton button,
                         Qt::KeyboardModifiers modifiers, const QPoint& pos);
   TPanelContent* PanelContent(int forumIndex) const;  // null when empty
-  // Pictures (ImageLoader.cpp, ImageViewer.cpp).
-  void StartImageLoader(std::vector<std::unique_ptr<TEnrContDisc>>* messages,
-                        TPanelContent* panel, const std::string& forumCode,
-                        const std::string& topicId);
   void StopImageLoader();
   TThreadRemplisSB* ImageLoader() const;  // the current loader, or null
   TImageLoaders& Loaders();
-  bool LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
-                 const std::string& forumCode, const std::string& topicId, int i, int k,
-                 TEnrImage* image, bool fetchNow);
   void ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image, QWidget* box,
                   int k);
-  void PlaceImage(QWidget* control, QWidget* box, int k);
   void ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers);
-  void OpenImageViewer(const std::string& address, const std::string& forumCode, int k, int i,
+  void OpenImageViewer(const std::string& address, const std::string& forumCode, int i, int k,
                        const std::string& topicId);
-  void OpenImageInBrowser(int i, int k);
   QMenu* ImageMenu();
   void pmImagePopup(QWidget* underPointer);
   void miImageClick(QAction* item);
@@ -139,10 +113,8 @@ class TfmMainQFB final : public QMainWindow {
 
   // The current discussion of the current forum, or null.
   TEnrDisc* CurrentDiscussion();
-  int CurrentDiscRow(const TForumPage& fp) const;  // from 1, 0 for none
-  int CurrentMessRow(const TForumPage& fp) const;
   // Last result of FetchPage, for tests.
-  int LastFetchResult() const { return LastFetchResult_; }
+  int LastFetchResult() const;
   // Seam for tests: a fixed "today" for relative forum dates.
   TodayFunc TodayForTests;
 
@@ -160,39 +132,25 @@ class TfmMainQFB final : public QMainWindow {
   void BuildCommandPanel();
   void BuildForumTree();
   void BuildForumPage(int i);
-  void SetupGrid(TForumPage& fp, bool discGrid);
   void PlaceWindow();
-  int DateColumnWidth() const;
   void FirstActivation();
-  TFetchContext MakeFetchContext(class TDownloadWatch* watch);
   // A board or topic of the current forum, with the gauge and Escape.
   TFetchResult FetchForumPage(int kind, const std::string& code, const std::string& topicId,
                               bool useCache);
   // The search box offers these authors, sorted.
   void SetSearchChoices(const TStringList& authors);
-  void SetCurrentRow(QTableView* grid, int& busy, int row);  // row from 1
-  void UpdateSortPictures(TForumPage& fp);
-  TForumPage& CurrentPage() { return ForumPages_[State_->CurrentForum]; }
+  TForumPage& CurrentPage() { return *ForumPages_[State_->CurrentForum]; }
   bool eventFilter(QObject* watched, QEvent* event) override;
   void SearchDiscussionsStep(bool forward);
   void SearchMessagesStep(bool forward);
   void ShowTextMatch(QWidget* textBox, int start, int length);
-  void ClearMessagePanel(TForumPage& fp);
-  void ShowImageMenu(TPictureControl* control, const QPoint& globalPos);
-  const TEnrImage* MenuImage();
 
   std::unique_ptr<TMainState> State_;
-  std::array<TForumPage, kForumCount> ForumPages_;
+  std::array<TForumPage*, kForumCount> ForumPages_{};
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
-  int LastFetchResult_ = -1;
-  int Downloading_ = 0;  // downloads running (they pump events)
-  std::unique_ptr<class TGaugeSink> Gauge_;
-  std::unique_ptr<TImageLoaders> Loaders_;
-  QMenu* pmImage = nullptr;
-  QAction* miImageCopierAdresse = nullptr;
-  QAction* miImageEnregistrerSous = nullptr;
-  QPointer<TPictureControl> MenuPicture;
+  std::unique_ptr<TFetchRunner> Runner_;
+  TDiscPictures* Pictures_ = nullptr;
 
   TExpColPanel* pnCommandes = nullptr;
   QLabel* stForum = nullptr;

@@ -24,7 +24,10 @@
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/common/Download.h"
+#include "ui/common/FetchRunner.h"
+#include "ui/main/ForumPage.h"
 #include "ui/main/GridModels.h"
+#include "ui/main/MessagePanel.h"
 
 namespace qfb {
 
@@ -33,84 +36,36 @@ namespace {
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
 
-// The 6 pixels a grid cell adds around its text, or what this style's cells
-// need, so that no author or title is cut short.
-int TextPadding(const QTableView* grid) {
-  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-  return std::max(6, 2 * margin + 2);
-}
-
 std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m.PostDate); }
 
 }  // namespace
 
-TFetchContext TfmMainQFB::MakeFetchContext(TDownloadWatch* watch) {
-  TFetchContext c;
-  c.Online = State_->Online;
-  c.CacheAllowed = State_->CacheAllowed;
-  c.CacheDir = State_->CacheDir;
-  c.CheckAbort = [watch] { return watch->CheckAbort(); };
-  c.BusyPointer = [](bool on) {
-    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
-  };
-  return c;
-}
-
 TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
                                         const std::string& topicId, bool useCache) {
   const bool board = kind == kPageBoard;
-  // The watch holds the input of the download: it is gone before any box.
-  auto watch = std::make_unique<TDownloadWatch>(this, [this] { StopImageLoader(); });
-  ++Downloading_;
   TFetchRequest req;
   req.Kind = kind;
   req.Code = code;
   req.Name = topicId;
-  req.Gauge = Gauge_.get();
+  req.Gauge = Runner_->Gauge();
   req.Colour = board ? kBoardGaugeColour : kTopicGaugeColour;
   req.UseCache = useCache;
   req.Address = board ? BoardAddress(State_->Params.PrefURL) : TopicAddress(State_->Params.PrefURL);
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
-  const TFetchResult r = FetchPage(MakeFetchContext(watch.get()), req);
-  watch.reset();
-  --Downloading_;
-  LastFetchResult_ = r.Code;
-  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
-  return r;
+  return Runner_->Run(req, [this] { StopImageLoader(); });
 }
 
 TEnrDisc* TfmMainQFB::CurrentDiscussion() {
-  TForumPage& fp = CurrentPage();
-  const int row = CurrentDiscRow(fp);
+  const int row = CurrentPage().CurrentDiscRow();
   auto& discs = State_->Forums[State_->CurrentForum]->Discs;
   if (row < 1 || row > static_cast<int>(discs.size())) return nullptr;
   return discs[row - 1].get();
 }
 
-int TfmMainQFB::CurrentDiscRow(const TForumPage& fp) const {
-  const QModelIndex i = fp.DiscGrid->currentIndex();
-  return i.isValid() ? i.row() + 1 : 0;
-}
-
-int TfmMainQFB::CurrentMessRow(const TForumPage& fp) const {
-  const QModelIndex i = fp.MessGrid->currentIndex();
-  return i.isValid() ? i.row() + 1 : 0;
-}
-
-void TfmMainQFB::SetCurrentRow(QTableView* grid, int& busy, int row) {
-  ++busy;
-  const QModelIndex index = grid->model()->index(row - 1, 0);
-  grid->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  --busy;
-  grid->scrollTo(index);
-}
-
 void TfmMainQFB::tvQFBChange(QTreeWidgetItem* node) {
   if (!node) return;
-  if (Downloading_ > 0) {
+  if (Runner_->Downloading() > 0) {
     // A timer that fired while a download pumps events: choose it after.
     QTimer::singleShot(50, this, [this, node] { tvQFBChange(node); });
     return;
@@ -131,7 +86,7 @@ void TfmMainQFB::pcQFBChange() {
   const int f = pcQFB->currentIndex();
   State_->CurrentForum = f;
   State_->DiscSearchMemory.Reset();
-  TForumPage& fp = ForumPages_[f];
+  TForumPage& fp = *ForumPages_[f];
   TEnrForum& forum = *State_->Forums[f];
   if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
   StopImageLoader();
@@ -142,9 +97,10 @@ void TfmMainQFB::pcQFBChange() {
   bool visible = r.Code != kFetchFailed;
   if (r.Code == kFetchReady) {
     TBusyPointer busy;
+    fp.MessPanel->Clear();  // its blocks point at the records that go now
     const TBoardResult br =
         ParseBoard(forum, r.Path, State_->Params.PrefURL, State_->DiscAuthors, TodayForTests);
-    if (br.Found) FillDiscussionGrid(f);
+    if (br.Found) fp.FillDiscussionGrid();
     else fp.DiscModel->Reload();  // the records are gone; the page is hidden
     if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
     if (br.Found) SelectCurrentDiscussion();
@@ -172,7 +128,7 @@ void TfmMainQFB::SelectCurrentDiscussion() {
         break;
       }
   }
-  SetCurrentRow(fp.DiscGrid, fp.DiscBusy, n + 1);
+  fp.SetCurrentDiscRow(n + 1);
   OpenDiscussion(0, n + 1);
 }
 
@@ -185,7 +141,7 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   TEnrDisc& d = *forum.Discs[newRow - 1];
   State_->MessSearchMemory.Reset();
   if (oldRow > 0 && oldRow <= count && !forum.Discs[oldRow - 1]->Messages.empty()) {
-    if (const TEnrContDisc* m = fp.MessModel->Message(CurrentMessRow(fp) - 1))
+    if (const TEnrContDisc* m = fp.MessModel->Message(fp.CurrentMessRow() - 1))
       forum.Discs[oldRow - 1]->MessKey = MessageKey(*m);
   }
   StopImageLoader();
@@ -224,8 +180,8 @@ void TfmMainQFB::SelectCurrentMessage(int discIndex) {
         break;
       }
   }
-  SetCurrentRow(fp.MessGrid, fp.MessBusy, n + 1);
-  ScrollToMessage(0, n + 1);
+  fp.SetCurrentMessRow(n + 1);
+  fp.ScrollToMessage(0, n + 1);
 }
 
 void TfmMainQFB::btRafraichirClick() {
@@ -240,112 +196,26 @@ void TfmMainQFB::btRafraichirClick() {
   State_->CacheAllowed = true;
 }
 
-void TfmMainQFB::SplitterMoved(int forumIndex) {
-  TExpColPanel* p = ForumPages_[forumIndex].Panel;
-  if (p->PanelState() == TExpColPanel::psCollapsed) p->SetSizeAlong(TExpColPanel::kStrip);
-  else p->SetLargHautRef(p->height());
-}
-
-void TfmMainQFB::UpdateSortPictures(TForumPage& fp) {
-  const TEnrForum& forum = *fp.DiscModel->Forum();
-  fp.DiscGrid->horizontalHeader()->setSortIndicator(
-      forum.SortCol - 1, forum.SortDesc ? Qt::DescendingOrder : Qt::AscendingOrder);
-}
-
-void TfmMainQFB::SortByColumn(int column) {
-  TForumPage& fp = CurrentPage();
-  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
-  if (forum.Discs.empty() || column < 1 || column > 4) {
-    UpdateSortPictures(fp);  // the header may have turned its arrow itself
-    return;
-  }
-  ClickSortColumn(forum, column);
-  UpdateSortPictures(fp);
-  SortDiscussions(fp, true);
-}
-
-void TfmMainQFB::SortDiscussions(TForumPage& fp, bool keepCurrentRow) {
-  TEnrForum& forum = *fp.DiscModel->Forum();
-  const TEnrDisc* kept = nullptr;
-  if (keepCurrentRow) kept = fp.DiscModel->Disc(CurrentDiscRow(fp) - 1);
-  SortDiscussionList(forum);
-  if (kept) {
-    for (size_t i = 0; i < forum.Discs.size(); ++i)
-      if (forum.Discs[i].get() == kept) {
-        SetCurrentRow(fp.DiscGrid, fp.DiscBusy, static_cast<int>(i) + 1);
-        break;
-      }
-  }
-  fp.DiscModel->Reload();
-}
-
-void TfmMainQFB::FillDiscussionGrid(int forumIndex) {
-  TForumPage& fp = ForumPages_[forumIndex];
-  const TEnrForum& forum = *State_->Forums[forumIndex];
-  ++fp.DiscBusy;
-  fp.DiscModel->SetRowCount(static_cast<int>(forum.Discs.size()));
-  --fp.DiscBusy;
-  const QFontMetrics fm(fp.DiscGrid->font());
-  int t = 0, a = 0;
-  for (const auto& d : forum.Discs) {
-    t = std::max(t, fm.horizontalAdvance(ToQ(d->Title)));
-    a = std::max(a, fm.horizontalAdvance(ToQ(d->Author)));
-  }
-  const int pad = TextPadding(fp.DiscGrid);
-  const int w0 = std::min(t + pad, 300), w1 = a + pad;
-  fp.DiscGrid->setColumnWidth(0, w0);
-  fp.DiscGrid->setColumnWidth(1, w1);
-  fp.DiscGrid->setColumnWidth(2, 30);
-  fp.DiscGrid->setColumnWidth(3, DateColumnWidth());
-  fp.DiscGrid->setFixedWidth(w0 + w1 + 30 + DateColumnWidth() + 22);
-  UpdateSortPictures(fp);
-  SortDiscussions(fp, false);
-}
-
-void TfmMainQFB::ScrollToMessage(int oldRow, int newRow) {
-  TForumPage& fp = CurrentPage();
-  if (fp.MessBusy != 0) return;
-  if (const TEnrContDisc* m = fp.MessModel->Message(newRow - 1))
-    fp.MessPanel->verticalScrollBar()->setValue(m->PanelTop);
-}
+void TfmMainQFB::SplitterMoved(int forumIndex) { ForumPages_[forumIndex]->SplitterMoved(); }
 
 bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
                               const std::string& fileName) {
   TBusyPointer busy;
   TForumPage& fp = CurrentPage();
   StopImageLoader();  // no picture step may reach the blocks freed below
-  ++fp.MessBusy;
-  fp.MessModel->SetDiscussion(nullptr, 0);
-  --fp.MessBusy;
+  fp.ClearMessageGrid();
+  fp.MessPanel->Clear();
   ReleaseMessages(disc);
-  ClearMessagePanel(fp);
   State_->MessAuthors.clear();
   const bool ok =
       ParseTopicPage(disc, fileName, State_->Params.PrefURL, State_->MessAuthors, TodayForTests);
   if (ok) {
     SortMessages(disc);
     BuildMessagePanel(forumCode, disc);
-    FillMessageGrid(disc);
+    fp.FillMessageGrid(disc);
   }
   if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
   return ok;
-}
-
-void TfmMainQFB::FillMessageGrid(TEnrDisc& disc) {
-  TForumPage& fp = CurrentPage();
-  ++fp.MessBusy;
-  fp.MessModel->SetDiscussion(&disc, static_cast<int>(disc.Messages.size()));
-  --fp.MessBusy;
-  const QFontMetrics fm(fp.MessGrid->font());
-  int a = 0;
-  for (const auto& m : disc.Messages) a = std::max(a, fm.horizontalAdvance(ToQ(m->Author)));
-  const int authorWidth = std::max(a + TextPadding(fp.MessGrid), 40);
-  const int gridWidth = std::max(200, fp.Page->width() - fp.DiscGrid->width() - 8);
-  fp.MessGrid->setFixedWidth(gridWidth);
-  fp.MessGrid->setColumnWidth(1, authorWidth);
-  fp.MessGrid->setColumnWidth(2, 20);
-  fp.MessGrid->setColumnWidth(3, DateColumnWidth());
-  fp.MessGrid->setColumnWidth(0, std::max(20, gridWidth - authorWidth - 20 - DateColumnWidth() - 22));
 }
 
 }  // namespace qfb

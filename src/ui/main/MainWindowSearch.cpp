@@ -11,6 +11,9 @@
 #include <QTreeWidget>
 
 #include "ui/main/MainWindow.h"
+
+#include "ui/main/ForumPage.h"
+#include "ui/main/MessagePanel.h"
 #include "forum/CopyText.h"
 #include "forum/Search.h"
 #include "ui/common/QtText.h"
@@ -54,7 +57,7 @@ void TfmMainQFB::SearchDiscussionsStep(bool forward) {
   TForumPage& fp = CurrentPage();
   const TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   const TSearchFields fields{cbRechTitre->isChecked(), cbRechAuteur->isChecked(), false};
-  const TSearchHit hit = SearchDiscussions(forum.Discs, CurrentDiscRow(fp) - 1,
+  const TSearchHit hit = SearchDiscussions(forum.Discs, fp.CurrentDiscRow() - 1,
                                            FromQ(cbRech->currentText()), fields, forward,
                                            State_->DiscSearchMemory);
   if (!hit.Found) return;
@@ -71,22 +74,21 @@ void TfmMainQFB::SearchMessagesStep(bool forward) {
   const TSearchFields fields{cbRechTitre->isChecked(), cbRechAuteur->isChecked(),
                              cbRechTexte->isChecked()};
   const std::string text = FromQ(cbRech->currentText());
-  const TSearchHit hit = SearchMessages(d->Messages, CurrentMessRow(fp) - 1, text, fields,
+  const TSearchHit hit = SearchMessages(d->Messages, fp.CurrentMessRow() - 1, text, fields,
                                         forward, State_->MessSearchMemory);
   if (!hit.Found) return;
   fp.MessGrid->setCurrentIndex(fp.MessModel->index(hit.Index, 0));  // scrolls the panel
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  QWidget* panel = fp.MessPanel->widget();
+  const TPanelContent* panel = fp.MessPanel->Content();
   if (!panel) return;
-  auto* textBox = panel->findChild<QWidget*>(QStringLiteral("mmTexte%1").arg(hit.Index));
+  TMessageTextBox* textBox = panel->TextBox(hit.Index);
   if (hit.Field >= 0) {
     ShowTextMatch(textBox, hit.TextPos, static_cast<int>(text.size()));
     return;
   }
   if (textBox) ShowTextMatch(textBox, 0, 0);
-  const QString name = hit.Field == -2 ? QStringLiteral("stTitre%1") : QStringLiteral("stAuteur%1");
-  if (auto* label = panel->findChild<QWidget*>(name.arg(hit.Index)))
-    FlashRect(label, label->rect());
+  QWidget* label = hit.Field == -2 ? panel->TitleBar(hit.Index) : panel->AuthorLabel(hit.Index);
+  if (label) FlashRect(label, label->rect());
 }
 
 void TfmMainQFB::ShowTextMatch(QWidget* textBox, int start, int length) {
@@ -132,7 +134,7 @@ std::string TfmMainQFB::BuildCopyText() {
   if (choice == 1) {
     for (const auto& m : d->Messages) messages.push_back(m.get());
   } else {
-    const TEnrContDisc* m = fp.MessModel->Message(CurrentMessRow(fp) - 1);
+    const TEnrContDisc* m = fp.MessModel->Message(fp.CurrentMessRow() - 1);
     if (!m) return {};
     messages.push_back(m);
   }

@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/MessagePanel.h"
 #include "demo/DemoFixture.h"
 #include "demo-forum/DemoCommand.h"
 #include "forum/Catalogue.h"

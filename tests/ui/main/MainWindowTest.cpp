@@ -20,7 +20,9 @@
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
+#include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/MessagePanel.h"
 #include "app/SingleInstance.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "forum/ForumPages.h"
 #include "image/JpegCodec.h"
@@ -20,6 +21,7 @@
 #include "support/TempDir.h"
 #include "ui/common/Dialogs.h"
 #include "ui/main/ImageLoader.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/ImageViewer.h"
 #include "ui/main/MessagePanel.h"
 

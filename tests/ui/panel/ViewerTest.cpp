@@ -21,7 +21,7 @@ class Viewer : public test::PanelFixture {
 
 TEST_F(Viewer, APictureSetsTheCaptionAndTheWindowSize) {
   Cache(0, 0, test::JpegBytes(300, 200));
-  TfmImage v(*w_);
+  TfmImage v(w_->Pictures(), w_.get());
   ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
   EXPECT_EQ(v.windowTitle(), QStringLiteral("http://pics.test/v.jpg (300x200)"));
   EXPECT_EQ(v.size(), QSize(310, 228));
@@ -38,7 +38,7 @@ TEST_F(Viewer, APictureSetsTheCaptionAndTheWindowSize) {
 TEST_F(Viewer, APictureThatCannotBeDecodedIsReported) {
   Cache(0, 0, test::WithFrameSize(test::JpegBytes(30, 20), 8000, 8000));
   TDialogs::NextAnswers().push_back(QMessageBox::Ok);
-  TfmImage v(*w_);
+  TfmImage v(w_->Pictures(), w_.get());
   EXPECT_FALSE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
   EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Image non trouv\u00e9e.")});
 
@@ -52,7 +52,7 @@ TEST_F(Viewer, APictureThatCannotBeDecodedIsReported) {
 
 TEST_F(Viewer, DraggingScrollsTheBigPictureWithThePointer) {
   Cache(0, 0, test::JpegBytes(3000, 2500));
-  TfmImage v(*w_);
+  TfmImage v(w_->Pictures(), w_.get());
   ASSERT_TRUE(v.LoadPicture("http://pics.test/big.jpg", kForumCode, kTopic, 0, 0));
   v.show();
   QCoreApplication::processEvents();
@@ -98,7 +98,7 @@ TEST_F(Viewer, DraggingScrollsTheBigPictureWithThePointer) {
 
 TEST_F(Viewer, EscapeAndOtherButtonsClose) {
   Cache(0, 0, test::JpegBytes(300, 200));
-  TfmImage v(*w_);
+  TfmImage v(w_->Pictures(), w_.get());
   ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
   v.show();
   v.imImageMouseUp(Qt::RightButton);

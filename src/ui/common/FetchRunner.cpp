@@ -1,0 +1,55 @@
+#include "ui/common/FetchRunner.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "settings/MainState.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/Download.h"
+#include "ui/common/QtText.h"
+
+namespace qfb {
+
+TFetchRunner::TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge)
+    : Window_(window),
+      State_(state),
+      Gauge_(std::make_unique<TGaugeSink>(gauge)),
+      Random_(std::random_device{}()) {}
+
+TFetchRunner::~TFetchRunner() = default;
+
+IProgressSink* TFetchRunner::Gauge() const { return Gauge_.get(); }
+
+int TFetchRunner::RandomSample(int n) {
+  return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(Random_);
+}
+
+TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& onAbort) {
+  // The watch holds the input of the download: it is gone before any box.
+  auto watch = std::make_unique<TDownloadWatch>(Window_, onAbort);
+  TFetchContext ctx;
+  ctx.Online = State_.Online;
+  ctx.CacheAllowed = State_.CacheAllowed;
+  ctx.CacheDir = State_.CacheDir;
+  ctx.CheckAbort = [w = watch.get()] { return w->CheckAbort(); };
+  ctx.RandomPage = [this] { return RandomSample(100); };
+  ctx.BusyPointer = [](bool on) {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  };
+  ++Downloading_;
+  const TFetchResult r = FetchPage(ctx, req);
+  --Downloading_;
+  watch.reset();
+  LastResult_ = r.Code;
+  if (r.ErrorText.empty()) {
+    if (r.Code != kFetchFailed) ErrorShown_ = false;
+  } else if (!ErrorShown_) {
+    // A full disk fails every picture of a discussion: one box says it.
+    ErrorShown_ = true;
+    TDialogs::ShowError(Window_, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  }
+  return r;
+}
+
+}  // namespace qfb

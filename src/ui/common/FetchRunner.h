@@ -1,0 +1,56 @@
+#pragma once
+// The one way a window fetches: the fetch context from the settings, the
+// gauge, the Escape question, the busy pointer, the count of downloads in
+// progress, the last result, the error report, and the random source that
+// picks local samples.
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "net/FetchPage.h"
+
+class QProgressBar;
+class QWidget;
+
+namespace qfb {
+
+class TGaugeSink;
+class TMainState;
+
+class TFetchRunner final {
+ public:
+  // window: where Escape is watched and errors are reported; gauge: the
+  // window's progress bar.
+  TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge);
+  ~TFetchRunner();
+  TFetchRunner(const TFetchRunner&) = delete;
+  TFetchRunner& operator=(const TFetchRunner&) = delete;
+
+  // Fetches with the request's gauge (the runner's, Gauge(), or none) and
+  // Escape; onAbort runs when the user confirms stopping. A file that could
+  // not be written is reported in a box, once the input is the user's again,
+  // and once only until a fetch succeeds.
+  TFetchResult Run(TFetchRequest req, const std::function<void()>& onAbort = nullptr);
+
+  IProgressSink* Gauge() const;
+  // Downloads running: they pump events, and what a timer starts meanwhile
+  // must wait for their end.
+  int Downloading() const { return Downloading_; }
+  int LastResult() const { return LastResult_; }
+
+  // 0 .. n-1, for the choice of a local sample.
+  int RandomSample(int n);
+  // Tests: a repeatable choice.
+  void Seed(unsigned seed) { Random_.seed(seed); }
+
+ private:
+  QWidget* Window_;
+  const TMainState& State_;
+  std::unique_ptr<TGaugeSink> Gauge_;
+  int Downloading_ = 0;
+  int LastResult_ = -1;
+  bool ErrorShown_ = false;
+  std::mt19937 Random_;
+};
+
+}  // namespace qfb

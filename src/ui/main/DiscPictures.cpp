@@ -1,0 +1,250 @@
+#include "ui/main/DiscPictures.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <filesystem>
+
+#include "image/ImageGeometry.h"
+#include "image/JpegCodec.h"
+#include "net/FetchPage.h"
+#include "settings/MainState.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/FetchRunner.h"
+#include "ui/common/QtText.h"
+#include "ui/main/ImageLoader.h"
+#include "ui/main/ImageViewer.h"
+#include "ui/main/PanelControls.h"
+
+namespace qfb {
+
+namespace {
+
+// The decoded pixels become the picture's own buffer: a full-size picture of
+// the viewer is not copied.
+bool DecodePicture(const std::string& path, QImage& out) {
+  auto decoded = std::make_unique<TDecodedImage>();
+  if (!DecodeJpegFile(path, *decoded) || decoded->Empty()) return false;
+  TDecodedImage* raw = decoded.release();
+  out = QImage(
+      reinterpret_cast<uchar*>(raw->Pixels.data()), raw->Width, raw->Height, raw->BytesPerLine(),
+      QImage::Format_RGB32, [](void* p) { delete static_cast<TDecodedImage*>(p); }, raw);
+  return !out.isNull();
+}
+
+}  // namespace
+
+TDiscPictures::TDiscPictures(QWidget* window, const TMainState& state, TFetchRunner& runner)
+    : QObject(window), Window_(window), State_(state), Runner_(runner) {}
+
+TDiscPictures::~TDiscPictures() { StopAllAndWait(); }
+
+TImageLoaders& TDiscPictures::Loaders() {
+  if (!Loaders_) Loaders_ = std::make_unique<TImageLoaders>(*this);
+  return *Loaders_;
+}
+
+TThreadRemplisSB* TDiscPictures::Loader() const {
+  return Loaders_ ? Loaders_->Current() : nullptr;
+}
+
+IProgressSink* TDiscPictures::Gauge() const { return Runner_.Gauge(); }
+
+void TDiscPictures::Show(TPanelContent* panel) {
+  if (State_.Params.AffImg && panel && panel->Disc)
+    Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId);
+}
+
+void TDiscPictures::StopLoader() {
+  // A stopped loader's steps do nothing, hiding its gauge included.
+  if (Loaders_ && Loaders_->StopCurrent()) Runner_.Gauge()->HideProgress();
+}
+
+void TDiscPictures::StopAllAndWait() {
+  if (Loaders_) Loaders_->StopAllAndWait();
+}
+
+TEnrImage* TDiscPictures::Image(QWidget* w, int i, int k) {
+  const TPanelContent* panel = TPanelContent::Of(w);
+  const TEnrDisc* disc = panel ? panel->Disc : nullptr;
+  if (!disc || i < 0 || i >= static_cast<int>(disc->Messages.size())) return nullptr;
+  auto& images = disc->Messages[static_cast<size_t>(i)]->Images;
+  if (k < 0 || k >= static_cast<int>(images.size())) return nullptr;
+  return &images[static_cast<size_t>(k)];
+}
+
+bool TDiscPictures::LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
+                           const std::string& forumCode, const std::string& topicId, int i, int k,
+                           TEnrImage* image, bool fetchNow) {
+  const QPointer<TPictureView> targetAlive(target);
+  const QPointer<TPictureBox> boxAlive(box);
+  std::string file;
+  if (!fetchNow) {
+    std::error_code ec;
+    fetchNow = std::filesystem::exists(
+        CacheFileName(State_.CacheDir, kPagePicture, forumCode, topicId, i, k), ec);
+  }
+  if (fetchNow) {
+    TImageLoaders::TFetchScope fetching(Loaders());
+    TFetchRequest req;
+    req.Kind = kPagePicture;
+    req.Code = forumCode;
+    req.Name = topicId;
+    req.MessNo = i;
+    req.PicNo = k;
+    req.Address = url;
+    req.UseCache = true;
+    req.LocalFile =
+        State_.LocalDir + LocalPictureSample(Runner_.RandomSample(4));
+    const TFetchResult r = Runner_.Run(req, [this] { StopLoader(); });
+    if (r.Code != kFetchReady) return false;
+    // The fetch let events through: the controls may be gone.
+    if ((target && !targetAlive) || (box && !boxAlive)) return false;
+    file = r.Path;
+  }
+
+  const int M = State_.Params.MaxLHImg;
+  if (!target) {
+    if (!box) return false;
+    auto* control = new TPictureControl(box, i, k);
+    if (image)
+      control->setToolTip(QStringLiteral("<SG>%1</SG/>\r\n%2").arg(ToQ(image->Label), ToQ(url)));
+    control->OnClick = [this](TPictureControl* c, Qt::KeyboardModifiers m) { ImageClick(c, m); };
+    control->OnMenu = [this](TPictureControl* c, const QPoint& at) { ShowImageMenu(c, at); };
+    if (!file.empty()) {
+      if (image) image->State = 2;
+      QImage picture;
+      if (!DecodePicture(file, picture)) {
+        delete control;
+        return false;
+      }
+      ScaleImage(picture, control, image, box, k);
+      control->show();
+      return true;
+    }
+    // A placeholder with the picture's label, loaded when clicked.
+    QImage blank(std::max(M, 1), std::max(M, 1), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    if (image) {
+      QPainter p(&blank);
+      p.setFont(control->font());
+      p.setPen(Qt::black);
+      const QFontMetrics fm(control->font());
+      const QString label = ToQ(image->Label);
+      const TPoint at = PlaceholderLabelPos(fm.horizontalAdvance(label), fm.height(), M);
+      p.drawText(at.X, at.Y + fm.ascent(), label);
+    }
+    control->SetPicture(blank);
+    PlaceImage(control, box, k);
+    control->show();
+    return false;
+  }
+
+  QImage picture;
+  if (image) {
+    if (!file.empty() && DecodePicture(file, picture)) ScaleImage(picture, target, image, box, k);
+    return true;
+  }
+  if (file.empty() || !DecodePicture(file, picture)) return false;
+  target->SetPicture(std::move(picture));
+  return true;
+}
+
+void TDiscPictures::ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image,
+                            QWidget* box, int k) {
+  const TSize s = ThumbnailSize(picture.width(), picture.height(), State_.Params.MaxLHImg);
+  if (s.Width != picture.width() || s.Height != picture.height())
+    target->SetPicture(
+        picture.scaled(s.Width, s.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  else
+    target->SetPicture(picture.copy());  // the box keeps no tie to the decoder's buffer
+  if (image) image->State = 1;
+  if (box) PlaceImage(target, box, k);
+}
+
+void TDiscPictures::PlaceImage(QWidget* control, QWidget* box, int k) {
+  const TPoint p =
+      PlaceInCell(control->width(), control->height(), k, box->width(), State_.Params.MaxLHImg);
+  control->move(p.X, p.Y);
+}
+
+
+void TDiscPictures::ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers) {
+  const int i = control->MessageIndex(), k = control->PictureIndex();
+  TEnrImage* image = Image(control, i, k);
+  if (!image) return;
+  const TPanelContent* panel = TPanelContent::Of(control);
+  // Copies: the records may change while a picture loads.
+  const std::string url = image->Url, code = panel->ForumCode, topic = panel->Disc->TopicId;
+  if (modifiers & Qt::ControlModifier) OpenAddress(url);
+  else if (image->State == 1) OpenImageViewer(url, code, i, k, topic);
+  else
+    LoadImage(url, control, qobject_cast<TPictureBox*>(control->parentWidget()), code, topic, i,
+              k, image, true);
+}
+
+void TDiscPictures::OpenImageViewer(const std::string& address, const std::string& forumCode,
+                                    int i, int k, const std::string& topicId) {
+  // Copies: the records may change while the viewer is shown.
+  const std::string url = address, code = forumCode, topic = topicId;
+  TfmImage viewer(*this, Window_);
+  if (!viewer.LoadPicture(url, code, topic, i, k)) return;
+  if (TfmImage::ShowHook()) TfmImage::ShowHook()(viewer);
+  else viewer.exec();
+}
+
+QMenu* TDiscPictures::ImageMenu() {
+  if (!pmImage) {
+    pmImage = new QMenu(Window_);
+    pmImage->setObjectName(QStringLiteral("pmImage"));
+    miImageCopierAdresse = pmImage->addAction(QStringLiteral("&Copier l'adresse"));
+    miImageCopierAdresse->setObjectName(QStringLiteral("miImageCopierAdresse"));
+    miImageEnregistrerSous = pmImage->addAction(QStringLiteral("&Enregistrer sous..."));
+    miImageEnregistrerSous->setObjectName(QStringLiteral("miImageEnregistrerSous"));
+    connect(pmImage, &QMenu::triggered, this, [this](QAction* item) { miImageClick(item); });
+  }
+  return pmImage;
+}
+
+void TDiscPictures::ShowImageMenu(TPictureControl* control, const QPoint& globalPos) {
+  pmImagePopup(control);
+  ImageMenu()->popup(globalPos);
+}
+
+const TEnrImage* TDiscPictures::MenuImage() const {
+  return MenuPicture ? Image(MenuPicture, MenuPicture->MessageIndex(), MenuPicture->PictureIndex())
+                     : nullptr;
+}
+
+void TDiscPictures::pmImagePopup(QWidget* underPointer) {
+  ImageMenu();
+  MenuPicture = qobject_cast<TPictureControl*>(underPointer);
+  const TEnrImage* image = MenuImage();
+  miImageEnregistrerSous->setEnabled(image && image->State == 1);
+  miImageCopierAdresse->setEnabled(true);
+}
+
+void TDiscPictures::miImageClick(QAction* item) {
+  const TEnrImage* image = MenuImage();
+  if (!image) return;
+  if (item == miImageEnregistrerSous) {
+    const QString name = TDialogs::AskSaveFileName(Window_, ToQ(image->Label));
+    if (name.isEmpty()) return;
+    // The dialog let events through: the picture may be gone.
+    const TPanelContent* panel = MenuPicture ? TPanelContent::Of(MenuPicture) : nullptr;
+    if (!panel || !panel->Disc) return;
+    const std::string cached =
+        CacheFileName(State_.CacheDir, kPagePicture, panel->ForumCode, panel->Disc->TopicId,
+                      MenuPicture->MessageIndex(), MenuPicture->PictureIndex());
+    std::error_code ec;  // a failed copy is ignored
+    std::filesystem::copy_file(cached, std::filesystem::path(name.toStdU16String()),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  } else if (item == miImageCopierAdresse) {
+    QGuiApplication::clipboard()->setText(ToQ(image->Url));
+  }
+}
+
+}  // namespace qfb

@@ -1,0 +1,78 @@
+#pragma once
+// The pictures of the discussion shown in a message panel: loading one
+// (thumbnail, placeholder or the viewer's full picture), scaling and placing
+// it in its box, the picture menu, the viewer, and the background loaders.
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "forum/Records.h"
+
+class QAction;
+class QImage;
+class QMenu;
+class QWidget;
+
+namespace qfb {
+
+class IProgressSink;
+class TFetchRunner;
+class TImageLoaders;
+class TMainState;
+class TPanelContent;
+class TPictureBox;
+class TPictureControl;
+class TPictureView;
+class TThreadRemplisSB;
+
+class TDiscPictures final : public QObject {
+  Q_OBJECT
+ public:
+  // window: the parent of the viewer, the menu and the boxes it shows.
+  TDiscPictures(QWidget* window, const TMainState& state, TFetchRunner& runner);
+  ~TDiscPictures() override;  // stops every loader and waits for it
+
+  // The discussion just built in panel: its pictures start loading in the
+  // background when pictures are shown.
+  void Show(TPanelContent* panel);
+  void StopLoader();
+  void StopAllAndWait();
+  TThreadRemplisSB* Loader() const;  // the current loader, or null
+  TImageLoaders& Loaders();
+  IProgressSink* Gauge() const;
+
+  // One picture: into target (the viewer) or, without target, a new control
+  // in box. fetchNow: download it now, else only when it is in the cache
+  // (a placeholder otherwise). i, k: message and picture index.
+  bool LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
+                 const std::string& forumCode, const std::string& topicId, int i, int k,
+                 TEnrImage* image, bool fetchNow);
+  void ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image, QWidget* box,
+                  int k);
+  void PlaceImage(QWidget* control, QWidget* box, int k);
+  void ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers);
+  // k is -1 for a picture linked from a message's text.
+  void OpenImageViewer(const std::string& address, const std::string& forumCode, int i, int k,
+                       const std::string& topicId);
+  QMenu* ImageMenu();
+  void ShowImageMenu(TPictureControl* control, const QPoint& globalPos);
+  void pmImagePopup(QWidget* underPointer);
+  void miImageClick(QAction* item);
+
+ private:
+  // Picture k of message i of the discussion that the panel holding w shows.
+  static TEnrImage* Image(QWidget* w, int i, int k);
+  const TEnrImage* MenuImage() const;
+
+  QWidget* Window_;
+  const TMainState& State_;
+  TFetchRunner& Runner_;
+  std::unique_ptr<TImageLoaders> Loaders_;
+  QMenu* pmImage = nullptr;
+  QAction* miImageCopierAdresse = nullptr;
+  QAction* miImageEnregistrerSous = nullptr;
+  QPointer<TPictureControl> MenuPicture;
+};
+
+}  // namespace qfb

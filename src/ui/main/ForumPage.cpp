@@ -1,0 +1,230 @@
+#include "ui/main/ForumPage.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "forum/DiscSort.h"
+#include "settings/MainState.h"
+#include "ui/common/QtText.h"
+#include "ui/controls/ExpColPanel.h"
+#include "ui/main/GridModels.h"
+#include "ui/main/MessagePanel.h"
+#include "ui/main/SplitterBar.h"
+
+namespace qfb {
+
+namespace {
+
+// The 6 pixels a grid cell adds around its text, or what this style's cells
+// need, so that no author or title is cut short.
+int TextPadding(const QTableView* grid) {
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  return std::max(6, 2 * margin + 2);
+}
+
+}  // namespace
+
+TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMainState& state,
+                       const std::array<QPixmap, 4>* linkPictures)
+    : QWidget(parent), Index_(index), Forum_(forum), State_(state) {
+  setProperty("tag", index);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Panel = new TExpColPanel(this);
+  Panel->SetAlign(TExpColPanel::alTop);
+  Panel->SetLargHautRef(0);  // 300 from the first display on
+  auto* gridsLayout = new QHBoxLayout(Panel);
+  gridsLayout->setContentsMargins(0, 0, 0, 0);
+  gridsLayout->setSpacing(0);
+  DiscGrid = new QTableView(Panel);
+  MessGrid = new QTableView(Panel);
+  gridsLayout->addWidget(DiscGrid);
+  gridsLayout->addStretch(1);
+  gridsLayout->addWidget(MessGrid);
+  DiscModel = new TDiscModel(&forum, DiscGrid);
+  MessModel = new TMessModel(linkPictures, MessGrid);
+  SetupGrid(true);
+  SetupGrid(false);
+
+  MessPanel = new TMessagePanel(this, state);
+  auto* bar = new TSplitterBar(Panel, MessPanel, this);
+  bar->setProperty("tag", index);
+  bar->OnMoved = [this] { SplitterMoved(); };
+  Splitter = bar;
+
+  layout->addWidget(Panel);
+  layout->addWidget(Splitter);
+  layout->addWidget(MessPanel, 1);
+}
+
+void TForumPage::SetupGrid(bool discGrid) {
+  QTableView* g = discGrid ? DiscGrid : MessGrid;
+  g->setModel(discGrid ? static_cast<QAbstractItemModel*>(DiscModel)
+                       : static_cast<QAbstractItemModel*>(MessModel));
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setTabKeyNavigation(false);
+  g->setWordWrap(false);
+  g->verticalHeader()->hide();
+  g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->horizontalHeader()->setSectionsMovable(false);
+  g->horizontalHeader()->setHighlightSections(false);
+  g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  g->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  QFont dateFont = font();
+  dateFont.setPointSize(7);
+  g->verticalHeader()->setDefaultSectionSize(17);
+  if (discGrid) {
+    DiscModel->SetDateFont(dateFont);
+    g->horizontalHeader()->setSectionsClickable(true);
+    g->horizontalHeader()->setSortIndicatorShown(true);
+    g->horizontalHeader()->setSortIndicator(3, Qt::DescendingOrder);
+    g->setColumnWidth(2, 30);
+    g->setColumnWidth(3, DateColumnWidth());
+    connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit SortRequested(section + 1); });
+    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+              if (DiscBusy != 0) return;
+              emit DiscussionChanged(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
+            });
+  } else {
+    MessModel->SetDateFont(dateFont);
+    g->horizontalHeader()->setSectionsClickable(false);
+    g->horizontalHeader()->setFixedHeight(30);
+    g->setIconSize(QSize(16, 16));
+    g->setColumnWidth(2, 20);
+    g->setColumnWidth(3, DateColumnWidth());
+    g->setFixedWidth(250);
+    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+              ScrollToMessage(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
+            });
+  }
+}
+
+int TForumPage::DateColumnWidth() const {
+  // 90 pixels hold a date and time in the 7-point font on the original
+  // platform; wider fonts get what the text needs.
+  QFont f = font();
+  f.setPointSize(7);
+  return std::max(90, QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
+}
+
+int TForumPage::CurrentDiscRow() const {
+  const QModelIndex i = DiscGrid->currentIndex();
+  return i.isValid() ? i.row() + 1 : 0;
+}
+
+int TForumPage::CurrentMessRow() const {
+  const QModelIndex i = MessGrid->currentIndex();
+  return i.isValid() ? i.row() + 1 : 0;
+}
+
+void TForumPage::SetCurrentRow(QTableView* grid, int& busy, int row) {
+  ++busy;
+  const QModelIndex index = grid->model()->index(row - 1, 0);
+  grid->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  --busy;
+  grid->scrollTo(index);
+}
+
+void TForumPage::SetCurrentDiscRow(int row) { SetCurrentRow(DiscGrid, DiscBusy, row); }
+void TForumPage::SetCurrentMessRow(int row) { SetCurrentRow(MessGrid, MessBusy, row); }
+
+void TForumPage::SplitterMoved() {
+  if (Panel->PanelState() == TExpColPanel::psCollapsed) Panel->SetSizeAlong(TExpColPanel::kStrip);
+  else Panel->SetLargHautRef(Panel->height());
+}
+
+void TForumPage::UpdateSortPictures() {
+  DiscGrid->horizontalHeader()->setSortIndicator(
+      Forum_.SortCol - 1, Forum_.SortDesc ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TForumPage::SortByColumn(int column) {
+  if (Forum_.Discs.empty() || column < 1 || column > 4) {
+    UpdateSortPictures();  // the header may have turned its arrow itself
+    return;
+  }
+  ClickSortColumn(Forum_, column);
+  UpdateSortPictures();
+  SortDiscussions(true);
+}
+
+void TForumPage::SortDiscussions(bool keepCurrentRow) {
+  const TEnrDisc* kept = nullptr;
+  if (keepCurrentRow) kept = DiscModel->Disc(CurrentDiscRow() - 1);
+  SortDiscussionList(Forum_);
+  if (kept) {
+    for (size_t i = 0; i < Forum_.Discs.size(); ++i)
+      if (Forum_.Discs[i].get() == kept) {
+        SetCurrentDiscRow(static_cast<int>(i) + 1);
+        break;
+      }
+  }
+  DiscModel->Reload();
+}
+
+void TForumPage::FillDiscussionGrid() {
+  ++DiscBusy;
+  DiscModel->SetRowCount(static_cast<int>(Forum_.Discs.size()));
+  --DiscBusy;
+  const QFontMetrics fm(DiscGrid->font());
+  int t = 0, a = 0;
+  for (const auto& d : Forum_.Discs) {
+    t = std::max(t, fm.horizontalAdvance(ToQ(d->Title)));
+    a = std::max(a, fm.horizontalAdvance(ToQ(d->Author)));
+  }
+  const int pad = TextPadding(DiscGrid);
+  const int w0 = std::min(t + pad, 300), w1 = a + pad;
+  DiscGrid->setColumnWidth(0, w0);
+  DiscGrid->setColumnWidth(1, w1);
+  DiscGrid->setColumnWidth(2, 30);
+  DiscGrid->setColumnWidth(3, DateColumnWidth());
+  DiscGrid->setFixedWidth(w0 + w1 + 30 + DateColumnWidth() + 22);
+  UpdateSortPictures();
+  SortDiscussions(false);
+}
+
+void TForumPage::ScrollToMessage(int oldRow, int newRow) {
+  if (MessBusy != 0) return;
+  if (const TEnrContDisc* m = MessModel->Message(newRow - 1))
+    MessPanel->verticalScrollBar()->setValue(m->PanelTop);
+}
+
+void TForumPage::ClearMessageGrid() {
+  ++MessBusy;
+  MessModel->SetDiscussion(nullptr, 0);
+  --MessBusy;
+}
+
+void TForumPage::FillMessageGrid(TEnrDisc& disc) {
+  ++MessBusy;
+  MessModel->SetDiscussion(&disc, static_cast<int>(disc.Messages.size()));
+  --MessBusy;
+  const QFontMetrics fm(MessGrid->font());
+  int a = 0;
+  for (const auto& m : disc.Messages) a = std::max(a, fm.horizontalAdvance(ToQ(m->Author)));
+  const int authorWidth = std::max(a + TextPadding(MessGrid), 40);
+  const int gridWidth = std::max(200, width() - DiscGrid->width() - 8);
+  MessGrid->setFixedWidth(gridWidth);
+  MessGrid->setColumnWidth(1, authorWidth);
+  MessGrid->setColumnWidth(2, 20);
+  MessGrid->setColumnWidth(3, DateColumnWidth());
+  MessGrid->setColumnWidth(0, std::max(20, gridWidth - authorWidth - 20 - DateColumnWidth() - 22));
+}
+
+}  // namespace qfb

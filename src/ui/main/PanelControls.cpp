@@ -1,0 +1,441 @@
+#include "ui/main/PanelControls.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
+#include <algorithm>
+
+#include "image/ImageGeometry.h"
+#include "text/MailLink.h"
+#include "ui/common/QtText.h"
+#include "ui/common/UiColours.h"
+
+namespace qfb {
+
+// ---- Decisions ----
+
+std::vector<int> SegmentStarts(const std::vector<TEnrTexte>& texts) {
+  std::vector<int> starts;
+  starts.reserve(texts.size());
+  int offset = 0;
+  for (const TEnrTexte& t : texts) {
+    starts.push_back(offset);
+    offset += static_cast<int>(t.Text.size()) + 2;
+  }
+  return starts;
+}
+
+int DisplayLineAt(int y, int lineHeight, int lineCount) {
+  if (lineHeight <= 0 || y < 0) return -1;
+  const int d = y / lineHeight;
+  return d < lineCount ? d : -1;
+}
+
+int SegmentOfLine(const std::vector<TEnrTexte>& texts, int d) {
+  for (size_t s = 0; s < texts.size(); ++s)
+    if (texts[s].FirstLine <= d && d <= texts[s].LastLine) return static_cast<int>(s);
+  return -1;
+}
+
+int LinkAtIndex(const std::vector<TEnrLien>& links, int index) {
+  for (size_t l = 0; l < links.size(); ++l)
+    if (links[l].Start <= index && index <= links[l].Start + links[l].Length - 1)
+      return static_cast<int>(l);
+  return -1;
+}
+
+namespace {
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsOpenableAddress(std::string_view url) {
+  return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") ||
+         StartsWithNoCase(url, "mailto:");
+}
+
+bool IsJpegAddress(std::string_view url) {
+  return url.size() >= 4 && StartsWithNoCase(url.substr(url.size() - 4), ".jpg");
+}
+
+std::function<void(const QString&)>& AddressOpener() {
+  static std::function<void(const QString&)> opener;
+  return opener;
+}
+
+void OpenAddress(const std::string& url) {
+  if (!IsOpenableAddress(url)) return;
+  const QString text = ToQ(SafeMailLink(url));
+  const QUrl u(text, QUrl::TolerantMode);
+  const QString scheme = u.scheme().toLower();
+  if (!u.isValid() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+       scheme != QLatin1String("mailto")))
+    return;
+  if (AddressOpener()) AddressOpener()(u.toString());
+  else QDesktopServices::openUrl(u);  // its result is of no use
+}
+
+// ---- Controls ----
+
+TPanelLabel::TPanelLabel(QWidget* parent, const QString& text, const QFont& font,
+                         const QColor& textColour, const QColor& background)
+    : QWidget(parent), Text_(text), Font_(font), TextColour_(textColour), Background_(background) {}
+
+void TPanelLabel::AutoSize(const QFontMetrics& fm) {
+  resize(fm.horizontalAdvance(Text_), fm.height());
+}
+
+void TPanelLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (Background_.isValid()) p.fillRect(rect(), Background_);
+  p.setFont(Font_);
+  p.setPen(TextColour_);
+  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Text_);
+}
+
+TMessageTextBox::TMessageTextBox(QWidget* parent, int tag) : QWidget(parent), Tag_(tag) {
+  setMouseTracking(true);
+}
+
+TMessageTextBox::~TMessageTextBox() = default;
+
+void TMessageTextBox::Reset(const QFont& font, int lineHeight, const QColor& background) {
+  Font_ = font;
+  LineHeight_ = lineHeight;
+  Background_ = background;
+  Paras_.clear();
+  Colours_.clear();
+  Lines_ = 0;
+  TextLength_ = 0;
+  SelStart_ = SelLength_ = 0;
+  update();
+}
+
+void TMessageTextBox::ColourRange(int start, int length, const QColor& colour) {
+  if (length > 0) Colours_.push_back({start, length, colour});
+}
+
+int TMessageTextBox::AddParagraph(const QString& text, bool quotation) {
+  TPara p;
+  p.Layout = std::make_unique<QTextLayout>(text, Font_);
+  p.Start = TextLength_;
+  p.FirstLine = Lines_;
+  p.Quotation = quotation;
+  LayoutPara(p);
+  TextLength_ += static_cast<int>(text.size()) + 2;
+  Lines_ += p.Lines;
+  Paras_.push_back(std::move(p));
+  return Paras_.back().Lines;
+}
+
+void TMessageTextBox::LayoutPara(TPara& p) {
+  QTextLayout& layout = *p.Layout;
+  const int length = static_cast<int>(layout.text().size());
+  // Colours of this paragraph, later ranges over earlier ones.
+  QList<QTextLayout::FormatRange> formats;
+  if (length > 0) {
+    std::vector<int> colourOf;
+    for (size_t c = 0; c < Colours_.size(); ++c) {
+      const int a = std::max(Colours_[c].Start - p.Start, 0);
+      const int b = std::min(Colours_[c].Start + Colours_[c].Length - p.Start, length);
+      if (a >= b) continue;
+      if (colourOf.empty()) colourOf.assign(static_cast<size_t>(length), -1);
+      std::fill(colourOf.begin() + a, colourOf.begin() + b, static_cast<int>(c));
+    }
+    for (int i = 0; i < static_cast<int>(colourOf.size());) {
+      int j = i + 1;
+      while (j < length && colourOf[static_cast<size_t>(j)] == colourOf[static_cast<size_t>(i)]) ++j;
+      if (colourOf[static_cast<size_t>(i)] >= 0) {
+        QTextLayout::FormatRange r;
+        r.start = i;
+        r.length = j - i;
+        r.format.setForeground(Colours_[static_cast<size_t>(colourOf[static_cast<size_t>(i)])].Colour);
+        formats.append(r);
+      }
+      i = j;
+    }
+  }
+  if (!formats.isEmpty()) layout.setFormats(formats);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const double indent = p.Quotation ? kQuoteIndent : 0;
+  const double lineWidth = std::max(1.0, width() - indent);
+  int n = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(lineWidth);
+    line.setPosition(QPointF(indent, double(n) * LineHeight_));
+    ++n;
+  }
+  layout.endLayout();
+  p.Lines = std::max(n, 1);
+}
+
+QString TMessageTextBox::Text() const {
+  QString s;
+  for (size_t i = 0; i < Paras_.size(); ++i) {
+    if (i > 0) s += QStringLiteral("\r\n");
+    s += Paras_[i].Layout->text();
+  }
+  return s;
+}
+
+const TMessageTextBox::TPara* TMessageTextBox::ParaOfLine(int d) const {
+  if (d < 0 || d >= Lines_) return nullptr;
+  auto it = std::upper_bound(Paras_.begin(), Paras_.end(), d,
+                             [](int line, const TPara& p) { return line < p.FirstLine; });
+  if (it == Paras_.begin()) return nullptr;
+  const TPara& p = *(it - 1);
+  return d < p.FirstLine + p.Lines ? &p : nullptr;
+}
+
+int TMessageTextBox::LineStart(int d) const {
+  const TPara* p = ParaOfLine(d);
+  if (!p) return -1;
+  const QTextLine line = p->Layout->lineAt(d - p->FirstLine);
+  return p->Start + (line.isValid() ? line.textStart() : 0);
+}
+
+int TMessageTextBox::CharsBefore(int d, double x) const {
+  const TPara* p = ParaOfLine(d);
+  if (!p || x < 0) return -1;
+  const QTextLine line = p->Layout->lineAt(d - p->FirstLine);
+  if (!line.isValid() || x >= line.naturalTextWidth()) return -1;
+  const int pos = line.xToCursor(x + line.x(), QTextLine::CursorOnCharacter);
+  return std::clamp(pos - line.textStart(), 0, std::max(line.textLength() - 1, 0));
+}
+
+QRectF TMessageTextBox::LineRect(int d) const {
+  const TPara* p = ParaOfLine(d);
+  if (!p) return {};
+  const QTextLine line = p->Layout->lineAt(d - p->FirstLine);
+  if (!line.isValid()) return {};
+  return QRectF(line.x(), double(d) * LineHeight_, line.naturalTextWidth(), LineHeight_);
+}
+
+void TMessageTextBox::SetSelection(int start, int length) {
+  start = std::max(start, 0);
+  length = std::max(length, 0);
+  if (start == SelStart_ && length == SelLength_) return;
+  SelStart_ = start;
+  SelLength_ = length;
+  update();
+}
+
+void TMessageTextBox::SelectChars(int start, int length) {
+  SetSelection(start, length);
+  repaint();
+}
+
+void TMessageTextBox::paintEvent(QPaintEvent* e) {
+  QPainter painter(this);
+  const QRect area = e->rect();
+  painter.fillRect(area, Background_);
+  if (LineHeight_ <= 0) return;
+  painter.setPen(palette().color(QPalette::Text));
+  const int first = std::max(area.top() / LineHeight_, 0);
+  const int last = area.bottom() / LineHeight_;
+  for (const TPara& p : Paras_) {
+    if (p.FirstLine + p.Lines <= first) continue;
+    if (p.FirstLine > last) break;
+    QList<QTextLayout::FormatRange> selection;
+    const int length = static_cast<int>(p.Layout->text().size());
+    const int a = std::max(SelStart_ - p.Start, 0);
+    const int b = std::min(SelStart_ + SelLength_ - p.Start, length);
+    if (SelLength_ > 0 && a < b) {
+      QTextLayout::FormatRange r;
+      r.start = a;
+      r.length = b - a;
+      r.format.setBackground(palette().brush(QPalette::Highlight));
+      r.format.setForeground(palette().brush(QPalette::HighlightedText));
+      selection.append(r);
+    }
+    p.Layout->draw(&painter, QPointF(0, double(p.FirstLine) * LineHeight_), selection);
+  }
+}
+
+void TMessageTextBox::mouseMoveEvent(QMouseEvent* e) {
+  if (OnMouseMove) OnMouseMove(this, e);
+}
+
+void TMessageTextBox::mousePressEvent(QMouseEvent* e) {
+  if (OnMouseDown) OnMouseDown(this, e);
+}
+
+TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {}
+
+void TPictureView::SetPicture(QImage image) {
+  Image_ = std::move(image);
+  resize(Image_.size());
+  update();
+}
+
+void TPictureView::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  p.drawImage(e->rect().topLeft(), Image_, e->rect());
+}
+
+TPictureControl::TPictureControl(QWidget* box, int messageIndex, int pictureIndex)
+    : TPictureView(box), MessageIndex_(messageIndex), PictureIndex_(pictureIndex) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TPictureControl::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && OnClick) OnClick(this, e->modifiers());
+}
+
+void TPictureControl::contextMenuEvent(QContextMenuEvent* e) {
+  if (OnMenu) OnMenu(this, e->globalPos());
+}
+
+TPictureBox::TPictureBox(QWidget* parent, int messageIndex)
+    : QWidget(parent), MessageIndex_(messageIndex) {}
+
+TPictureControl* TPictureBox::Picture(int k) const {
+  for (QObject* o : children())
+    if (auto* c = qobject_cast<TPictureControl*>(o); c && c->PictureIndex() == k) return c;
+  return nullptr;
+}
+
+void TPictureBox::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  p.fillRect(e->rect(), ToQColor(kPictureBoxColour));
+}
+
+TSeparatorLine::TSeparatorLine(QWidget* parent) : QWidget(parent) {}
+
+void TSeparatorLine::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawLine(0, 0, width() - 1, 0);
+  p.setPen(palette().color(QPalette::Light));
+  p.drawLine(0, 1, width() - 1, 1);
+}
+
+TPanelContent::TPanelContent(int messageCount) {
+  const auto n = static_cast<size_t>(std::max(messageCount, 0));
+  Authors_.assign(n, nullptr);
+  Dates_.assign(n, nullptr);
+  Titles_.assign(n, nullptr);
+  TextBoxes_.assign(n, nullptr);
+  Boxes_.assign(n, nullptr);
+  Separators_.assign(n, nullptr);
+}
+
+QWidget* TPanelContent::BeginBlock(int i, int y) {
+  const size_t c = static_cast<size_t>(std::max(i, 0) / kChunkMessages);
+  while (Chunks_.size() <= c) {
+    auto* chunk = new QWidget(this);
+    chunk->hide();  // until it comes into view
+    chunk->move(0, y);
+    Chunks_.push_back(chunk);
+    ChunkTops_.push_back(y);
+  }
+  return Chunks_[c];
+}
+
+int TPanelContent::BlockOrigin(int i) const {
+  const size_t c = static_cast<size_t>(std::max(i, 0) / kChunkMessages);
+  return c < ChunkTops_.size() ? ChunkTops_[c] : 0;
+}
+
+void TPanelContent::FinishBlocks(int width, int height) {
+  resize(width, height);
+  for (size_t c = 0; c < Chunks_.size(); ++c) {
+    const int bottom = c + 1 < Chunks_.size() ? ChunkTops_[c + 1] + 8 : height;
+    Chunks_[c]->resize(width, std::max(bottom - ChunkTops_[c], 1));
+  }
+  RevealVisible();
+}
+
+void TPanelContent::RevealVisible() {
+  QWidget* view = parentWidget();
+  if (!view || !isVisible()) return;
+  // A page above and below as well, so that paging does not wait.
+  const int h = view->height();
+  const int top = -y() - h, bottom = -y() + 2 * h;
+  auto first = std::upper_bound(ChunkTops_.begin(), ChunkTops_.end(), top);
+  size_t c = first == ChunkTops_.begin() ? 0 : static_cast<size_t>(first - ChunkTops_.begin()) - 1;
+  for (; c < Chunks_.size() && ChunkTops_[c] <= bottom; ++c)
+    if (Chunks_[c]->isHidden()) Chunks_[c]->show();
+}
+
+void TPanelContent::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  RevealVisible();
+}
+
+void TPanelContent::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (parentWidget() != Watched_) {
+    if (Watched_) Watched_->removeEventFilter(this);
+    Watched_ = parentWidget();
+    if (Watched_) Watched_->installEventFilter(this);
+  }
+  RevealVisible();
+}
+
+bool TPanelContent::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Watched_ && e->type() == QEvent::Resize) RevealVisible();
+  return QWidget::eventFilter(watched, e);
+}
+
+void TPanelContent::SetControls(int i, TPanelLabel* author, TPanelLabel* date, TPanelLabel* title,
+                                TMessageTextBox* text, TPictureBox* box,
+                                TSeparatorLine* separator) {
+  if (i < 0 || i >= MessageCount()) return;
+  const auto k = static_cast<size_t>(i);
+  Authors_[k] = author;
+  Dates_[k] = date;
+  Titles_[k] = title;
+  TextBoxes_[k] = text;
+  Boxes_[k] = box;
+  Separators_[k] = separator;
+}
+
+TPanelContent* TPanelContent::Of(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* content = qobject_cast<TPanelContent*>(w)) return content;
+  return nullptr;
+}
+
+QWidget* TPanelContent::FindControl(const QString& name) const {
+  static const struct {
+    const char* Prefix;
+    int Kind;
+  } kinds[] = {{"stAuteur", 0}, {"stTitre", 1}, {"mmTexte", 2}, {"sbImage", 3}};
+  for (const auto& k : kinds) {
+    const QLatin1String prefix(k.Prefix);
+    if (!name.startsWith(prefix)) continue;
+    bool ok = false;
+    const int i = name.mid(prefix.size()).toInt(&ok);
+    if (!ok || name.mid(prefix.size()) != QString::number(i)) return nullptr;
+    switch (k.Kind) {
+      case 0: return AuthorLabel(i);
+      case 1: return TitleBar(i);
+      case 2: return TextBox(i);
+      default: return PictureBox(i);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace qfb
