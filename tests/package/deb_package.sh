@@ -44,8 +44,12 @@ packed=$(cd "$ROOT/usr/share/qfb/Local" && find . -type f | sort)
 [ "$samples" = "$packed" ] || fail "the samples in share/qfb/Local differ from Local/"
 ! find "$ROOT" -name 'test_*' -o -name 'bench_*' | grep -q . || fail "test or bench programs packed"
 
-# The unpacked reader in local mode: no network, the samples from
-# usr/share/qfb/Local. The window title counts the discussions read.
+# The unpacked reader, started by the menu entry's command, in local mode:
+# no network, the samples from usr/share/qfb/Local. The window title counts
+# the discussions read.
+EXEC=$(sed -n 's/^Exec=//p' "$ROOT/usr/share/applications/org.qfb.QFB.desktop")
+[ -n "$EXEC" ] || fail "the desktop entry has no Exec line"
+export EXEC PATH="$ROOT/usr/bin:$PATH"
 export HOME=$WORK/home
 unset XDG_CONFIG_HOME XDG_CACHE_HOME
 export XDG_RUNTIME_DIR=$WORK/run
@@ -53,7 +57,8 @@ mkdir -p "$HOME/.config/QFB" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 echo x > "$HOME/.config/QFB/local.txt"
 export ROOT
 xvfb-run -a -s "-screen 0 1280x1000x24" bash -c '
-  "$ROOT/usr/bin/qfb" > "$HOME/reader.log" 2>&1 &
+  [ "$(command -v $EXEC)" = "$ROOT/usr/bin/qfb" ] || { echo "$EXEC is not the unpacked reader" > "$HOME/reader.log"; exit 1; }
+  $EXEC > "$HOME/reader.log" 2>&1 &
   pid=$!
   title=""
   for _ in $(seq 300); do

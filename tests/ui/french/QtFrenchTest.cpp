@@ -7,19 +7,27 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "ui/common/Translations.h"
+#include "support/TempDir.h"
 #include "ui/common/Download.h"
+#include "ui/common/Translations.h"
 
 namespace qfb {
 namespace {
 
 class QtFrenchTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(InstallFrenchQt(*qApp)); }
+  static void SetUpTestSuite() {
+    // The file dialog keeps its history in the user's settings: not ours.
+    static test::TempDir settings;
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(settings.path()));
+    ASSERT_TRUE(InstallFrenchQt(*qApp));
+  }
 };
 
 QStringList ButtonTexts(QWidget* box) {
