@@ -143,7 +143,8 @@ TEST(QfbtoolParse, OnlyRegularFilesAreRead) {
   const std::string shop = test::DataPath("bonus/shop.htm");
   for (const std::string& input : {std::string("/dev/zero"), dir.file("pipe"), dir.path()}) {
     const std::vector<std::vector<std::string>> commands = {
-        {"board", input}, {"topic", input}, {"scrape", "28", input}, {"weather", input}};
+        {"board", input}, {"topic", input}, {"scrape", "28", input}, {"weather", input},
+        {"pages", input}};
     for (const auto& args : commands) {
       SCOPED_TRACE(args[0] + " " + input);
       const TRun r = Qfbtool(args);
