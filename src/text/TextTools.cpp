@@ -1,8 +1,10 @@
 #include "text/TextTools.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <queue>
 #include <vector>
@@ -379,8 +381,15 @@ TStringList SplitLines(std::string_view text, bool keepNul) {
   TStringList lines;
   const std::size_t nul = keepNul ? std::string_view::npos : text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  std::size_t start = 0;
   const std::size_t n = text.size();
+  // Counted first: a list grown line by line copies itself over and over and
+  // holds half as much again while it does, on pages of many megabytes.
+  std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  for (std::size_t p = text.find('\r'); p != std::string_view::npos; p = text.find('\r', p + 1))
+    if (p + 1 == n || text[p + 1] != '\n') ++count;
+  if (n > 0 && text[n - 1] != '\r' && text[n - 1] != '\n') ++count;
+  lines.reserve(count);
+  std::size_t start = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = text[i];
     if (c != '\r' && c != '\n') continue;
@@ -395,10 +404,20 @@ TStringList SplitLines(std::string_view text, bool keepNul) {
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  // Read straight into a string of the file's size: a growing string would
+  // copy large pages over and over and hold up to twice their size.
+  std::error_code ec;
+  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
   std::string data;
-  char buf[65536];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+  data.resize(ec ? 65536 : static_cast<std::size_t>(expected) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    const std::size_t got = std::fread(data.data() + used, 1, data.size() - used, f);
+    used += got;
+    if (got == 0) break;
+  }
+  data.resize(used);
   const bool ok = !std::ferror(f);
   std::fclose(f);
   if (!ok) return false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -61,6 +62,74 @@ TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
                 .code,
             2);
   EXPECT_EQ(RunQfbtool({"pages", dir.file("missing.htm")}).code, 2);
+}
+
+TEST(FetchToolTest, KindIsCheckedFirst) {
+  const TToolRun r = RunQfbtool({"fetch", "zzz"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("unknown kind 'zzz'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("--cache DIR is required"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST(FetchToolTest, TimeoutAbortsAServerThatNeverAnswers) {
+  TempDir dir;
+  // Takes every request and says nothing until the test ends.
+  LoopbackServer silent;
+  silent.Routes().Get(".*", [&silent](const httplib::Request&, httplib::Response& res) {
+    silent.WaitForRelease(std::chrono::seconds(60));
+    res.set_content("late", "text/html");
+  });
+  silent.Start();
+  LoopbackServer server;
+  ForumSite site(server, 20, 40);
+  server.Start();
+  site.SetBoard("9", {BoardPage(site.PrefURL(), "9", 1, 1, 20)});
+  site.FailPath("/forum/index.php/board,7.0.html", 500);
+  const std::string cache = dir.path() + "archive";
+
+  const std::vector<std::vector<std::string>> stalled = {
+      {"fetch", "page", silent.Url("/page.htm"), "--cache", cache, "--timeout", "0.5"},
+      {"fetch", "board", "5", "--prefix", silent.Url("/forum/"), "--cache", cache, "--timeout",
+       "0.5"},
+  };
+  for (const auto& args : stalled) {
+    SCOPED_TRACE(args[1]);
+    const auto t0 = std::chrono::steady_clock::now();
+    const TToolRun r = RunQfbtool(args);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.code, 2);  // not a usage error
+    EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "{\"result\":1,\"file\":\"\"}\n");
+    // It waited for the time given, and not for the server.
+    EXPECT_GE(seconds, 0.5);
+    EXPECT_LT(seconds, 30.0);
+  }
+  EXPECT_EQ(silent.RequestCount(), 2u);
+
+  // No limit, or one that is not reached: the fetch goes as before.
+  for (const char* timeout : {"0", "120"}) {
+    const std::string folder = cache + timeout;
+    const TToolRun r = RunQfbtool({"fetch", "board", "9", "--prefix", site.PrefURL(), "--cache",
+                                   folder, "--per-page", "20", "--timeout", timeout});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"result\":0,\"file\":\"" + folder + "/9.htm\"}\n");
+  }
+  // A failure that is not the clock's keeps its exit status.
+  const TToolRun failed = RunQfbtool(
+      {"fetch", "board", "7", "--prefix", site.PrefURL(), "--cache", cache, "--timeout", "30"});
+  EXPECT_EQ(failed.code, 0);
+  EXPECT_EQ(failed.out, "{\"result\":1,\"file\":\"\"}\n");
+
+  for (const char* bad : {"-1", "x", "1s", "nan", ""}) {
+    SCOPED_TRACE(bad);
+    const TToolRun r = RunQfbtool({"fetch", "page", silent.Url("/page.htm"), "--cache", cache,
+                                   "--timeout", bad});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.out.empty());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // qfbtool board / topic, run as a program on the fixture pages.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "RunQfbtool.h"
+#include "support/ForumSite.h"
 #include "support/TempDir.h"
 #include "text/TextTools.h"
+#include "text/Win1252.h"
 
 namespace qfb {
 namespace {
@@ -79,6 +83,76 @@ TEST(QfbtoolParse, NothingRecognisedIsNoError) {
   r = Qfbtool({"topic", test::DataPath("forum/topic.htm"), "--prefix", "http://ailleurs.test/"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"({"messages": [], "authors": ["Paul"]})"));
+}
+
+TEST(QfbtoolParse, CompactByDefaultIndentedOnRequest) {
+  // Both layouts are nlohmann::json's, keys in the order written.
+  using Ordered = nlohmann::ordered_json;
+  for (const char* kind : {"board", "topic"}) {
+    SCOPED_TRACE(kind);
+    const std::string file = test::DataPath(std::string("forum/") + kind + ".htm");
+    const TRun compact = Qfbtool({kind, file, "--prefix", kPrefix});
+    const TRun indented = Qfbtool({kind, file, "--indent", "--prefix", kPrefix});
+    ASSERT_EQ(compact.code, 0) << compact.err;
+    ASSERT_EQ(indented.code, 0) << indented.err;
+    const Ordered doc = Ordered::parse(compact.out);
+    EXPECT_EQ(compact.out, doc.dump() + "\n");
+    EXPECT_EQ(indented.out, doc.dump(2) + "\n");
+    EXPECT_EQ(std::count(compact.out.begin(), compact.out.end(), '\n'), 1);
+  }
+}
+
+TEST(QfbtoolParse, HostileTitlesComeOutAsValidJson) {
+  // Everything a line of a page can hold ("&" would start an entity).
+  std::string controls, c1, upper;
+  for (int b = 1; b < 0x20; ++b)
+    if (b != '\r' && b != '\n') controls += static_cast<char>(b);
+  controls += '\x7F';
+  for (int b = 0x80; b < 0xA0; ++b) c1 += static_cast<char>(b);
+  for (int b = 0xA0; b <= 0xFF; ++b) upper += static_cast<char>(b);
+  const std::vector<std::string> titles = {
+      controls, "\"quoted\" \\ back\\slash \\u0041 \\\" }]", c1, upper, controls + c1 + upper};
+
+  std::string page = test::BoardPage(kPrefix, "9", 1, 1, static_cast<int>(titles.size()), 0, false);
+  for (std::size_t n = 0; n < titles.size(); ++n) {
+    const std::string was = ">Sujet 9-1-" + std::to_string(n + 1) + "</a>";
+    const std::size_t at = page.find(was);
+    ASSERT_NE(at, std::string::npos) << was;
+    page.replace(at, was.size(), ">a" + titles[n] + "z</a>");
+  }
+  test::TempDir dir;
+  test::WriteAll(dir.file("hostile.htm"), page);
+  for (bool indent : {false, true}) {
+    std::vector<std::string> args = {"board", dir.file("hostile.htm"), "--prefix", kPrefix};
+    if (indent) args.push_back("--indent");
+    const TRun r = Qfbtool(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(nlohmann::json::accept(r.out));
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["discussions"].size(), titles.size());
+    for (std::size_t n = 0; n < titles.size(); ++n)
+      EXPECT_EQ(j["discussions"][n]["title"].get<std::string>(), ToUtf8("a" + titles[n] + "z"))
+          << n;
+  }
+}
+
+TEST(QfbtoolParse, OnlyRegularFilesAreRead) {
+  // A device or a pipe would be read for ever, or wait for a writer.
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const std::string shop = test::DataPath("bonus/shop.htm");
+  for (const std::string& input : {std::string("/dev/zero"), dir.file("pipe"), dir.path()}) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"board", input}, {"topic", input}, {"scrape", "28", input}, {"weather", input},
+        {"pages", input}};
+    for (const auto& args : commands) {
+      SCOPED_TRACE(args[0] + " " + input);
+      const TRun r = Qfbtool(args);
+      EXPECT_EQ(r.code, 2);
+      EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty());
+    }
+  }
 }
 
 TEST(QfbtoolParse, UsageAndFileErrors) {

@@ -28,11 +28,17 @@ bool HasFlag(const Args& args, const std::string& name);
 Args Positionals(const Args& args, const std::vector<std::string>& valued);
 
 // Reads an input page; prints the error for the command and returns false
-// when it cannot be read (a folder included).
+// when it cannot be read or is not a regular file (a folder, a device or a
+// pipe: /dev/zero would be read for ever).
 bool ReadInputLines(const std::string& command, const std::string& path,
                     std::vector<std::string>& lines);
-// Windows-1252 text of the pages as UTF-8 for the JSON output.
+// Windows-1252 text of the pages as UTF-8.
 std::string Utf8(const std::string& s);
+
+class JsonOut;
+// Ends the command's output: 0, or 1 with a message when it could not all be
+// written.
+int FinishOutput(const std::string& command, JsonOut& out);
 
 }  // namespace qfbtool
 

@@ -1,6 +1,9 @@
 // qfbtool fetch: the reader's fetch layer on a cache folder of one's choice,
 // for archiving boards and topics; qfbtool pages: the page count of a
 // downloaded first page.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -43,6 +46,16 @@ void CheckName(const std::string& s, const std::string& what) {
     throw UsageError(what + " must be a plain name");
 }
 
+// Seconds for the whole fetch; 0 waits for ever.
+double TimeoutSeconds(const Args& args) {
+  const std::string text = OptionValue(args, "--timeout", "300");
+  double value = -1;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(value >= 0))
+    throw UsageError("--timeout must be a number of seconds, 0 for none");
+  return value;
+}
+
 std::string CacheFolder(const Args& args) {
   std::string dir = OptionValue(args, "--cache", "");
   if (dir.empty()) throw UsageError("--cache DIR is required");
@@ -51,15 +64,18 @@ std::string CacheFolder(const Args& args) {
 }
 
 int RunFetch(const Args& args) {
-  const std::vector<std::string> valued = {"--prefix", "--cache", "--per-page"};
+  const std::vector<std::string> valued = {"--prefix", "--cache", "--per-page", "--timeout"};
   const Args pos = Positionals(args, valued);
   if (pos.empty()) throw UsageError("missing kind (board, topic, picture or page)");
   const std::string& kind = pos[0];
+  if (kind != "board" && kind != "topic" && kind != "picture" && kind != "page")
+    throw UsageError("unknown kind '" + kind + "'");
 
   qfb::TFetchContext ctx;
   ctx.CacheDir = CacheFolder(args);
   ctx.Online = true;
   ctx.CacheAllowed = !HasFlag(args, "--refresh");
+  const double timeout = TimeoutSeconds(args);
 
   qfb::TFetchRequest req;
   if (kind == "board" || kind == "topic") {
@@ -90,12 +106,10 @@ int RunFetch(const Args& args) {
     req.PicNo = ToInt(pos[4], "K");
     req.UseCache = true;
     req.Address = pos[5];
-  } else if (kind == "page") {
+  } else {
     if (pos.size() != 2) throw UsageError("expected: page URL");
     req.Kind = qfb::kPageOther;
     req.Address = pos[1];
-  } else {
-    throw UsageError("unknown kind '" + kind + "'");
   }
 
   // The reader creates its cache folder at start, and a forum's folder is
@@ -105,20 +119,34 @@ int RunFetch(const Args& args) {
   if (req.Kind == qfb::kPagePicture)
     std::filesystem::create_directories(ctx.CacheDir + req.Code, ec);
 
+  // A server that accepts and never answers must not hold a script for
+  // ever: the fetch is aborted as the reader's Escape key does.
+  bool timedOut = false;
+  if (timeout > 0) {
+    const double seconds = std::min(timeout, 1e9);  // beyond that, no clock overflow
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    ctx.CheckAbort = [deadline, &timedOut] {
+      timedOut = timedOut || std::chrono::steady_clock::now() >= deadline;
+      return timedOut;
+    };
+  }
+
   const qfb::TFetchResult r = qfb::FetchPage(ctx, req);
   if (!r.ErrorText.empty()) std::fprintf(stderr, "qfbtool fetch: %s\n", r.ErrorText.c_str());
-  PrintJson({{"result", r.Code}, {"file", r.Code == qfb::kFetchFailed ? "" : r.Path}});
-  return 0;
+  const bool failed = r.Code == qfb::kFetchFailed;
+  if (timedOut && failed)
+    std::fprintf(stderr, "qfbtool fetch: timed out after %g s, download abandoned\n", timeout);
+  PrintJson({{"result", r.Code}, {"file", failed ? "" : r.Path}});
+  return timedOut && failed ? 1 : 0;
 }
 
 int RunPages(const Args& args) {
   const Args pos = Positionals(args, {});
   if (pos.size() != 1) throw UsageError("expected: FILE");
   qfb::TStringList lines;
-  if (!qfb::ReadFileLines(pos[0], lines)) {
-    std::fprintf(stderr, "qfbtool pages: cannot read '%s'\n", pos[0].c_str());
-    return 2;
-  }
+  if (!ReadInputLines("pages", pos[0], lines)) return 2;
   PrintJson({{"pages", qfb::CountPages(lines)}});
   return 0;
 }
@@ -130,6 +158,7 @@ QFBTOOL_COMMAND(fetchCommand, "fetch",
                 "              | topic CODE TOPICID --prefix URL --cache DIR [--per-page N] [--refresh]\n"
                 "              | picture CODE TOPICID I K URL --cache DIR\n"
                 "              | page URL --cache DIR\n"
+                "                [--timeout SECONDS] (whole fetch, default 300, 0 for none)\n"
                 "                (URL of --prefix: the forum's base address, ending with '/')",
                 RunFetch);
 QFBTOOL_COMMAND(pagesCommand, "pages", "FILE", RunPages);

@@ -1,15 +1,12 @@
 // qfbtool scrape: a saved Bonus page through its entry's scraper;
 // qfbtool weather: a saved city page through the forecast reader.
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
+#include <array>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "Command.h"
 #include "bonus/BonusCatalogue.h"
 #include "bonus/Scrape.h"
+#include "qfbtool/JsonOut.h"
 #include "text/TextTools.h"
 #include "text/Win1252.h"
 
@@ -17,17 +14,10 @@ namespace qfbtool {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-void Print(const Json& j) {
-  std::cout << j.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-  std::cout.flush();
-}
-
 void CheckOptions(const Args& args, const std::vector<std::string>& valued) {
   for (const auto& a : args) {
     if (a.rfind("--", 0) != 0) continue;
-    bool known = false;
+    bool known = a == "--indent";
     for (const auto& v : valued) known = known || a == v;
     if (!known) throw UsageError("unknown option " + a);
   }
@@ -46,12 +36,6 @@ int ParseEntry(const std::string& text) {
   return entry;
 }
 
-bool ReadLines(const std::string& command, const std::string& path, qfb::TStringList& lines) {
-  return qfbtool::ReadInputLines(command, path, lines);
-}
-
-std::string Text(const std::string& s) { return qfbtool::Utf8(s); }
-
 int RunScrape(const Args& args) {
   const std::vector<std::string> valued = {"--url", "--node"};
   CheckOptions(args, valued);
@@ -61,23 +45,36 @@ int RunScrape(const Args& args) {
   const qfb::TEnrBonus& bonus = qfb::BonusCatalogue()[entry];
 
   qfb::TScrapeContext ctx;
-  if (!ReadLines("scrape", pos[1], ctx.PageLines)) return 2;
+  if (!ReadInputLines("scrape", pos[1], ctx.PageLines)) return 2;
   ctx.CurrentEntry = entry;
-  ctx.Url = qfb::FromUtf8(OptionValue(args, "--url", Text(bonus.Url)));
-  ctx.NodeText = qfb::FromUtf8(OptionValue(args, "--node", Text(bonus.Label)));
+  ctx.Url = qfb::FromUtf8(OptionValue(args, "--url", Utf8(bonus.Url)));
+  ctx.NodeText = qfb::FromUtf8(OptionValue(args, "--node", Utf8(bonus.Label)));
   ctx.NodeImage = qfb::BonusImage(entry);
   qfb::RunScraper(ctx);
 
-  Json rows = Json::array();
+  ctx.PageLines = {};
+
+  JsonOut out(StdoutSink(), HasFlag(args, "--indent"));
+  out.BeginObject();
+  out.Key("layout");
+  out.Int(static_cast<int>(bonus.ColumnLayout));
+  out.Key("rows");
+  out.BeginArray();
   for (std::size_t i = 0; i < ctx.Rows.size(); ++i) {
-    Json subItems = Json::array();
-    for (const auto& s : ctx.Rows[i].SubItems) subItems.push_back(Text(s));
-    rows.push_back({{"caption", Text(ctx.Rows[i].Caption)},
-                    {"url", Text(ctx.ResultUrls[i])},
-                    {"subitems", std::move(subItems)}});
+    out.BeginObject();
+    out.Key("caption");
+    out.Text(ctx.Rows[i].Caption);
+    out.Key("url");
+    out.Text(ctx.ResultUrls[i]);
+    out.Key("subitems");
+    out.BeginArray();
+    for (const auto& s : ctx.Rows[i].SubItems) out.Text(s);
+    out.EndArray();
+    out.EndObject();
   }
-  Print({{"layout", static_cast<int>(bonus.ColumnLayout)}, {"rows", std::move(rows)}});
-  return 0;
+  out.EndArray();
+  out.EndObject();
+  return FinishOutput("scrape", out);
 }
 
 int RunWeather(const Args& args) {
@@ -85,19 +82,36 @@ int RunWeather(const Args& args) {
   const Args pos = Positionals(args, {});
   if (pos.size() != 1) throw UsageError(pos.empty() ? "missing FILE" : "only one FILE is read");
   qfb::TStringList lines;
-  if (!ReadLines("weather", pos[0], lines)) return 2;
+  if (!ReadInputLines("weather", pos[0], lines)) return 2;
   std::array<qfb::TEnrTempsMinMax, 5> days;
   const bool read = qfb::ReadWeatherDays(lines, days);
-  Json list = Json::array();
-  for (const auto& d : days)
-    list.push_back({{"temps", Text(d.Temps)}, {"min", Text(d.Min)}, {"max", Text(d.Max)}});
-  Print({{"read", read}, {"days", std::move(list)}});
-  return 0;
+  lines = {};
+
+  JsonOut out(StdoutSink(), HasFlag(args, "--indent"));
+  out.BeginObject();
+  out.Key("read");
+  out.Bool(read);
+  out.Key("days");
+  out.BeginArray();
+  for (const auto& d : days) {
+    out.BeginObject();
+    out.Key("temps");
+    out.Text(d.Temps);
+    out.Key("min");
+    out.Text(d.Min);
+    out.Key("max");
+    out.Text(d.Max);
+    out.EndObject();
+  }
+  out.EndArray();
+  out.EndObject();
+  return FinishOutput("weather", out);
 }
 
 }  // namespace
 
-QFBTOOL_COMMAND(scrapeCommand, "scrape", "ENTRY FILE [--url URL] [--node TEXT]", RunScrape);
-QFBTOOL_COMMAND(weatherCommand, "weather", "FILE", RunWeather);
+QFBTOOL_COMMAND(scrapeCommand, "scrape", "ENTRY FILE [--url URL] [--node TEXT] [--indent]",
+                RunScrape);
+QFBTOOL_COMMAND(weatherCommand, "weather", "FILE [--indent]", RunWeather);
 
 }  // namespace qfbtool

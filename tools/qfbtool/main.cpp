@@ -1,10 +1,11 @@
 // qfbtool: the reader's parsers and fetch layer from the command line.
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "Command.h"
+#include "qfbtool/InputFile.h"
+#include "qfbtool/JsonOut.h"
 #include "text/TextTools.h"
 #include "text/Win1252.h"
 
@@ -56,15 +57,27 @@ Args Positionals(const Args& args, const std::vector<std::string>& valued) {
 
 bool ReadInputLines(const std::string& command, const std::string& path,
                     std::vector<std::string>& lines) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec) || !qfb::ReadFileLines(path, lines)) {
-    std::fprintf(stderr, "qfbtool %s: cannot read file '%s'\n", command.c_str(), path.c_str());
-    return false;
+  switch (ReadPageLines(path, lines, true)) {
+    case TInputStatus::Read:
+      return true;
+    case TInputStatus::NotRegular:
+      std::fprintf(stderr, "qfbtool %s: '%s' is not a regular file\n", command.c_str(),
+                   path.c_str());
+      return false;
+    case TInputStatus::Unreadable:
+      break;
   }
-  return true;
+  std::fprintf(stderr, "qfbtool %s: cannot read file '%s'\n", command.c_str(), path.c_str());
+  return false;
 }
 
 std::string Utf8(const std::string& s) { return qfb::ToUtf8(s); }
+
+int FinishOutput(const std::string& command, JsonOut& out) {
+  if (out.Finish()) return 0;
+  std::fprintf(stderr, "qfbtool %s: cannot write the output\n", command.c_str());
+  return 1;
+}
 
 }  // namespace qfbtool
 

@@ -1,0 +1,320 @@
+// qfbtool board and topic on the generated 5,000-discussion board and
+// 5,000-message topic, beside the in-process parse of the same bytes. The
+// tool should stay within 2.5 times the parse (counter x_parse) and within 3
+// times the file in peak memory (counter peak_per_file).
+//   build/bin/bench_qfbtool
+// With QFBTOOL_BASELINE=/path/to/another/qfbtool the same runs are made with
+// that program too, for a before/after in one run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "forum/BoardParser.h"
+#include "forum/TopicParser.h"
+#include "forumgen/ForumGen.h"
+#include "qfbtool/ForumJson.h"
+#include "qfbtool/InputFile.h"
+#include "text/TextTools.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace qfb;
+using Clock = std::chrono::steady_clock;
+
+const std::string kPrefix = "http://www.lumivore.fr/forum/";
+
+TDateTime FixedToday() { return 46000; }
+
+// The generated pages, written once into a folder removed at exit.
+struct TFiles {
+  std::string Dir, Board, Topic, Out;
+  TFiles() {
+    char tmpl[] = "/tmp/bench_qfbtool_XXXXXX";
+    Dir = mkdtemp(tmpl) ? std::string(tmpl) + "/" : std::string("./");
+    Board = Dir + "board.htm";
+    Topic = Dir + "topic.htm";
+    Out = Dir + "out.json";
+    gen::TGenForumOptions fo;
+    fo.DiscCount = 5000;  // 100 site pages of 50
+    Write(Board, gen::BoardFile(gen::GenerateForum(fo), kPrefix, 22, 50));
+    gen::TGenTopicOptions to;
+    to.MessageCount = 5000;  // 125 site pages of 40
+    to.PicPrefix = kPrefix + "pics/";
+    Write(Topic, gen::TopicFile(gen::GenerateTopic(to), kPrefix, 4242, 40));
+  }
+  ~TFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+const TFiles& Files() {
+  static const TFiles files;
+  return files;
+}
+
+const std::string& Bytes(const std::string& path) {
+  static std::string board, topic;
+  std::string& b = path == Files().Board ? board : topic;
+  if (b.empty()) ReadFileBytes(path, b);
+  return b;
+}
+
+// From the bytes of the file to the records, splitting included.
+std::size_t ParseBoard(const std::string& bytes) {
+  TEnrForum forum("22");
+  TStringList authors;
+  const TStringList lines = SplitLines(bytes);
+  return ParseBoardLines(forum, lines, kPrefix, authors, FixedToday).DiscCount;
+}
+
+std::size_t ParseTopic(const std::string& bytes) {
+  TEnrDisc disc;
+  TStringList authors;
+  const TStringList lines = SplitLines(bytes);
+  ParseTopicLines(disc, lines, kPrefix, authors, FixedToday);
+  SortMessages(disc);
+  return disc.Messages.size();
+}
+
+std::size_t Parse(const std::string& path) {
+  return path == Files().Board ? ParseBoard(Bytes(path)) : ParseTopic(Bytes(path));
+}
+
+// The quickest of a few in-process parses, the yardstick of the tool.
+double ParseSeconds(const std::string& path) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(Parse(path));
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+void BM_Parse(benchmark::State& state, const std::string& path) {
+  const std::string& bytes = Bytes(path);
+  std::size_t count = 0;
+  for (auto _ : state) count = Parse(path);
+  state.counters["records"] = static_cast<double>(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+// What the tool does, in-process: read the file, parse, write the JSON
+// (counted, not kept).
+void BM_ToolSteps(benchmark::State& state, const std::string& path) {
+  std::size_t written = 0;
+  for (auto _ : state) {
+    written = 0;
+    qfbtool::JsonOut out(
+        [&written](std::string_view s) {
+          written += s.size();
+          return true;
+        },
+        false);
+    TStringList authors;
+    if (path == Files().Board) {
+      TEnrForum forum("22");
+      {
+        TStringList lines;
+        qfbtool::ReadPageLines(path, lines);
+        ParseBoardLines(forum, lines, kPrefix, authors, FixedToday);
+      }
+      qfbtool::WriteBoardJson(out, forum, authors);
+    } else {
+      TEnrDisc disc;
+      {
+        TStringList lines;
+        qfbtool::ReadPageLines(path, lines);
+        ParseTopicLines(disc, lines, kPrefix, authors, FixedToday);
+      }
+      SortMessages(disc);
+      qfbtool::WriteTopicJson(out, disc, authors);
+    }
+    out.Finish();
+  }
+  state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+}
+
+// The programs are started by a small process forked before the pages are
+// made: until its exec a child counts the memory of the process it came
+// from, and peak memory must be the tool's own, not this program's.
+class Launcher final {
+ public:
+  struct TRun {
+    int ok = 0;
+    double seconds = 0;
+    long peakKB = 0;
+  };
+
+  Launcher() {
+    int req[2], resp[2];
+    if (pipe(req) != 0 || pipe(resp) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(req[1]);
+      close(resp[0]);
+      Serve(req[0], resp[1]);
+      _exit(0);
+    }
+    close(req[0]);
+    close(resp[1]);
+    toChild_ = req[1];
+    fromChild_ = resp[0];
+  }
+  ~Launcher() {
+    close(toChild_);
+    close(fromChild_);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // Runs args[0] with args, its standard output into out.
+  TRun Run(const std::vector<std::string>& args, const std::string& out) {
+    std::string block = out + '\0';
+    for (const auto& a : args) block += a + '\0';
+    const auto size = static_cast<std::uint32_t>(block.size());
+    TRun r;
+    if (!WriteAll(toChild_, &size, sizeof size) || !WriteAll(toChild_, block.data(), size) ||
+        !ReadAll(fromChild_, &r, sizeof r))
+      r.ok = 0;
+    return r;
+  }
+
+ private:
+  static bool WriteAll(int fd, const void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+      const ssize_t w = write(fd, c, n);
+      if (w <= 0) return false;
+      c += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  static bool ReadAll(int fd, void* p, std::size_t n) {
+    char* c = static_cast<char*>(p);
+    while (n > 0) {
+      const ssize_t r = read(fd, c, n);
+      if (r <= 0) return false;
+      c += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+
+  static void Serve(int in, int out) {
+    std::uint32_t size = 0;
+    while (ReadAll(in, &size, sizeof size)) {
+      std::string block(size, '\0');
+      if (!ReadAll(in, block.data(), size)) return;
+      std::vector<char*> argv;
+      for (std::size_t i = 0; i < block.size(); i += std::strlen(&block[i]) + 1)
+        argv.push_back(&block[i]);
+      const char* outPath = argv.front();
+      argv.erase(argv.begin());
+      argv.push_back(nullptr);
+
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      TRun r;
+      const auto t0 = Clock::now();
+      pid_t pid = 0;
+      int status = 0;
+      rusage usage{};
+      r.ok = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+             wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      r.peakKB = usage.ru_maxrss;
+      posix_spawn_file_actions_destroy(&actions);
+      if (!WriteAll(out, &r, sizeof r)) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int toChild_ = -1, fromChild_ = -1;
+};
+
+Launcher* gLauncher = nullptr;
+
+// The whole program, its output into a file: wall time and peak resident
+// memory.
+void BM_Process(benchmark::State& state, const std::string& tool, const std::string& command,
+                const std::string& path) {
+  const double parse = ParseSeconds(path);
+  const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  long peakKB = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const Launcher::TRun r =
+        gLauncher->Run({tool, command, path, "--prefix", kPrefix}, Files().Out);
+    if (!r.ok) {
+      state.SkipWithError("qfbtool failed");
+      break;
+    }
+    state.SetIterationTime(r.seconds);
+    total += r.seconds;
+    peakKB = std::max(peakKB, r.peakKB);
+  }
+  if (state.iterations() == 0) return;
+  const double peakMB = static_cast<double>(peakKB) * 1024 / 1e6;
+  state.counters["file_MB"] = fileMB;
+  state.counters["peak_MB"] = peakMB;
+  state.counters["peak_per_file"] = peakMB / fileMB;
+  state.counters["parse_ms"] = parse * 1e3;
+  state.counters["x_parse"] = total / static_cast<double>(state.iterations()) / parse;
+}
+
+void Register(const std::string& label, const std::string& tool) {
+  for (const char* command : {"board", "topic"}) {
+    const std::string path = std::string(command) == "board" ? Files().Board : Files().Topic;
+    benchmark::RegisterBenchmark(
+        ("BM_Process/" + std::string(command) + label).c_str(),
+        [tool, command, path](benchmark::State& s) { BM_Process(s, tool, command, path); })
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Launcher launcher;  // first, while this process is small
+  gLauncher = &launcher;
+  benchmark::Initialize(&argc, argv);
+  for (const char* command : {"board", "topic"}) {
+    const std::string path = std::string(command) == "board" ? Files().Board : Files().Topic;
+    benchmark::RegisterBenchmark(("BM_Parse/" + std::string(command)).c_str(),
+                                 [path](benchmark::State& s) { BM_Parse(s, path); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_ToolSteps/" + std::string(command)).c_str(),
+                                 [path](benchmark::State& s) { BM_ToolSteps(s, path); })
+        ->Unit(benchmark::kMillisecond);
+  }
+  Register("", QFBTOOL_PATH);
+  if (const char* baseline = std::getenv("QFBTOOL_BASELINE"); baseline && *baseline)
+    Register("/baseline", baseline);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
