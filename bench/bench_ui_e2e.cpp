@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "demo-forum/DemoForum.h"
 #include "forum/BoardParser.h"
 #include "forum/Catalogue.h"
 #include "forum/TopicParser.h"
 #include "net/FetchPage.h"
 #include "text/TextTools.h"
-#include "ui/Fonts.h"
+#include "ui/common/Fonts.h"
 #include "ui/main/GridModels.h"
 
 namespace {

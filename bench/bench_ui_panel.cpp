@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "forum/TopicParser.h"
 #include "settings/MainState.h"
-#include "ui/Fonts.h"
+#include "ui/common/Fonts.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 
