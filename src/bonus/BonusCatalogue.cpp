@@ -266,4 +266,17 @@ std::string BonusHintText(const std::string& title, const std::string& body) {
   return "<SG>" + title + "</SG/>\r\n" + WrapHintText(body);
 }
 
+std::string BonusPageUrl(int entry, const std::string& url, TDateTime today) {
+  std::string address = url;
+  if (!IsBonusTvEntry(entry)) return address;
+  const std::size_t p = address.find("%D");
+  if (p == std::string::npos) return address;
+  int y, m, d;
+  DecodeDate(today, y, m, d);
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d%02d%04d", d, m, y);
+  address.replace(p, 2, date);
+  return address;
+}
+
 }  // namespace qfb

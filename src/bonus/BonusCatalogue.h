@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/DateTime.h"
+
 namespace qfb {
 
 class TBigIniFile;
@@ -12,6 +14,14 @@ class TBigIniFile;
 constexpr int kBonusCount = 55;
 constexpr int kBonusLayoutCount = 11;
 constexpr int kBonusWeatherEntry = 48;
+// The evening's TV programme, digital and cable: their addresses hold the
+// day as "%D".
+constexpr int kBonusTvTntEntry = 50;
+constexpr int kBonusTvCableEntry = 51;
+
+inline bool IsBonusTvEntry(int entry) {
+  return entry == kBonusTvTntEntry || entry == kBonusTvCableEntry;
+}
 
 struct TEnrBonus {
   std::string Label;  // Windows-1252
@@ -41,6 +51,10 @@ const std::array<const char*, 2>& WeatherOfflineFiles();
 void LoadBonusAddresses(TBigIniFile& ini);
 // Writes every entry's address, folders included (empty values).
 void StoreBonusAddresses(TBigIniFile& ini);
+
+// The address to fetch for an entry: a TV entry's first "%D" becomes the day
+// of today as "ddmmyyyy"; any other address is used as it stands.
+std::string BonusPageUrl(int entry, const std::string& url, TDateTime today);
 
 // Cut into lines of 160 characters, CR LF between them.
 std::string WrapHintText(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "bonus/BonusCatalogue.h"
 #include "text/Win1252.h"
 
 namespace qfb {
@@ -21,11 +22,6 @@ std::string FirstChars(const std::string& s, int k) {
   return s.substr(0, static_cast<std::size_t>(k));
 }
 
-std::string WithoutLast(const std::string& s, int k) {
-  if (k < 0 || static_cast<std::size_t>(k) >= s.size()) return {};
-  return s.substr(0, s.size() - static_cast<std::size_t>(k));
-}
-
 std::string CharsAt(const std::string& s, int pos, int count) {
   if (count <= 0) return {};
   if (pos < 1) {
@@ -36,10 +32,6 @@ std::string CharsAt(const std::string& s, int pos, int count) {
   const auto start = static_cast<std::size_t>(pos - 1);
   if (start >= s.size()) return {};
   return s.substr(start, static_cast<std::size_t>(count));
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return RightChars(s, static_cast<int>(tail.size())) == tail;
 }
 
 int ScanEnd(const TStringList& lines, const std::string& stopLine) {
@@ -133,8 +125,8 @@ bool RunScraper(TScrapeContext& ctx) {
   else if (e >= 27 && e <= 29) scraper = ScrapeShop;
   else if (e >= 32 && e <= 43) scraper = ScrapeNews;
   else if (e >= 45 && e <= 47) scraper = ScrapeFinance;
-  else if (e == 48) scraper = ScrapeWeatherCities;
-  else if (e == 50 || e == 51) scraper = ScrapeTvTonight;
+  else if (e == kBonusWeatherEntry) scraper = ScrapeWeatherCities;
+  else if (IsBonusTvEntry(e)) scraper = ScrapeTvTonight;
   else if (e == 53 || e == 54) scraper = ScrapeCinema;
   if (!scraper) return false;
   scraper(ctx);

@@ -29,13 +29,11 @@ bool ReadFinanceDetails(const TStringList& lines, int index, std::string& source
                         std::string& date);
 
 // Plain copies that never read outside the text: a count below 0 gives the
-// empty text, a count beyond the end stops at the end.
+// empty text, a count beyond the end stops at the end. (WithoutLast and
+// EndsWith are the text toolkit's.)
 std::string FirstChars(const std::string& s, int k);
-std::string WithoutLast(const std::string& s, int k);
 // count characters from the 1-based position pos.
 std::string CharsAt(const std::string& s, int pos, int count);
-// Compares the last length(tail) characters of s with tail.
-bool EndsWith(const std::string& s, const std::string& tail);
 
 // Index of the first line equal to stopLine (where a scan ends), else the
 // line count.

@@ -12,27 +12,6 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::string_view kLinkLineEnd = "</a></span>";
 
-bool EndsWith(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && std::string_view(s).substr(s.size() - tail.size()) == tail;
-}
-
-// A whole decimal integer with an optional sign, within 32 bits.
-bool ReadInteger(std::string_view s, std::int64_t& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  std::int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return false;
-  }
-  v = negative ? -v : v;
-  if (v > std::numeric_limits<std::int32_t>::max()) return false;
-  value = v;
-  return true;
-}
 
 bool AllDigits(const std::string& s) {
   if (s.empty()) return false;
@@ -72,7 +51,7 @@ bool ParseDiscussion(TEnrForum& forum, TEnrDisc& work, const TStringList& lines,
   if (k + 4 >= lines.size()) return false;
   std::string a = lines[k + 4];
   if (SkipPast("\">", a)) {
-    work.Author = a.substr(0, a.size() >= 4 ? a.size() - 4 : 0);
+    work.Author = WithoutLast(a, 4);
     work.AuthorLinked = true;
   } else {
     work.Author = TrimLeft(a);
@@ -82,10 +61,10 @@ bool ParseDiscussion(TEnrForum& forum, TEnrDisc& work, const TStringList& lines,
   AddUnique(discAuthors, work.Author);
 
   if (k + 7 >= lines.size()) return false;
-  std::int64_t replies = 0;
-  if (ReadInteger(TrimLeft(lines[k + 7]), replies))
-    work.NbMess = static_cast<std::int32_t>(
-        std::min<std::int64_t>(replies + 1, std::numeric_limits<std::int32_t>::max()));
+  int replies = 0;
+  if (ParseInteger(TrimLeft(lines[k + 7]), replies))
+    work.NbMess = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{replies} + 1, std::numeric_limits<std::int32_t>::max()));
   else
     work.NbMess = 0;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "text/Win1252.h"
 
 namespace qfb {
 
@@ -56,11 +55,10 @@ void RecordLinkAt(TEnrContDisc& m, std::uint8_t segKind, std::int64_t start, con
   lien.Length = static_cast<std::int32_t>(length);
   lien.Url = url;
   m.Links.push_back(std::move(lien));
-  if (segKind == 1 && url.size() >= 4 &&
-      UpperCase(std::string_view(url).substr(url.size() - 4)) == ".JPG") {
+  if (segKind == kTextPlain && IsJpegAddress(url)) {
     std::size_t slash = url.rfind('/');
     TEnrImage img;
-    img.Kind = 0;
+    img.Kind = kImageOfText;
     img.Url = url;
     img.Label = slash == npos ? url : url.substr(slash + 1);
     m.Images.push_back(std::move(img));
@@ -315,7 +313,7 @@ std::string Step(TBodyWriter& w, std::uint8_t segKind, TLineEditor& ed, TTagKind
             std::string_view pic = s.substr(0, qq);
             if (!pic.empty() && !IsSmileyAddress(pic, w.PrefURL)) {
               TEnrImage image;
-              image.Kind = 0;
+              image.Kind = kImageOfText;
               image.Url = std::string(pic);
               image.Label = addr;
               w.Msg.Images.push_back(std::move(image));
@@ -432,7 +430,7 @@ void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std:
   for (auto& p : pieces) {
     const std::size_t h = p.find(kQuoteHeader);
     if (h != npos) {
-      if (h > 0) AddLines(w, 1, p.substr(0, h));
+      if (h > 0) AddLines(w, kTextPlain, p.substr(0, h));
       if (!SkipPast(kQuoteHeader, p) || !SkipPast("Citation de: ", p)) continue;
       const std::size_t le = p.find(" le ");
       std::string header;
@@ -446,11 +444,11 @@ void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std:
       }
       header += " :";
       w.TextEnd += static_cast<std::int64_t>(header.size()) + 2;
-      AddSegment(message, 0, std::move(header));
+      AddSegment(message, kTextQuote, std::move(header));
     } else if (SkipPast(kQuote, p)) {
-      AddLines(w, 0, p);
+      AddLines(w, kTextQuote, p);
     } else {
-      AddLines(w, 1, p);
+      AddLines(w, kTextPlain, p);
     }
   }
 }
@@ -458,7 +456,7 @@ void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std:
 void ReadAttachment(TEnrContDisc& message, const TStringList& lines, std::size_t index) {
   if (index >= lines.size()) return;
   std::string line = lines[index];
-  std::string url = ReplaceFirstTag(message, 1, line, TTagKind::Picture, true, std::string());
+  std::string url = ReplaceFirstTag(message, kTextPlain, line, TTagKind::Picture, true, std::string());
   if (url.empty()) return;
   std::string label;
   if (index + 1 < lines.size()) {
@@ -470,7 +468,7 @@ void ReadAttachment(TEnrContDisc& message, const TStringList& lines, std::size_t
   }
   if (label.empty()) label = "Image " + std::to_string(message.Images.size() + 1);
   TEnrImage img;
-  img.Kind = 1;
+  img.Kind = kImageAttached;
   img.Url = std::move(url);
   img.Label = std::move(label);
   message.Images.push_back(std::move(img));

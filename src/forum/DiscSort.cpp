@@ -20,10 +20,10 @@ int CompareUpper(const std::string& a, const std::string& b) {
 int CompareDiscussions(const TEnrDisc& a, const TEnrDisc& b, int sortCol, bool sortDesc) {
   int r = 0;
   switch (sortCol) {
-    case 1: r = CompareUpper(a.Title, b.Title); break;
-    case 2: r = CompareUpper(a.Author, b.Author); break;
-    case 3: r = Sign(a.NbMess, b.NbMess); break;
-    case 4: r = Sign(a.LastDate, b.LastDate); break;
+    case kSortTitle: r = CompareUpper(a.Title, b.Title); break;
+    case kSortAuthor: r = CompareUpper(a.Author, b.Author); break;
+    case kSortMessages: r = Sign(a.NbMess, b.NbMess); break;
+    case kSortDate: r = Sign(a.LastDate, b.LastDate); break;
   }
   return sortDesc ? -r : r;
 }

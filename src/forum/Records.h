@@ -11,9 +11,35 @@
 
 namespace qfb {
 
+// The values of the record fields below are kept in qfbtool's output and in
+// test files: they never change.
+enum TTextKind : int {
+  kTextQuote = 0,  // a quotation's line or its header
+  kTextPlain = 1,
+};
+
+enum TImageKind : int {
+  kImageOfText = 0,   // a picture in the text, or a link to one
+  kImageAttached = 1,
+};
+
+enum TImageState : int {
+  kImagePlaceholder = 0,
+  kImageShown = 1,
+  kImageBusy = 2,  // being loaded, or it failed
+};
+
+// Columns of the discussion grid as TEnrForum::SortCol counts them, from 1.
+enum TDiscSortCol : int {
+  kSortTitle = 1,
+  kSortAuthor = 2,
+  kSortMessages = 3,
+  kSortDate = 4,
+};
+
 // One shown line of a message.
 struct TEnrTexte {
-  std::uint8_t Kind = 1;  // 0 quotation (line or header), 1 ordinary text
+  std::uint8_t Kind = kTextPlain;  // a TTextKind
   std::string Text;
   std::int32_t FirstLine = 0;  // display lines after word wrap, set when shown
   std::int32_t LastLine = 0;
@@ -28,8 +54,8 @@ struct TEnrLien {
 };
 
 struct TEnrImage {
-  std::uint8_t Kind = 0;   // 1 attached picture, 0 picture of the text or link
-  std::uint8_t State = 0;  // 0 placeholder, 1 shown, 2 loading or failed
+  std::uint8_t Kind = kImageOfText;        // a TImageKind
+  std::uint8_t State = kImagePlaceholder;  // a TImageState
   std::string Url;
   std::string Label;
 };
@@ -66,7 +92,7 @@ struct TEnrForum {
   bool SortDesc = true;
   std::string Code;
   std::string CurrentTitle;
-  std::int32_t SortCol = 4;  // 1 title, 2 author, 3 messages, 4 date
+  std::int32_t SortCol = kSortDate;  // a TDiscSortCol
   std::vector<std::unique_ptr<TEnrDisc>> Discs;
 };
 

@@ -4,19 +4,10 @@
 #include <memory>
 
 #include "forum/BodyParser.h"
-#include "text/Win1252.h"
 
 namespace qfb {
 
 namespace {
-
-bool EndsWith(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && std::string_view(s).substr(s.size() - tail.size()) == tail;
-}
-
-bool IsJpegUrl(const std::string& url) {
-  return url.size() >= 4 && UpperCase(std::string_view(url).substr(url.size() - 4)) == ".JPG";
-}
 
 }  // namespace
 
@@ -25,7 +16,7 @@ void ReleaseMessages(TEnrDisc& disc) { disc.Messages.clear(); }
 std::int32_t MessageLinkKinds(const TEnrContDisc& message) {
   std::size_t pictures = message.Images.size(), others = 0;
   for (const auto& l : message.Links) {
-    if (IsJpegUrl(l.Url))
+    if (IsJpegAddress(l.Url))
       ++pictures;
     else
       ++others;
@@ -47,7 +38,7 @@ bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string
   while (i < n) {
     std::string s = lines[i];
     if (SkipPast("profile;u=", s) && EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
-      work.Author = s.substr(0, s.size() >= 8 ? s.size() - 8 : 0);
+      work.Author = WithoutLast(s, 8);
       work.TextColour = AuthorColour(work.Author, true);
       work.BackColour = AuthorColour(work.Author, false);
       AddUnique(authors, work.Author);
@@ -57,7 +48,7 @@ bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string
         while (j < n && !done) {
           std::string t = lines[j];
           if (SkipPast(titleMarker, t) && EndsWith(t, "</a>") && SkipPast("\">", t)) {
-            work.Title = DecodeEntities(t.substr(0, t.size() >= 4 ? t.size() - 4 : 0));
+            work.Title = DecodeEntities(WithoutLast(t, 4));
             std::string d = j + 2 < n ? lines[j + 2] : std::string();
             if (j + 2 < n && SkipPast("</b> ", d) &&
                 ParseForumDate(d, " &#187;</div></td>", 5, work.PostDate, today) && j + 7 < n) {

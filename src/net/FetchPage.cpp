@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,28 +31,6 @@ bool FileExists(const std::string& path) {
 void DeleteFile(const std::string& path) {
   std::error_code ec;
   fs::remove(path, ec);
-}
-
-// A whole decimal integer with an optional sign, nothing around it.
-bool ParseInteger(const std::string& s, int& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  long long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX || v < INT_MIN) return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
-std::string WithoutLast(const std::string& s, std::size_t n) {
-  return s.size() <= n ? std::string() : s.substr(0, s.size() - n);
 }
 
 int DefaultRandomPage() {
@@ -264,7 +241,7 @@ class TPageFetch final : private IHttpReceiver {
     if (r == kFetchReady && req_.Kind == kPagePicture) r = Store(outPath_);
     // Half a page must never be served later as a whole one.
     if (r == kFetchFailed && !(IsMultiPage() && pages_ >= 2)) DeleteFile(outPath_);
-    if (gaugeShown_) ShowProgress(req_.Gauge, 2, 0, 0, false);
+    if (gaugeShown_) ShowProgress(req_.Gauge, kProgressHide, 0, 0, false);
     return r;
   }
 
@@ -318,7 +295,7 @@ class TPageFetch final : private IHttpReceiver {
       default: expected = contentLength >= 0 ? contentLength : 64000; break;
     }
     if (req_.Gauge) {
-      ShowProgress(req_.Gauge, 0, req_.Colour, expected, pages_ == 1);
+      ShowProgress(req_.Gauge, kProgressStart, req_.Colour, expected, pages_ == 1);
       gaugeShown_ = true;
     }
 
@@ -345,7 +322,7 @@ class TPageFetch final : private IHttpReceiver {
     }
     received_ += static_cast<std::int64_t>(size);
     if (req_.Gauge)
-      ShowProgress(req_.Gauge, 1, req_.Colour, pages_ < 2 ? received_ : startSize_ + received_,
+      ShowProgress(req_.Gauge, kProgressStep, req_.Colour, pages_ < 2 ? received_ : startSize_ + received_,
                    false);
     if (Aborted()) {
       aborted_ = true;
@@ -415,9 +392,9 @@ void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t
                   bool reset) {
   if (!gauge) return;
   switch (action) {
-    case 0: gauge->StartProgress(colour, value, reset); break;
-    case 1: gauge->StepProgress(value); break;
-    case 2: gauge->HideProgress(); break;
+    case kProgressStart: gauge->StartProgress(colour, value, reset); break;
+    case kProgressStep: gauge->StepProgress(value); break;
+    case kProgressHide: gauge->HideProgress(); break;
     default: break;
   }
 }

@@ -10,16 +10,21 @@
 
 namespace qfb {
 
-// Page kinds.
-constexpr int kPagePicture = 0;
-constexpr int kPageBoard = 1;
-constexpr int kPageTopic = 2;
-constexpr int kPageOther = 3;
+// What is fetched. The values name cache files and reach qfbtool's output:
+// they never change.
+enum TPageKind : int {
+  kPagePicture = 0,
+  kPageBoard = 1,
+  kPageTopic = 2,
+  kPageOther = 3,
+};
 
-// Results.
-constexpr int kFetchReady = 0;
-constexpr int kFetchFailed = 1;
-constexpr int kFetchUnchanged = 2;  // boards and topics: same as the cached copy
+// What a fetch gives; the values reach qfbtool's output.
+enum TFetchCode : int {
+  kFetchReady = 0,
+  kFetchFailed = 1,
+  kFetchUnchanged = 2,  // boards and topics: same as the cached copy
+};
 
 // Sample files of local mode, in the Local folder beside the cache folder.
 inline constexpr const char* kLocalBoardSample = "Loc_Disc.htm";
@@ -50,8 +55,13 @@ class IProgressSink {
   virtual void HideProgress() = 0;
 };
 
-// action 0 starts, 1 steps to value, 2 hides; other actions and a missing
-// gauge do nothing.
+enum TProgressAction : int {
+  kProgressStart = 0,  // colour, maximum value, reset
+  kProgressStep = 1,   // to value
+  kProgressHide = 2,
+};
+
+// Other actions and a missing gauge do nothing.
 void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t value,
                   bool reset);
 
@@ -73,7 +83,7 @@ struct TFetchContext {
 };
 
 struct TFetchRequest {
-  int Kind = kPageOther;
+  int Kind = kPageOther;  // a TPageKind
   std::string Code;  // forum code
   std::string Name;  // topic number
   int MessNo = 0;    // pictures: message index in the topic
@@ -89,7 +99,7 @@ struct TFetchRequest {
 };
 
 struct TFetchResult {
-  int Code = kFetchFailed;
+  int Code = kFetchFailed;  // a TFetchCode
   std::string Path;  // the file to read, for results 0 and 2
   // Set when a file could not be created or written: a French text with the
   // system's reason, for the window's error report. Nothing else is ever

@@ -323,6 +323,41 @@ void AddUnique(TStringList& list, const std::string& s) {
   list.push_back(s);
 }
 
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool IsJpegAddress(std::string_view address) {
+  if (address.size() < 4) return false;
+  const std::string_view tail = address.substr(address.size() - 4);
+  return tail[0] == '.' && (tail[1] | 0x20) == 'j' && (tail[2] | 0x20) == 'p' &&
+         (tail[3] | 0x20) == 'g';
+}
+
+std::string WithoutLast(std::string_view s, int n) {
+  if (n < 0 || static_cast<std::size_t>(n) >= s.size()) return {};
+  return std::string(s.substr(0, s.size() - static_cast<std::size_t>(n)));
+}
+
+bool ParseInteger(std::string_view s, int& value) {
+  std::size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) ++i;
+  if (i == s.size()) return false;
+  // One past INT_MAX so that INT_MIN still fits.
+  constexpr std::int64_t kLimit = std::int64_t{INT32_MAX} + 1;
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > kLimit) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
 bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
                     TDateTime& value, const TodayFunc& today) {
   if (s.size() < endMarker.size() ||

@@ -27,6 +27,17 @@ std::string DecodeEntities(std::string s);
 TColour AuthorColour(std::string_view name, bool textColour);
 void AddUnique(TStringList& list, const std::string& s);
 
+// Small steps the parsers, the scrapers and the fetch layer share.
+bool EndsWith(std::string_view s, std::string_view tail);
+// Ends with ".jpg", without regard to case: the address or name of a picture.
+bool IsJpegAddress(std::string_view address);
+// s without its last n characters; the empty text when n is below 0 or not
+// below the length, so that it never reads outside the text.
+std::string WithoutLast(std::string_view s, int n);
+// A whole decimal integer with an optional sign and nothing around it, within
+// 32 bits; value is left alone when false.
+bool ParseInteger(std::string_view s, int& value);
+
 // Supplies "today" at midnight; tests pin it, the program uses Today().
 using TodayFunc = std::function<TDateTime()>;
 bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,

@@ -123,6 +123,23 @@ TEST_F(BonusCatalogueTest, TvAddressesKeepTheDayPlaceholder) {
   EXPECT_EQ(RightChars(BonusCatalogue()[51].Url, 29), "/%D/cable-adsl/ma-soiree.html");
 }
 
+TEST(BonusPageUrl, OnlyTheTvEntriesGetTheDateOnce) {
+  TDateTime day = 0;
+  EncodeDate(2026, 3, 7, day);
+  EXPECT_EQ(BonusPageUrl(50, "http://tv/%D/tnt/%D", day), "http://tv/07032026/tnt/%D");
+  EXPECT_EQ(BonusPageUrl(51, "http://tv/soir.html", day), "http://tv/soir.html");
+  EXPECT_EQ(BonusPageUrl(32, "http://x/%D", day), "http://x/%D");
+  // The TV entries are the two whose default addresses hold the day.
+  for (int entry = 0; entry < kBonusCount; ++entry)
+    EXPECT_EQ(IsBonusTvEntry(entry), BonusDefaultUrl(entry).find("%D") != std::string::npos)
+        << entry;
+  // Day and month on two digits, the year on four, each day its own page.
+  EncodeDate(1999, 12, 31, day);
+  EXPECT_EQ(BonusPageUrl(kBonusTvCableEntry, "%D", day), "31121999");
+  EXPECT_EQ(BonusPageUrl(kBonusTvTntEntry, "a%Db", day + 1), "a01012000b");
+  EXPECT_EQ(BonusPageUrl(kBonusTvTntEntry, "%d", day), "%d");
+}
+
 TEST_F(BonusCatalogueTest, WeatherOfflineFiles) {
   EXPECT_STREQ(WeatherOfflineFiles()[0], "Loc_Bonus VP Me Abbeville.htm");
   EXPECT_STREQ(WeatherOfflineFiles()[1], "Loc_Bonus VP Me Villeurbanne.htm");

@@ -53,10 +53,6 @@ std::string LeftTrimmed(const std::string& s) {
   return s.substr(i);
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(ForumGen, SameSeedGivesSameBytesAndAnotherSeedOthers) {
   const TGenForum a = SmallForum(7, 120);
   const TGenForum b = SmallForum(7, 120);

@@ -27,6 +27,67 @@ TEST(TextTools, RightChars) {
   EXPECT_EQ(RightChars("", 2), "");
 }
 
+TEST(TextTools, EndsWithAndJpegAddresses) {
+  struct {
+    const char *S, *Tail;
+    bool Ends;
+  } const ends[] = {{"a</a>", "</a>", true}, {"</a>", "</a>", true}, {"/a>", "</a>", false},
+                    {"x", "", true},         {"", "", true},          {"", "a", false},
+                    {"</A>", "</a>", false}};
+  for (const auto& c : ends) EXPECT_EQ(EndsWith(c.S, c.Tail), c.Ends) << c.S << " " << c.Tail;
+
+  struct {
+    const char* S;
+    bool Jpeg;
+  } const pictures[] = {{"http://a/b.jpg", true},  {"http://a/B.JPG", true}, {".jPg", true},
+                        {"http://a/b.jpeg", false}, {"jpg", false},          {"", false},
+                        {"http://a/b.jpg ", false}, {"http://a/bxjpg", false},
+                        {"http://a/b.jp\xE7", false}, {"a.jpg?x=1", false}};
+  for (const auto& c : pictures) EXPECT_EQ(IsJpegAddress(c.S), c.Jpeg) << c.S;
+}
+
+TEST(TextTools, WithoutLastNeverReadsOutsideTheText) {
+  struct {
+    const char* S;
+    int N;
+    const char* Out;
+  } const cases[] = {{"abcdef", 2, "abcd"}, {"abcdef", 0, "abcdef"}, {"abc", 2, "a"},
+                     {"abc", 3, ""},        {"abc", 16, ""},         {"abc", -1, ""},
+                     {"", 0, ""},           {"", 1, ""}};
+  for (const auto& c : cases) EXPECT_EQ(WithoutLast(c.S, c.N), c.Out) << c.S << " " << c.N;
+}
+
+TEST(TextTools, ParseIntegerTakesWholeIntegersOnly) {
+  struct {
+    const char* S;
+    bool Ok;
+    int Value;
+  } const cases[] = {{"0", true, 0},
+                     {"42", true, 42},
+                     {"+7", true, 7},
+                     {"-7", true, -7},
+                     {"007", true, 7},
+                     {"2147483647", true, 2147483647},
+                     {"-2147483648", true, -2147483647 - 1},
+                     {"2147483648", false, 0},
+                     {"-2147483649", false, 0},
+                     {"99999999999999999999", false, 0},
+                     {"", false, 0},
+                     {"-", false, 0},
+                     {"+", false, 0},
+                     {" 1", false, 0},
+                     {"1 ", false, 0},
+                     {"1x", false, 0},
+                     {"--1", false, 0},
+                     {"0x10", false, 0},
+                     {"\xB2", false, 0}};
+  for (const auto& c : cases) {
+    int value = -99;
+    EXPECT_EQ(ParseInteger(c.S, value), c.Ok) << c.S;
+    EXPECT_EQ(value, c.Ok ? c.Value : -99) << c.S;  // untouched on failure
+  }
+}
+
 TEST(TextTools, SkipPast) {
   std::string s = "le <strong>  Hier</strong> ";
   EXPECT_TRUE(SkipPast("<strong>", s));

@@ -9,6 +9,7 @@
 
 #include "demo-forum/DemoPictures.h"
 #include "forum/Catalogue.h"
+#include "text/TextTools.h"
 
 namespace qfb::demo {
 
@@ -68,13 +69,6 @@ std::string CategoryOf(int forumIndex) {
   while (node >= 0 && nodes[static_cast<std::size_t>(node)].Parent >= 0)
     node = nodes[static_cast<std::size_t>(node)].Parent;
   return node >= 0 ? nodes[static_cast<std::size_t>(node)].Text : "";
-}
-
-bool EndsWithJpg(const std::string& s) {
-  if (s.size() < 4) return false;
-  std::string tail = s.substr(s.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".jpg";
 }
 
 int ClampedInt(const std::string& digits) {
@@ -299,7 +293,7 @@ TDemoAnswer DemoForum::Answer(const std::string& path) {
     a.Body = gen::TopicSitePage(*topic, PrefUrl(), id, offset, options_.PerPageTopic);
     return a;
   }
-  if ((rest.rfind("pics/", 0) == 0 || rest.rfind("avatars/", 0) == 0) && EndsWithJpg(rest)) {
+  if ((rest.rfind("pics/", 0) == 0 || rest.rfind("avatars/", 0) == 0) && IsJpegAddress(rest)) {
     a.Status = 200;
     a.ContentType = "image/jpeg";
     a.Body = DemoPicture(path, options_.Seed);

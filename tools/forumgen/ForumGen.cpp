@@ -257,14 +257,6 @@ const std::vector<TSmiley> kSmileys = {{"smiley.gif", ":)"}, {"wink.gif", ";)"},
                                        {"shocked.gif", ":o"}, {"cool.gif", "8)"},
                                        {"tongue.gif", ":P"},  {"cry.gif", ":'("}};
 
-bool EndsWithJpg(const std::string& url) {
-  if (url.size() < 4) return false;
-  std::string tail = url.substr(url.size() - 4);
-  for (char& c : tail)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return tail == ".JPG";
-}
-
 std::string FileNamePart(const std::string& url) {
   const auto slash = url.rfind('/');
   return slash == std::string::npos ? url : url.substr(slash + 1);
@@ -305,8 +297,8 @@ struct TLine {
 
 TEnrImage TextPicture(const std::string& url, const std::string& label) {
   TEnrImage im;
-  im.Kind = 0;
-  im.State = 0;
+  im.Kind = kImageOfText;
+  im.State = kImagePlaceholder;
   im.Url = url;
   im.Label = label;
   return im;
@@ -344,10 +336,10 @@ class TBodyMaker final {
                               ".html#msg" + std::to_string(quotedMsg);
       Html += "<a href=\"" + ref + "\">Citation de: " + who.Name + " le " + ForumDateText(when) +
               "</a>";
-      EmitRaw(0, who.Name + " le " + GenDateTimeText(when) + " :");
+      EmitRaw(kTextQuote, who.Name + " le " + GenDateTimeText(when) + " :");
     } else if (variant < 9) {
       Html += "Citation de: " + who.Name;
-      EmitRaw(0, who.Name + " :");
+      EmitRaw(kTextQuote, who.Name + " :");
     } else {
       Html += "Citation";
     }
@@ -358,9 +350,9 @@ class TBodyMaker final {
       const std::string opening = "<div class=\"quote\">";
       if (Rnd.Chance(60)) {
         const int lines = Rnd.Range(1, 2);
-        Paragraph(1, lines, opening);
+        Paragraph(kTextPlain, lines, opening);
       } else {
-        EmitRaw(1, opening);
+        EmitRaw(kTextPlain, opening);
       }
       const TGenAuthor& inner = Rnd.Pick(kMembers);
       const int back = Rnd.Range(3600, 20 * 86400);
@@ -368,11 +360,11 @@ class TBodyMaker final {
       Quote(inner, innerDate, quotedMsg - 1 - Rnd.Range(0, 5), false);
       if (Rnd.Chance(60)) {
         const int lines = Rnd.Range(1, 2);
-        Paragraph(1, lines);
+        Paragraph(kTextPlain, lines);
       }
     } else {
       const int lines = Rnd.Range(1, 3);
-      Paragraph(0, lines);
+      Paragraph(kTextQuote, lines);
     }
     Html += "</div>";
   }
@@ -444,7 +436,7 @@ class TBodyMaker final {
     line.AnchorLinks.push_back(MakeLink(static_cast<int>(line.Shown.size()),
                                         static_cast<int>(text.Read.size()), url));
     line.Shown += text.Read;
-    if (kind == 1 && EndsWithJpg(url)) line.AnchorImages.push_back(TextPicture(url, FileNamePart(url)));
+    if (kind == kTextPlain && IsJpegAddress(url)) line.AnchorImages.push_back(TextPicture(url, FileNamePart(url)));
   }
 
   void Picture(std::uint8_t kind, TLine& line) {
@@ -453,7 +445,7 @@ class TBodyMaker final {
     line.PictureLinks.push_back(
         MakeLink(static_cast<int>(line.Shown.size()), static_cast<int>(url.size()), url));
     line.Shown += url;
-    if (kind == 1 && EndsWithJpg(url)) line.PictureImages.push_back(TextPicture(url, FileNamePart(url)));
+    if (kind == kTextPlain && IsJpegAddress(url)) line.PictureImages.push_back(TextPicture(url, FileNamePart(url)));
   }
 
   // A thumbnail that links to the full picture or to a page: the reader
@@ -472,7 +464,7 @@ class TBodyMaker final {
     line.AnchorLinks.push_back(
         MakeLink(static_cast<int>(line.Shown.size()), static_cast<int>(target.size()), target));
     line.Shown += target;
-    if (kind == 1 && EndsWithJpg(target))
+    if (kind == kTextPlain && IsJpegAddress(target))
       line.AnchorImages.push_back(TextPicture(target, FileNamePart(target)));
   }
 
@@ -506,7 +498,7 @@ std::int32_t LinkKindsOf(const TEnrContDisc& m) {
   int pictures = static_cast<int>(m.Images.size());
   int others = 0;
   for (const TEnrLien& l : m.Links) {
-    if (EndsWithJpg(l.Url))
+    if (IsJpegAddress(l.Url))
       ++pictures;
     else
       ++others;
@@ -540,7 +532,7 @@ void MakeBody(TGenRandom& rnd, const TGenTopic& topic, std::size_t index, TGenMe
       quoteNext = rnd.Chance(20);  // two quotations in a row now and then
     } else {
       const int lines = rnd.Range(1, 4);
-      body.Paragraph(1, lines);
+      body.Paragraph(kTextPlain, lines);
       quoteNext = true;
     }
   }
@@ -556,7 +548,7 @@ void AddAttachments(TGenRandom& rnd, const std::string& picPrefix, TGenMessage& 
     a.Url = picPrefix + "attach/" + a.FileName;
     a.Labelled = rnd.Chance(65);
     TEnrImage im;
-    im.Kind = 1;
+    im.Kind = kImageAttached;
     im.Url = a.Url;
     im.Label = a.Labelled ? a.FileName
                           : "Image " + std::to_string(msg.Expected.Images.size() + 1);

@@ -193,21 +193,6 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
 
 TfmBonus::~TfmBonus() = default;
 
-std::string TfmBonus::BuildPageUrl(int entry, const std::string& url, TDateTime today) {
-  std::string address = url;
-  if (entry == 50 || entry == 51) {
-    const size_t p = address.find("%D");
-    if (p != std::string::npos) {
-      int y, m, d;
-      DecodeDate(today, y, m, d);
-      char date[16];
-      std::snprintf(date, sizeof date, "%02d%02d%04d", d, m, y);
-      address.replace(p, 2, date);
-    }
-  }
-  return address;
-}
-
 std::string TfmBonus::Fetch(const std::string& address, const std::string& localFile,
                             TColour colour) {
   // The watch holds the input of the download: it is gone before any box.
@@ -245,7 +230,7 @@ void TfmBonus::tvBonusChange() {
   if (entry >= 0) {
     CurrentEntry_ = entry;
     const TEnrBonus& e = BonusCatalogue()[entry];
-    const std::string address = BuildPageUrl(entry, e.Url, Today());
+    const std::string address = BonusPageUrl(entry, e.Url, Today());
     const std::string file =
         Fetch(address, State_.LocalDir + BonusOfflineFiles()[entry], kBlue);
     if (!file.empty()) {

@@ -43,8 +43,6 @@ class TfmBonus final : public QDialog {
   void btCopierPPClick();
   void ShowWeatherDetails(const std::string& address, int row);
   void SetColumns(int layout);
-  // The page address of an entry: the TV entries get today's date for "%D".
-  static std::string BuildPageUrl(int entry, const std::string& url, TDateTime today);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

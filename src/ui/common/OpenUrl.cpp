@@ -2,35 +2,31 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <string>
 
 #include "text/MailLink.h"
+#include "ui/common/QtText.h"
 
 namespace qfb {
 
-QStringList*& RecordedOpenedAddresses() {
-  static QStringList* recorded = nullptr;
-  return recorded;
-}
-
-bool IsOpenableAddress(const QString& address) {
-  const QUrl url(address.trimmed(), QUrl::TolerantMode);
-  if (!url.isValid()) return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
-  return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
+std::function<void(const QString&)>& AddressOpener() {
+  static std::function<void(const QString&)> opener;
+  return opener;
 }
 
 bool OpenAddress(const QString& address) {
-  if (!IsOpenableAddress(address)) return false;
-  QString safe = address.trimmed();
-  if (safe.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-    safe = QString::fromStdString(SafeMailLink(safe.toStdString()));  // any UTF-8 passes as it is
-  if (QStringList* r = RecordedOpenedAddresses()) {
-    r->append(safe);
+  // The rule reads only ASCII, so UTF-8 serves as well as the page's bytes.
+  const std::string bytes = address.toStdString();
+  if (!IsOpenableAddress(bytes)) return false;
+  const QString safe = QString::fromStdString(SafeMailLink(bytes));
+  if (!QUrl(safe, QUrl::TolerantMode).isValid()) return false;
+  if (AddressOpener()) {
+    AddressOpener()(safe);
     return true;
   }
   return QDesktopServices::openUrl(QUrl(safe, QUrl::TolerantMode));
 }
+
+bool OpenAddress(std::string_view address) { return OpenAddress(ToQ(address)); }
 
 }  // namespace qfb

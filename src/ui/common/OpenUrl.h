@@ -1,17 +1,22 @@
 #pragma once
-// Addresses from pages and settings go to the system's default handler only
-// when they are web or mail addresses: a page must never start a program or
-// open a local file.
+// The one way an address leaves the program: the system's default browser or
+// mail program gets it only when IsOpenableAddress allows it, and a mail link
+// first loses the parts a message does not need.
 #include <QString>
-#include <QStringList>
+#include <functional>
+#include <string_view>
+
+#include "text/Address.h"
 
 namespace qfb {
 
-bool IsOpenableAddress(const QString& address);
-// Hands the address to the default browser or mail program; false (and
-// nothing done) for any other kind of address.
+// False, and nothing done, for an address that may not be opened.
 bool OpenAddress(const QString& address);
-// Seam for tests: while set, addresses are recorded here instead of opened.
-QStringList*& RecordedOpenedAddresses();
+// Windows-1252 bytes, as the records hold them.
+bool OpenAddress(std::string_view address);
+inline bool OpenAddress(const char* address) { return OpenAddress(std::string_view(address)); }
+
+// Seam for tests: while set, it gets the address in place of the system.
+std::function<void(const QString&)>& AddressOpener();
 
 }  // namespace qfb

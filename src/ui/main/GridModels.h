@@ -9,6 +9,25 @@
 
 namespace qfb {
 
+// Columns of the discussion grid, from 0; TEnrForum::SortCol counts the same
+// columns from 1 (TDiscSortCol).
+enum TDiscColumn : int {
+  kDiscColTitle = 0,
+  kDiscColAuthor = 1,
+  kDiscColNbMess = 2,
+  kDiscColDate = 3,
+  kDiscColCount = 4,
+};
+
+// Columns of the message grid, from 0.
+enum TMessColumn : int {
+  kMessColTitle = 0,
+  kMessColAuthor = 1,
+  kMessColLinks = 2,  // the picture of the message's link kinds
+  kMessColDate = 3,
+  kMessColCount = 4,
+};
+
 class TDiscModel final : public QAbstractTableModel {
   Q_OBJECT
  public:

@@ -1,7 +1,6 @@
 #include "ui/main/PanelControls.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,11 +8,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QUrl>
 #include <algorithm>
 
 #include "image/ImageGeometry.h"
-#include "text/MailLink.h"
 #include "ui/common/QtText.h"
 #include "ui/common/UiColours.h"
 
@@ -49,47 +46,6 @@ int LinkAtIndex(const std::vector<TEnrLien>& links, int index) {
     if (links[l].Start <= index && index <= links[l].Start + links[l].Length - 1)
       return static_cast<int>(l);
   return -1;
-}
-
-namespace {
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool IsOpenableAddress(std::string_view url) {
-  return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") ||
-         StartsWithNoCase(url, "mailto:");
-}
-
-bool IsJpegAddress(std::string_view url) {
-  return url.size() >= 4 && StartsWithNoCase(url.substr(url.size() - 4), ".jpg");
-}
-
-std::function<void(const QString&)>& AddressOpener() {
-  static std::function<void(const QString&)> opener;
-  return opener;
-}
-
-void OpenAddress(const std::string& url) {
-  if (!IsOpenableAddress(url)) return;
-  const QString text = ToQ(SafeMailLink(url));
-  const QUrl u(text, QUrl::TolerantMode);
-  const QString scheme = u.scheme().toLower();
-  if (!u.isValid() ||
-      (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-       scheme != QLatin1String("mailto")))
-    return;
-  if (AddressOpener()) AddressOpener()(u.toString());
-  else QDesktopServices::openUrl(u);  // its result is of no use
 }
 
 // ---- Controls ----

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "forum/Records.h"
+#include "ui/common/OpenUrl.h"
 
 namespace qfb {
 
@@ -40,17 +41,6 @@ int SegmentOfLine(const std::vector<TEnrTexte>& texts, int d);
 
 // The first link, in list order, whose characters hold `index`, or -1.
 int LinkAtIndex(const std::vector<TEnrLien>& links, int index);
-
-// Only these addresses are handed to the system: a page's link must never
-// start a program or open a local file.
-bool IsOpenableAddress(std::string_view url);
-// Ends with ".jpg", without regard to case.
-bool IsJpegAddress(std::string_view url);
-
-// Hands an openable address to the default browser or mail program; anything
-// else is ignored. Tests replace the opener to see what would open.
-void OpenAddress(const std::string& url);
-std::function<void(const QString&)>& AddressOpener();
 
 // ---- The controls of a block ----
 

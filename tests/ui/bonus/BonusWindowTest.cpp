@@ -124,13 +124,5 @@ TEST(BonusWindowSamples, PagesListResultsAndACityGetsItsWeather) {
   EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("http://")));
 }
 
-TEST(BonusPageUrl, OnlyTheTvEntriesGetTheDateOnce) {
-  TDateTime day = 0;
-  EncodeDate(2026, 3, 7, day);
-  EXPECT_EQ(TfmBonus::BuildPageUrl(50, "http://tv/%D/tnt/%D", day), "http://tv/07032026/tnt/%D");
-  EXPECT_EQ(TfmBonus::BuildPageUrl(51, "http://tv/soir.html", day), "http://tv/soir.html");
-  EXPECT_EQ(TfmBonus::BuildPageUrl(32, "http://x/%D", day), "http://x/%D");
-}
-
 }  // namespace
 }  // namespace qfb

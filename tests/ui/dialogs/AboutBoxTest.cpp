@@ -25,8 +25,8 @@ void Click(QWidget* w) {
 }
 
 struct RecordOpened {
-  RecordOpened() { RecordedOpenedAddresses() = &Opened; }
-  ~RecordOpened() { RecordedOpenedAddresses() = nullptr; }
+  RecordOpened() { AddressOpener() = [this](const QString& a) { Opened.append(a); }; }
+  ~RecordOpened() { AddressOpener() = nullptr; }
   QStringList Opened;
 };
 
