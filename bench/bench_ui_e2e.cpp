@@ -75,7 +75,7 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
   const qfb::TDateTime today = 46000;
   {
     qfb::TfmMainQFB w(QString::fromStdString(dir.string() + "/"));
-    w.TodayForTests = [today] { return today; };
+    w.Clock = [today] { return today; };
     w.resize(qfb::TfmMainQFB::kWidth, 900);
     w.show();
     qfb::TForumPage& fp = w.ForumPage(kForum);

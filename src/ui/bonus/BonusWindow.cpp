@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <memory>
-#include <random>
 
 #include "bonus/BonusCatalogue.h"
 #include "bonus/ScrapeFrame.h"
@@ -32,7 +31,7 @@
 #include "ui/common/QtText.h"
 #include "ui/common/BonusTree.h"
 #include "ui/controls/ExpColPanel.h"
-#include "ui/common/Download.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/common/Flash.h"
 #include "ui/common/Pictures.h"
 
@@ -161,7 +160,7 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   ggBonus->hide();
   btQuitter = Button(pnCommandes, QStringLiteral("&Quitter"), 928, 8, 81, 25);
   layout->addWidget(pnCommandes);
-  Gauge_ = std::make_unique<TGaugeSink>(ggBonus);
+  Runner_ = std::make_unique<TFetchRunner>(this, State_, ggBonus);
 
   connect(tvBonus, &QTreeWidget::currentItemChanged, this, [this] { tvBonusChange(); });
   connect(lvResultat, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -195,26 +194,13 @@ TfmBonus::~TfmBonus() = default;
 
 std::string TfmBonus::Fetch(const std::string& address, const std::string& localFile,
                             TColour colour) {
-  // The watch holds the input of the download: it is gone before any box.
-  auto watch = std::make_unique<TDownloadWatch>(this, nullptr);
-  TFetchContext ctx;
-  ctx.Online = State_.Online;
-  ctx.CacheAllowed = State_.CacheAllowed;
-  ctx.CacheDir = State_.CacheDir;
-  ctx.CheckAbort = [w = watch.get()] { return w->CheckAbort(); };
-  ctx.BusyPointer = [](bool on) {
-    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
-  };
   TFetchRequest req;
   req.Kind = kPageOther;
-  req.Gauge = Gauge_.get();
+  req.Gauge = Runner_->Gauge();
   req.Colour = colour;
   req.Address = address;
   req.LocalFile = localFile;
-  const TFetchResult r = FetchPage(ctx, req);
-  watch.reset();
-  if (!r.ErrorText.empty()) TDialogs::ShowError(this, QStringLiteral("QFB"), ToQ(r.ErrorText));
+  const TFetchResult r = Runner_->Run(req);
   return r.Code == kFetchReady ? r.Path : std::string();
 }
 
@@ -340,9 +326,7 @@ void TfmBonus::OpenResult(int row) {
 }
 
 void TfmBonus::ShowWeatherDetails(const std::string& address, int row) {
-  static std::mt19937 random{std::random_device{}()};
-  const std::string local =
-      State_.LocalDir + WeatherOfflineFiles()[std::uniform_int_distribution<int>(0, 1)(random)];
+  const std::string local = State_.LocalDir + WeatherOfflineFiles()[Runner_->RandomSample(2)];
   const std::string file = Fetch(address, local, kBlue);
   if (file.empty()) return;
   TStringList lines;

@@ -18,7 +18,7 @@ class QWidget;
 namespace qfb {
 
 class TExpColPanel;
-class TGaugeSink;
+class TFetchRunner;
 class TMainState;
 
 class TfmBonus final : public QDialog {
@@ -62,7 +62,7 @@ class TfmBonus final : public QDialog {
   TStringList ResultUrls_;
   int CurrentEntry_ = -1;
   int SearchPos_ = -1;
-  std::unique_ptr<TGaugeSink> Gauge_;
+  std::unique_ptr<TFetchRunner> Runner_;
 
   QTreeWidget* tvBonus = nullptr;
   QSplitter* spVert = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <random>
 
 #include "settings/MainState.h"
 #include "ui/common/Dialogs.h"
@@ -13,16 +14,24 @@ namespace qfb {
 TFetchRunner::TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge)
     : Window_(window),
       State_(state),
-      Gauge_(std::make_unique<TGaugeSink>(gauge)),
-      Random_(std::random_device{}()) {}
+      Gauge_(std::make_unique<TGaugeSink>(gauge)) {}
 
 TFetchRunner::~TFetchRunner() = default;
 
 IProgressSink* TFetchRunner::Gauge() const { return Gauge_.get(); }
 
-int TFetchRunner::RandomSample(int n) {
-  return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(Random_);
+namespace {
+std::mt19937& Random() {
+  static std::mt19937 random{std::random_device{}()};
+  return random;
 }
+}  // namespace
+
+int TFetchRunner::RandomSample(int n) {
+  return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(Random());
+}
+
+void TFetchRunner::Seed(unsigned seed) { Random().seed(seed); }
 
 TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& onAbort) {
   // The watch holds the input of the download: it is gone before any box.

@@ -5,7 +5,6 @@
 // picks local samples.
 #include <functional>
 #include <memory>
-#include <random>
 
 #include "net/FetchPage.h"
 
@@ -38,10 +37,11 @@ class TFetchRunner final {
   int Downloading() const { return Downloading_; }
   int LastResult() const { return LastResult_; }
 
-  // 0 .. n-1, for the choice of a local sample.
-  int RandomSample(int n);
+  // 0 .. n-1, for the choice of a local sample, from the program's one
+  // random source.
+  static int RandomSample(int n);
   // Tests: a repeatable choice.
-  void Seed(unsigned seed) { Random_.seed(seed); }
+  static void Seed(unsigned seed);
 
  private:
   QWidget* Window_;
@@ -50,7 +50,6 @@ class TFetchRunner final {
   int Downloading_ = 0;
   int LastResult_ = -1;
   bool ErrorShown_ = false;
-  std::mt19937 Random_;
 };
 
 }  // namespace qfb

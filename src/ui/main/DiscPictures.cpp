@@ -115,7 +115,7 @@ bool TDiscPictures::LoadImage(const std::string& url, TPictureView* target, TPic
     control->OnClick = [this](TPictureControl* c, Qt::KeyboardModifiers m) { ImageClick(c, m); };
     control->OnMenu = [this](TPictureControl* c, const QPoint& at) { ShowImageMenu(c, at); };
     if (!file.empty()) {
-      if (image) image->State = 2;
+      if (image) image->State = kImageBusy;
       QImage picture;
       if (!DecodePicture(file, picture)) {
         delete control;
@@ -161,7 +161,7 @@ void TDiscPictures::ScaleImage(const QImage& picture, TPictureView* target, TEnr
         picture.scaled(s.Width, s.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   else
     target->SetPicture(picture.copy());  // the box keeps no tie to the decoder's buffer
-  if (image) image->State = 1;
+  if (image) image->State = kImageShown;
   if (box) PlaceImage(target, box, k);
 }
 
@@ -180,7 +180,7 @@ void TDiscPictures::ImageClick(TPictureControl* control, Qt::KeyboardModifiers m
   // Copies: the records may change while a picture loads.
   const std::string url = image->Url, code = panel->ForumCode, topic = panel->Disc->TopicId;
   if (modifiers & Qt::ControlModifier) OpenAddress(url);
-  else if (image->State == 1) OpenImageViewer(url, code, i, k, topic);
+  else if (image->State == kImageShown) OpenImageViewer(url, code, i, k, topic);
   else
     LoadImage(url, control, qobject_cast<TPictureBox*>(control->parentWidget()), code, topic, i,
               k, image, true);
@@ -223,7 +223,7 @@ void TDiscPictures::pmImagePopup(QWidget* underPointer) {
   ImageMenu();
   MenuPicture = qobject_cast<TPictureControl*>(underPointer);
   const TEnrImage* image = MenuImage();
-  miImageEnregistrerSous->setEnabled(image && image->State == 1);
+  miImageEnregistrerSous->setEnabled(image && image->State == kImageShown);
   miImageCopierAdresse->setEnabled(true);
 }
 

@@ -34,7 +34,6 @@ int TextPadding(const QTableView* grid) {
 TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMainState& state,
                        const std::array<QPixmap, 4>* linkPictures)
     : QWidget(parent), Index_(index), Forum_(forum), State_(state) {
-  setProperty("tag", index);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -57,7 +56,6 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
 
   MessPanel = new TMessagePanel(this, state);
   auto* bar = new TSplitterBar(Panel, MessPanel, this);
-  bar->setProperty("tag", index);
   bar->OnMoved = [this] { SplitterMoved(); };
   Splitter = bar;
 

@@ -72,7 +72,7 @@ void TThreadRemplisSB::run() {
   int n = 0;
   if (!Step([&] {
         n = static_cast<int>(Messages->size());
-        ShowProgress(pictures.Gauge(), 0, kLoaderGaugeColour, n - 1, true);
+        ShowProgress(pictures.Gauge(), kProgressStart, kLoaderGaugeColour, n - 1, true);
       }))
     return;
   for (int i = 0; i < n; ++i) {
@@ -95,17 +95,17 @@ void TThreadRemplisSB::run() {
             PictureIndex = k;
             CurrentImage = &images[static_cast<size_t>(k)];
             CurrentUrl = CurrentImage->Url;
-            FetchNow = CurrentImage->Kind == 1;
+            FetchNow = CurrentImage->Kind == kImageAttached;
             pictures.LoadImage(CurrentUrl, nullptr, CurrentBox, ForumCode, TopicId, i, k,
                              CurrentImage, FetchNow);
             if (Host_.AfterPictureStep) Host_.AfterPictureStep(i, k);
           }))
         return;
     }
-    if (!Step([&, i] { ShowProgress(pictures.Gauge(), 1, 0, i, false); })) return;
+    if (!Step([&, i] { ShowProgress(pictures.Gauge(), kProgressStep, 0, i, false); })) return;
     if (StopRequested()) return;
   }
-  Step([&] { ShowProgress(pictures.Gauge(), 2, 0, 0, false); });
+  Step([&] { ShowProgress(pictures.Gauge(), kProgressHide, 0, 0, false); });
 }
 
 // ---- The loaders ----

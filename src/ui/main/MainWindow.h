@@ -115,8 +115,9 @@ class TfmMainQFB final : public QMainWindow {
   TEnrDisc* CurrentDiscussion();
   // Last result of FetchPage, for tests.
   int LastFetchResult() const;
-  // Seam for tests: a fixed "today" for relative forum dates.
-  TodayFunc TodayForTests;
+  // The day that relative forum dates ("Aujourd'hui", "Hier") count from:
+  // the machine's day while empty.
+  TodayFunc Clock;
 
  signals:
   // The buttons of the other windows: the program opens them.

@@ -99,7 +99,7 @@ void TfmMainQFB::pcQFBChange() {
     TBusyPointer busy;
     fp.MessPanel->Clear();  // its blocks point at the records that go now
     const TBoardResult br =
-        ParseBoard(forum, r.Path, State_->Params.PrefURL, State_->DiscAuthors, TodayForTests);
+        ParseBoard(forum, r.Path, State_->Params.PrefURL, State_->DiscAuthors, Clock);
     if (br.Found) fp.FillDiscussionGrid();
     else fp.DiscModel->Reload();  // the records are gone; the page is hidden
     if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
@@ -208,7 +208,7 @@ bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
   ReleaseMessages(disc);
   State_->MessAuthors.clear();
   const bool ok =
-      ParseTopicPage(disc, fileName, State_->Params.PrefURL, State_->MessAuthors, TodayForTests);
+      ParseTopicPage(disc, fileName, State_->Params.PrefURL, State_->MessAuthors, Clock);
   if (ok) {
     SortMessages(disc);
     BuildMessagePanel(forumCode, disc);

@@ -50,7 +50,7 @@ void TMessagePanel::Clear() {
 
 void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgressSink* gauge) {
   const int n = static_cast<int>(disc.Messages.size());
-  ShowProgress(gauge, 0, kPanelGaugeColour, n - 1, true);
+  ShowProgress(gauge, kProgressStart, kPanelGaugeColour, n - 1, true);
   // The gauge repaints at once: step it only when its bar can move.
   const int gaugeStep = std::max(1, n / 128);
 
@@ -72,7 +72,7 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
   int y = 8;
   for (int i = 0; i < n; ++i) {
     TEnrContDisc& m = *disc.Messages[static_cast<size_t>(i)];
-    if (i % gaugeStep == 0 || i == n - 1) ShowProgress(gauge, 1, 0, i, false);
+    if (i % gaugeStep == 0 || i == n - 1) ShowProgress(gauge, kProgressStep, 0, i, false);
     if (i > 0) m.PanelTop = y;
 
     QWidget* block = content->BeginBlock(i, y);
@@ -134,7 +134,7 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
   const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   content->FinishBlocks(std::max(W - barWidth, 1), y);
   setWidget(content);
-  ShowProgress(gauge, 2, 0, 0, false);
+  ShowProgress(gauge, kProgressHide, 0, 0, false);
 }
 
 void TMessagePanel::FillMessageText(TMessageTextBox* box, TEnrContDisc& message) {
@@ -142,14 +142,14 @@ void TMessagePanel::FillMessageText(TMessageTextBox* box, TEnrContDisc& message)
              ToQColor(message.BackColour));
   const std::vector<int> starts = SegmentStarts(message.Texts);
   for (size_t s = 0; s < message.Texts.size(); ++s)
-    if (message.Texts[s].Kind == 0)
+    if (message.Texts[s].Kind == kTextQuote)
       box->ColourRange(starts[s], static_cast<int>(message.Texts[s].Text.size()),
                        ToQColor(kQuoteColour));
   for (const TEnrLien& link : message.Links)
     box->ColourRange(link.Start, link.Length, ToQColor(kLinkColour));
   int c = 0;
   for (TEnrTexte& t : message.Texts) {
-    const int lines = box->AddParagraph(ToQ(t.Text), t.Kind == 0);
+    const int lines = box->AddParagraph(ToQ(t.Text), t.Kind == kTextQuote);
     t.FirstLine = c;
     t.LastLine = c + lines - 1;
     c = t.LastLine + 1;
@@ -175,7 +175,7 @@ int TMessagePanel::LinkAt(TMessageTextBox* box, int x, int y, bool select) {
   if (d < 0) return -1;
   const int s = SegmentOfLine(m.Texts, d);
   if (s < 0) return -1;
-  if (m.Texts[static_cast<size_t>(s)].Kind == 0) x -= kQuoteIndent;
+  if (m.Texts[static_cast<size_t>(s)].Kind == kTextQuote) x -= kQuoteIndent;
   const int f = box->CharsBefore(d, x);
   if (f < 0) return -1;
   const int link = LinkAtIndex(m.Links, box->LineStart(d) + f);

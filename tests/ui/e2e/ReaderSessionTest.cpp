@@ -310,7 +310,7 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
 void ReaderSession::StartAndShowTheStoredForum(TfmMainQFB& w) {
   // "Aujourd'hui" and "Hier" are the forum's days, not the machine's.
   const TDateTime today = gen::GenDayValue(demo_->Forum.Options().Today);
-  w.TodayForTests = [today] { return today; };
+  w.Clock = [today] { return today; };
   w.resize(TfmMainQFB::kWidth, 800);
   w.show();
   // The first activation shows nNumForum's board and its newest discussion.

@@ -35,6 +35,24 @@ TEST_F(Viewer, APictureSetsTheCaptionAndTheWindowSize) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The viewer is asked (message, picture) like its siblings: with i != k the
+// cached file of that very message and picture is shown.
+TEST_F(Viewer, OpensTheCachedPictureOfThatMessageAndPicture) {
+  Cache(1, 2, test::JpegBytes(120, 80));
+  Cache(2, 1, test::JpegBytes(60, 40));
+  struct Case {
+    int i, k;
+    QSize size;
+  };
+  for (const Case& c : {Case{1, 2, QSize(120, 80)}, Case{2, 1, QSize(60, 40)}}) {
+    QSize shown;
+    TfmImage::ShowHook() = [&](TfmImage& v) { shown = v.Picture()->size(); };
+    w_->OpenImageViewer("http://pics.test/v.jpg", kForumCode, c.i, c.k, kTopic);
+    EXPECT_EQ(shown, c.size) << c.i << " " << c.k;
+  }
+  TfmImage::ShowHook() = nullptr;
+}
+
 TEST_F(Viewer, APictureThatCannotBeDecodedIsReported) {
   Cache(0, 0, test::WithFrameSize(test::JpegBytes(30, 20), 8000, 8000));
   TDialogs::NextAnswers().push_back(QMessageBox::Ok);
