@@ -77,12 +77,10 @@ struct TLineLink {
 // The tag at [from, to) of the line became length characters. A link whose
 // whole text was inside the tag goes with it (the tag's own link, if any,
 // takes that place); one that reaches into the tag covers what it became.
+// A dropped link is still moved: the pending shift of TLineLinks needs the
+// links in line order.
 void MapReplace(TLineLink& l, std::int64_t from, std::int64_t to, std::int64_t length) {
-  if (l.Dropped) return;
-  if (l.Begin >= from && l.End <= to) {
-    l.Dropped = true;
-    return;
-  }
+  if (l.Begin >= from && l.End <= to) l.Dropped = true;
   const std::int64_t d = length - (to - from);
   l.Begin = l.Begin < from ? l.Begin : (l.Begin >= to ? l.Begin + d : from);
   l.End = l.End <= from ? l.End : (l.End >= to ? l.End + d : from + length);

@@ -129,6 +129,8 @@ TEST(BodyParser, Links) {
        "<img src=\"<img src=\">\"\">w", "w", {}, {}, {}},
       {"shown address joins the next quote into a picture", "<img src=\"<img src=\">\"x.jpg\">w", "x.jpgw",
        {"x.jpg"}, {"x.jpg"}, {{"x.jpg", "x.jpg"}}},
+      {"links whose texts go into the pictures after them, one after the other",
+       "<a href=\"</a> <a href=\"><img src=\"\"</a>><img src=\"<a href=\"o\">\"</a>>", "", {}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
