@@ -102,30 +102,7 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   auto* right = new QVBoxLayout(pnResultat);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
-  pnRecherche = new TExpColPanel(pnResultat);
-  pnRecherche->setObjectName(QStringLiteral("pnRecherche"));
-  pnRecherche->SetAlign(TExpColPanel::alTop);
-  pnRecherche->SetArrowsColor(Qt::blue);
-  pnRecherche->SetLargHautRef(41);
-  auto* label = new QLabel(QStringLiteral("&Recherche"), pnRecherche);
-  label->move(8, 11);
-  label->adjustSize();
-  // The bar is laid out for Tahoma's widths; a wider caption moves the rest.
-  const int dx = std::max(0, label->x() + label->width() + 4 - 64);
-  edRecherche = new QLineEdit(pnRecherche);
-  edRecherche->setObjectName(QStringLiteral("edRecherche"));
-  edRecherche->setGeometry(64 + dx, 8, 161, 21);
-  label->setBuddy(edRecherche);
-  btRechPrec = Button(pnRecherche, QString(), 232 + dx, 8, 20, 20);
-  btRechPrec->setObjectName(QStringLiteral("btRechPrec"));
-  btRechPrec->setIcon(ButtonPicture(TButtonPicture::Previous));
-  btRechSuiv = Button(pnRecherche, QString(), 252 + dx, 8, 20, 20);
-  btRechSuiv->setObjectName(QStringLiteral("btRechSuiv"));
-  btRechSuiv->setIcon(ButtonPicture(TButtonPicture::Next));
-  btRechPrec->setEnabled(false);
-  btRechSuiv->setEnabled(false);
-  btCopierPP = Button(pnRecherche, QStringLiteral("&Copier"), 288 + dx, 8, 81, 20);
-  btCopierPP->setObjectName(QStringLiteral("btCopierPP"));
+  BuildSearchBar();
   right->addWidget(pnRecherche);
 
   lvResultat = new QTreeWidget(pnResultat);
@@ -162,6 +139,44 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   layout->addWidget(pnCommandes);
   Runner_ = std::make_unique<TFetchRunner>(this, State_, ggBonus);
 
+  ConnectControls();
+
+  resize(1024, 600);
+  setMinimumSize(tvBonus->minimumWidth() + 3 + kSearchBarMinWidth, 400);
+  if (QScreen* s = QGuiApplication::primaryScreen())
+    move(s->geometry().center() - rect().center());
+  BuildBonusTree(tvBonus, *State_.IniFile);  // selects the root: lists its children
+}
+
+// "&Recherche" over the results, and the copy button, on a folding bar.
+void TfmBonus::BuildSearchBar() {
+  pnRecherche = new TExpColPanel(pnResultat);
+  pnRecherche->setObjectName(QStringLiteral("pnRecherche"));
+  pnRecherche->SetAlign(TExpColPanel::alTop);
+  pnRecherche->SetArrowsColor(Qt::blue);
+  pnRecherche->SetLargHautRef(41);
+  auto* label = new QLabel(QStringLiteral("&Recherche"), pnRecherche);
+  label->move(8, 11);
+  label->adjustSize();
+  // The bar is laid out for Tahoma's widths; a wider caption moves the rest.
+  const int dx = std::max(0, label->x() + label->width() + 4 - 64);
+  edRecherche = new QLineEdit(pnRecherche);
+  edRecherche->setObjectName(QStringLiteral("edRecherche"));
+  edRecherche->setGeometry(64 + dx, 8, 161, 21);
+  label->setBuddy(edRecherche);
+  btRechPrec = Button(pnRecherche, QString(), 232 + dx, 8, 20, 20);
+  btRechPrec->setObjectName(QStringLiteral("btRechPrec"));
+  btRechPrec->setIcon(ButtonPicture(TButtonPicture::Previous));
+  btRechSuiv = Button(pnRecherche, QString(), 252 + dx, 8, 20, 20);
+  btRechSuiv->setObjectName(QStringLiteral("btRechSuiv"));
+  btRechSuiv->setIcon(ButtonPicture(TButtonPicture::Next));
+  btRechPrec->setEnabled(false);
+  btRechSuiv->setEnabled(false);
+  btCopierPP = Button(pnRecherche, QStringLiteral("&Copier"), 288 + dx, 8, 81, 20);
+  btCopierPP->setObjectName(QStringLiteral("btCopierPP"));
+}
+
+void TfmBonus::ConnectControls() {
   connect(tvBonus, &QTreeWidget::currentItemChanged, this, [this] { tvBonusChange(); });
   connect(lvResultat, &QTreeWidget::itemSelectionChanged, this, [this] {
     QTreeWidgetItem* item = lvResultat->currentItem();
@@ -182,12 +197,6 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
     OpenAddress(QStringLiteral("mailto:%1?subject=QFB v 1.00, suggestions Bonus")
                     .arg(QString::fromLatin1(kSuggestionMail)));
   });
-
-  resize(1024, 600);
-  setMinimumSize(tvBonus->minimumWidth() + 3 + kSearchBarMinWidth, 400);
-  if (QScreen* s = QGuiApplication::primaryScreen())
-    move(s->geometry().center() - rect().center());
-  BuildBonusTree(tvBonus, *State_.IniFile);  // selects the root: lists its children
 }
 
 TfmBonus::~TfmBonus() = default;

@@ -53,6 +53,8 @@ class TfmBonus final : public QDialog {
   void ListChildren(QTreeWidgetItem* node);
   void AddRow(const TBonusRow& row);
   // The downloaded or local file of a kind-3 fetch, or empty.
+  void BuildSearchBar();
+  void ConnectControls();
   std::string Fetch(const std::string& address, const std::string& localFile, TColour colour);
   void UpdateSearchButtons();
   void spVertMoved();

@@ -156,6 +156,33 @@ void TfmMainQFB::BuildCommandPanel() {
   tvQFB->setIconSize(QSize(16, 16));
   stForum->setBuddy(tvQFB);
 
+  BuildSearchBox(p);
+  ggTrtLong = new QProgressBar(p);
+  ggTrtLong->setObjectName(QStringLiteral("ggTrtLong"));
+  ggTrtLong->setOrientation(Qt::Vertical);
+  ggTrtLong->setTextVisible(false);
+  ggTrtLong->setGeometry(585, 5, 7, 124);
+  ggTrtLong->hide();
+
+  BuildCopyBox(p);
+  btRafraichir = MakeButton(p, "btRafraichir", QStringLiteral("R&afra\u00eechir"), 760, 5, 81, 57,
+                            ButtonPicture(TButtonPicture::Refresh), true);
+  btBonus = MakeButton(p, "btBonus", QStringLiteral("&Bonus..."), 760, 72, 81, 57,
+                       ButtonPicture(TButtonPicture::Bonus), true);
+  btOptions = MakeButton(p, "btOptions", QStringLiteral("&Options..."), 928, 8, 81, 41,
+                         ButtonPicture(TButtonPicture::Options), true);
+  btAPropos = MakeButton(p, "btAPropos", QStringLiteral("\u00e0 &propos..."), 928, 56, 81, 25,
+                         ButtonPicture(TButtonPicture::About), false);
+  btQuitter = MakeButton(p, "btQuitter", QStringLiteral("&Quitter"), 928, 88, 81, 41,
+                         ButtonPicture(TButtonPicture::Quit), true);
+  ConnectCommands();
+
+  // Unfolding shows every child again; the gauge stays hidden until a download.
+  connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });
+}
+
+// "&Recherche": where, which fields, what, and the two steps.
+void TfmMainQFB::BuildSearchBox(QWidget* p) {
   gbRech = new QGroupBox(QStringLiteral("&Recherche"), p);
   gbRech->setObjectName(QStringLiteral("gbRech"));
   gbRech->setGeometry(352, 0, 233, 129);
@@ -185,14 +212,10 @@ void TfmMainQFB::BuildCommandPanel() {
                           QIcon(), false);
   btRechPrec->setEnabled(false);
   btRechSuiv->setEnabled(false);
+}
 
-  ggTrtLong = new QProgressBar(p);
-  ggTrtLong->setObjectName(QStringLiteral("ggTrtLong"));
-  ggTrtLong->setOrientation(Qt::Vertical);
-  ggTrtLong->setTextVisible(false);
-  ggTrtLong->setGeometry(585, 5, 7, 124);
-  ggTrtLong->hide();
-
+// "&Copier vers le presse-papiers": what, the separator, which parts.
+void TfmMainQFB::BuildCopyBox(QWidget* p) {
   gbCopierPP = new QGroupBox(QStringLiteral("&Copier vers le presse-papiers"), p);
   gbCopierPP->setObjectName(QStringLiteral("gbCopierPP"));
   gbCopierPP->setGeometry(592, 0, 161, 129);
@@ -217,17 +240,9 @@ void TfmMainQFB::BuildCommandPanel() {
   cbCopierPPTexte = MakeCheck(gbCopierPP, "cbCopierPPTexte", QStringLiteral("Texte"), 8, 104, false, false);
   btCopierPP = MakeButton(gbCopierPP, "btCopierPP", QStringLiteral("Copier"), 96, 72, 57, 49,
                           ButtonPicture(TButtonPicture::Copy), true);
+}
 
-  btRafraichir = MakeButton(p, "btRafraichir", QStringLiteral("R&afra\u00eechir"), 760, 5, 81, 57,
-                            ButtonPicture(TButtonPicture::Refresh), true);
-  btBonus = MakeButton(p, "btBonus", QStringLiteral("&Bonus..."), 760, 72, 81, 57,
-                       ButtonPicture(TButtonPicture::Bonus), true);
-  btOptions = MakeButton(p, "btOptions", QStringLiteral("&Options..."), 928, 8, 81, 41,
-                         ButtonPicture(TButtonPicture::Options), true);
-  btAPropos = MakeButton(p, "btAPropos", QStringLiteral("\u00e0 &propos..."), 928, 56, 81, 25,
-                         ButtonPicture(TButtonPicture::About), false);
-  btQuitter = MakeButton(p, "btQuitter", QStringLiteral("&Quitter"), 928, 88, 81, 41,
-                         ButtonPicture(TButtonPicture::Quit), true);
+void TfmMainQFB::ConnectCommands() {
   connect(btQuitter, &QToolButton::clicked, this, &QWidget::close);
   connect(btRafraichir, &QToolButton::clicked, this, [this] { btRafraichirClick(); });
   connect(btRechDansDisc, &QToolButton::clicked, this, [this] { btRechDansClick(); });
@@ -246,9 +261,6 @@ void TfmMainQFB::BuildCommandPanel() {
   connect(btBonus, &QToolButton::clicked, this, [this] { btBonusClick(); });
   connect(btOptions, &QToolButton::clicked, this, [this] { btOptionsClick(); });
   connect(btAPropos, &QToolButton::clicked, this, [this] { btAProposClick(); });
-
-  // Unfolding shows every child again; the gauge stays hidden until a download.
-  connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });
 }
 
 void TfmMainQFB::BuildForumTree() {

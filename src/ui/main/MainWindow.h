@@ -131,6 +131,9 @@ class TfmMainQFB final : public QMainWindow {
 
  private:
   void BuildCommandPanel();
+  void BuildSearchBox(QWidget* p);
+  void BuildCopyBox(QWidget* p);
+  void ConnectCommands();
   void BuildForumTree();
   void BuildForumPage(int i);
   void PlaceWindow();

@@ -99,18 +99,7 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
 
     TMessageTextBox* mmTexte = nullptr;
     if (!m.Texts.empty()) {
-      mmTexte = new TMessageTextBox(block, i);
-      mmTexte->setObjectName(QStringLiteral("mmTexte%1").arg(i));
-      mmTexte->setGeometry(8, y - origin, W - 36, 0);
-      FillMessageText(mmTexte, m);
-      FitTextHeight(mmTexte);
-      mmTexte->SetSelection(0, 0);
-      mmTexte->OnMouseMove = [this](TMessageTextBox* box, QMouseEvent* e) {
-        TextBoxMouseMove(box, e->position().toPoint());
-      };
-      mmTexte->OnMouseDown = [this](TMessageTextBox* box, QMouseEvent* e) {
-        TextBoxMouseDown(box, e->button(), e->modifiers(), e->position().toPoint());
-      };
+      mmTexte = AddTextBox(block, i, m, QRect(8, y - origin, W - 36, 0));
       y += mmTexte->height() + 4;
     }
 
@@ -135,6 +124,23 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
   content->FinishBlocks(std::max(W - barWidth, 1), y);
   setWidget(content);
   ShowProgress(gauge, kProgressHide, 0, 0, false);
+}
+
+TMessageTextBox* TMessagePanel::AddTextBox(QWidget* block, int i, TEnrContDisc& m,
+                                          const QRect& place) {
+  auto* box = new TMessageTextBox(block, i);
+  box->setObjectName(QStringLiteral("mmTexte%1").arg(i));
+  box->setGeometry(place);
+  FillMessageText(box, m);
+  FitTextHeight(box);
+  box->SetSelection(0, 0);
+  box->OnMouseMove = [this](TMessageTextBox* b, QMouseEvent* e) {
+    TextBoxMouseMove(b, e->position().toPoint());
+  };
+  box->OnMouseDown = [this](TMessageTextBox* b, QMouseEvent* e) {
+    TextBoxMouseDown(b, e->button(), e->modifiers(), e->position().toPoint());
+  };
+  return box;
 }
 
 void TMessagePanel::FillMessageText(TMessageTextBox* box, TEnrContDisc& message) {

@@ -43,6 +43,8 @@ class TMessagePanel final : public QScrollArea {
 
  private:
   int PageWidth() const;
+  // Message i's text box in its block, at place (its height fits the text).
+  TMessageTextBox* AddTextBox(QWidget* block, int i, TEnrContDisc& m, const QRect& place);
 
   TEnrDisc* Disc() const;
 
