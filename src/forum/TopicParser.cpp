@@ -29,6 +29,29 @@ void SortMessages(TEnrDisc& disc) {
                    [](const auto& a, const auto& b) { return a->PostDate < b->PostDate; });
 }
 
+namespace {
+
+// A member's author line links to the profile; a guest's is the bold name
+// alone, followed by the small-text block that says "Invité".
+bool AuthorOfLine(const TStringList& lines, std::size_t i, std::string& author) {
+  std::string s = lines[i];
+  if (SkipPast("profile;u=", s) && EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
+    author = WithoutLast(s, 8);
+    return true;
+  }
+  const std::string t = Trim(lines[i]);
+  if (t.size() <= 7 || t.compare(0, 3, "<b>") != 0 || !EndsWith(t, "</b>") ||
+      t.find('<', 3) != t.size() - 4 || i + 2 >= lines.size() ||
+      Trim(lines[i + 1]) != "<div class=\"smalltext\">")
+    return false;
+  const std::string guest = Trim(lines[i + 2]);
+  if (guest.rfind("Invit&eacute;", 0) != 0 && guest.rfind("Invit\xE9", 0) != 0) return false;
+  author = t.substr(3, t.size() - 7);
+  return true;
+}
+
+}  // namespace
+
 bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string& prefUrl,
                      TStringList& authors, const TodayFunc& today) {
   const std::string titleMarker = "\t<a href=\"" + prefUrl;
@@ -36,9 +59,7 @@ bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string
   TEnrContDisc work;
   std::size_t i = 0;
   while (i < n) {
-    std::string s = lines[i];
-    if (SkipPast("profile;u=", s) && EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
-      work.Author = WithoutLast(s, 8);
+    if (AuthorOfLine(lines, i, work.Author)) {
       work.TextColour = AuthorColour(work.Author, true);
       work.BackColour = AuthorColour(work.Author, false);
       AddUnique(authors, work.Author);

@@ -145,12 +145,10 @@ TEST(DemoContent, FarTooLargeTopicOffsetGivesTheLastPageAndTheReaderGetsEveryMes
   SortMessages(read);
   const auto topic = demo.Forum.Topic(disc.TopicId);
   ASSERT_EQ(static_cast<int>(topic->Messages.size()), disc.Replies + 1);
-  std::size_t registered = 0;
-  for (const auto& m : topic->Messages) registered += m.Author.Registered() ? 1 : 0;
-  ASSERT_EQ(read.Messages.size(), registered);  // guests' messages are not read
+  // Guests' messages are read too: every message of the topic.
+  ASSERT_EQ(read.Messages.size(), topic->Messages.size());
   std::size_t k = 0;
   for (const auto& m : topic->Messages) {
-    if (!m.Author.Registered()) continue;
     SCOPED_TRACE(k);
     EXPECT_EQ(read.Messages[k]->Title, m.Expected.Title);
     EXPECT_EQ(read.Messages[k]->Texts.size(), m.Expected.Texts.size());

@@ -87,6 +87,44 @@ TEST(TopicParser, AMessageNeedsAllItsLines) {
   EXPECT_EQ(t.authors, (TStringList{"Jean", "Luc"}));
 }
 
+// A guest's author line is the bold name alone, followed by the small-text
+// block that says "Invité": such messages are taken like members' ones (they
+// were dropped, and a discussion showed fewer messages than its board said).
+TEST(TopicParser, GuestMessagesAreTaken) {
+  struct Case {
+    std::vector<std::string> authorLines;
+    const char* author;  // empty: no message
+  };
+  const Case cases[] = {
+      {{"\t\t\t<b>Sylvie</b>", "\t\t\t<div class=\"smalltext\">", "\t\t\t\tInvit&eacute;<br />"},
+       "Sylvie"},
+      {{"<b>Marc (invit\xE9)</b>", "<div class=\"smalltext\">", "Invit\xE9<br />"}, "Marc (invit\xE9)"},
+      // A bold name with anything else after it is no author line.
+      {{"<b>Sylvie</b>", "<div class=\"smalltext\">", "Membre actif<br />"}, ""},
+      {{"<b>Sylvie</b>", "<div class=\"post\">", "Invit&eacute;<br />"}, ""},
+      {{"<b><i>Sylvie</i></b>", "<div class=\"smalltext\">", "Invit&eacute;<br />"}, ""},
+      {{"<b></b>", "<div class=\"smalltext\">", "Invit&eacute;<br />"}, ""},
+  };
+  for (const Case& c : cases) {
+    TStringList message;
+    AddMessage(message, test::Message("x", Dec(3), "Question"));
+    TStringList lines;
+    AddMessage(lines, test::Message("Paul", Dec(2)));
+    lines.insert(lines.end(), c.authorLines.begin(), c.authorLines.end());
+    lines.insert(lines.end(), message.begin() + 1, message.end());
+    Topic t;
+    t.Parse(lines);
+    const std::string author = c.author;
+    ASSERT_EQ(t.disc.Messages.size(), author.empty() ? 1u : 2u) << c.authorLines[0];
+    if (author.empty()) continue;
+    const TEnrContDisc& guest = *t.disc.Messages[1];
+    EXPECT_EQ(guest.Author, author);
+    EXPECT_EQ(guest.Title, "Question");
+    EXPECT_EQ(guest.TextColour, AuthorColour(author, true));
+    EXPECT_EQ(t.authors, (TStringList{"Paul", author}));
+  }
+}
+
 TEST(TopicParser, BodyAndAttachments) {
   TStringList lines;
   AddMessage(lines, test::Message("Jean", Dec(1), "Sujet", ""));

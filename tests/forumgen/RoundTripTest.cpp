@@ -107,8 +107,8 @@ void ExpectMessage(const TGenMessage& g, const TEnrContDisc& m) {
   EXPECT_EQ(m.PanelTop, 0);
 }
 
-// Parses the topic file and checks every message of a member, in file
-// order, then in date order after the sort.
+// Parses the topic file and checks every message, a guest's included, in
+// file order, then in date order after the sort.
 void ExpectTopicRead(const TGenTopic& topic, const std::string& file, const std::string& pref,
                      int perPage) {
   TEnrDisc disc;
@@ -117,11 +117,10 @@ void ExpectTopicRead(const TGenTopic& topic, const std::string& file, const std:
 
   std::vector<std::size_t> wanted;
   TStringList wantedAuthors;
-  for (const std::size_t i : TopicFileOrder(topic, perPage))
-    if (topic.Messages[i].Author.Registered()) {
-      wanted.push_back(i);
-      AddUnique(wantedAuthors, topic.Messages[i].Author.Name);
-    }
+  for (const std::size_t i : TopicFileOrder(topic, perPage)) {
+    wanted.push_back(i);
+    AddUnique(wantedAuthors, topic.Messages[i].Author.Name);
+  }
   ASSERT_EQ(disc.Messages.size(), wanted.size());
   EXPECT_EQ(authors, wantedAuthors);
   for (std::size_t k = 0; k < wanted.size(); ++k) {
@@ -132,7 +131,6 @@ void ExpectTopicRead(const TGenTopic& topic, const std::string& file, const std:
   SortMessages(disc);
   std::size_t k = 0;
   for (std::size_t i = 0; i < topic.Messages.size(); ++i) {
-    if (!topic.Messages[i].Author.Registered()) continue;
     EXPECT_NEAR(disc.Messages[k++]->PostDate, topic.Messages[i].Expected.PostDate, kDateTolerance)
         << i;
   }

@@ -127,8 +127,8 @@ TExpectedTopic Expect(demo::DemoForum& forum, int forumIndex, size_t disc) {
   const auto board = forum.Board(forumIndex);
   e.Id = board->Forum.Discs[disc].TopicId;
   e.Title = board->Forum.Discs[disc].Title;
+  // Guests' messages are read like members' ones.
   for (const auto& m : forum.Topic(e.Id)->Messages) {
-    if (!m.Author.Registered()) continue;
     std::vector<int> kinds;
     for (const auto& im : m.Expected.Images) kinds.push_back(im.Kind);
     e.PictureKinds.push_back(kinds);
