@@ -313,8 +313,8 @@ void TfmBonus::OpenResult(int row) {
     if (!target.isEmpty()) {
       const std::string file = Fetch(address, std::string(), kRed);
       if (file.empty()) {
-        TDialogs::ShowError(this, QStringLiteral("Erreur"),
-                            QStringLiteral("Fichier non trouv\u00e9."));
+        TDialogs::ShowCritical(this, QStringLiteral("Erreur"),
+                               QStringLiteral("Fichier non trouv\u00e9."));
       } else {
         std::error_code ec;
         const std::filesystem::path to(target.toStdString());

@@ -14,11 +14,17 @@ QStringList& TDialogs::ShownTexts() {
   return texts;
 }
 
+QList<QMessageBox::Icon>& TDialogs::ShownIcons() {
+  static QList<QMessageBox::Icon> icons;
+  return icons;
+}
+
 bool TDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
   if (!NextAnswers().empty()) {
     const auto a = NextAnswers().front();
     NextAnswers().pop_front();
     ShownTexts() << text;
+    ShownIcons() << QMessageBox::Question;
     return a == QMessageBox::Yes;
   }
   return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
@@ -29,6 +35,7 @@ void TDialogs::ShowError(QWidget* parent, const QString& title, const QString& t
   if (!NextAnswers().empty()) {
     NextAnswers().pop_front();
     ShownTexts() << text;
+    ShownIcons() << QMessageBox::Warning;
     return;
   }
   QMessageBox::warning(parent, title, text);
@@ -38,6 +45,7 @@ void TDialogs::ShowCritical(QWidget* parent, const QString& title, const QString
   if (!NextAnswers().empty()) {
     NextAnswers().pop_front();
     ShownTexts() << text;
+    ShownIcons() << QMessageBox::Critical;
     return;
   }
   QMessageBox::critical(parent, title, text);

@@ -25,6 +25,7 @@ class TDialogs final {
   // takes the next answer and records the text it would have shown.
   static std::deque<QMessageBox::StandardButton>& NextAnswers();
   static QStringList& ShownTexts();
+  static QList<QMessageBox::Icon>& ShownIcons();
   // While names are queued, the save dialog is not shown: each call takes
   // the next name (an empty one cancels) and records the preset.
   static std::deque<QString>& NextFileNames();

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
 #include "support/TempDir.h"
 #include "text/DateTime.h"
 #include "ui/common/BonusTree.h"
+#include "ui/common/Dialogs.h"
 #include "ui/bonus/BonusWindow.h"
 #include "ui/common/Flash.h"
 
@@ -122,6 +124,27 @@ TEST(BonusWindowSamples, PagesListResultsAndACityGetsItsWeather) {
   select(32);
   w.OpenResult(1);
   EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("http://")));
+
+  // A brochure (a PDF) cannot be had in local mode: the error box says so
+  // with the error icon.
+  int brochures = -1;
+  for (int e = 0; e < static_cast<int>(BonusCatalogue().size()); ++e)
+    if (BonusCatalogue()[e].Label == "Brochures") brochures = e;
+  select(brochures);
+  int pdf = -1;
+  for (size_t r = 0; r < w.ResultUrls().size(); ++r)
+    if (w.ResultUrls()[r].size() > 4 &&
+        w.ResultUrls()[r].compare(w.ResultUrls()[r].size() - 4, 4, ".pdf") == 0)
+      pdf = static_cast<int>(r);
+  ASSERT_GE(pdf, 0);
+  TDialogs::NextFileNames().push_back(QString::fromStdString(dir.file("brochure.pdf")));
+  TDialogs::NextAnswers().push_back(QMessageBox::Ok);
+  TDialogs::ShownTexts().clear();
+  TDialogs::ShownIcons().clear();
+  w.OpenResult(pdf);
+  EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Fichier non trouv\u00e9.")});
+  EXPECT_EQ(TDialogs::ShownIcons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+  TDialogs::NextAnswers().clear();
 }
 
 }  // namespace
