@@ -16,6 +16,7 @@
 #include "ui/controls/ExpColPanel.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
+#include "ui/main/SortArrowStyle.h"
 #include "ui/main/SplitterBar.h"
 
 namespace qfb {
@@ -86,6 +87,9 @@ void TForumPage::SetupGrid(bool discGrid) {
   if (discGrid) {
     DiscModel->SetDateFont(dateFont);
     g->horizontalHeader()->setSectionsClickable(true);
+    auto* arrows = new TSortArrowStyle;
+    arrows->setParent(g->horizontalHeader());
+    g->horizontalHeader()->setStyle(arrows);
     g->horizontalHeader()->setSortIndicatorShown(true);
     g->horizontalHeader()->setSortIndicator(3, Qt::DescendingOrder);
     g->setColumnWidth(2, 30);
