@@ -63,6 +63,13 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
   layout->addWidget(Panel);
   layout->addWidget(Splitter);
   layout->addWidget(MessPanel, 1);
+  // A discussion that cannot be shown hides its grid and panel: the page
+  // keeps its layout, with their room left empty.
+  for (QWidget* part : {static_cast<QWidget*>(MessGrid), static_cast<QWidget*>(MessPanel)}) {
+    QSizePolicy policy = part->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    part->setSizePolicy(policy);
+  }
 }
 
 void TForumPage::SetupGrid(bool discGrid) {
