@@ -33,8 +33,12 @@ TSize ThumbnailSize(int w, int h, int maxLH) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (w <= m && h <= m) return {w, h};
-  if (w > h) return {m, static_cast<int>(RoundHalfEven(std::int64_t{m} * h, w))};
-  return {static_cast<int>(RoundHalfEven(std::int64_t{m} * w, h)), m};
+  // A very long strip would round its short side to nothing: one pixel stays.
+  const auto side = [m](int a, int b) {
+    return static_cast<int>(std::max<std::int64_t>(RoundHalfEven(std::int64_t{m} * a, b), m > 0));
+  };
+  if (w > h) return {m, side(h, w)};
+  return {side(w, h), m};
 }
 
 TPoint PlaceInCell(int w, int h, int k, int boxWidth, int maxLH) {

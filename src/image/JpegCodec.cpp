@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "image/ImageGeometry.h"
+
 namespace qfb {
 
 namespace {
@@ -82,7 +84,25 @@ struct TDecodeState {
   TDecodedImage Image;
   std::vector<JSAMPLE> Row;
   std::string Error;
+  int CoverMaxLH = 0;  // > 0: decode only as large as a thumbnail needs
 };
+
+// The largest of libjpeg's reductions (1/8, 1/4, 1/2) whose output still
+// covers the thumbnail of the whole picture, so that shrinking it loses
+// nothing; 1 when none does.
+unsigned ReductionFor(jpeg_decompress_struct& cinfo, int maxLH) {
+  const TSize thumb = ThumbnailSize(static_cast<int>(cinfo.image_width),
+                                    static_cast<int>(cinfo.image_height), maxLH);
+  for (unsigned denom : {8u, 4u, 2u}) {
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (static_cast<int>(cinfo.output_width) >= thumb.Width &&
+        static_cast<int>(cinfo.output_height) >= thumb.Height)
+      return denom;
+  }
+  return 1;
+}
 
 // Either a file or a memory block is the source.
 bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
@@ -135,10 +155,14 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
     return false;
   }
   cinfo.out_color_space = space;
-  cinfo.scale_num = cinfo.scale_denom = 1;
+  const unsigned denom = st.CoverMaxLH > 0 ? ReductionFor(cinfo, st.CoverMaxLH) : 1;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = denom;
+  jpeg_calc_output_dimensions(&cinfo);
+  const JDIMENSION expectW = cinfo.output_width, expectH = cinfo.output_height;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != components || cinfo.output_width != cinfo.image_width ||
-      cinfo.output_height != cinfo.image_height) {
+  if (cinfo.output_components != components || cinfo.output_width != expectW ||
+      cinfo.output_height != expectH || expectW == 0 || expectH == 0) {
     st.Error = "unexpected output format";
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -149,7 +173,7 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
   st.Row.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(components));
   st.Image.Width = width;
   st.Image.Height = height;
-  st.Image.Pixels.assign(static_cast<std::size_t>(pixels), 0);
+  st.Image.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   const bool adobeInverted = cinfo.saw_Adobe_marker;
   while (cinfo.output_scanline < cinfo.output_height) {
     const auto y = static_cast<std::size_t>(cinfo.output_scanline);
@@ -235,6 +259,19 @@ bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* er
     return false;
   }
   TDecodeState st;
+  const bool ok = DecodeFrom(file.get(), nullptr, 0, st);
+  return Finish(ok, st, out, error);
+}
+
+bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
+                         std::string* error) {
+  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    SetError(error, "cannot open " + path);
+    return false;
+  }
+  TDecodeState st;
+  st.CoverMaxLH = std::max(maxLH, 1);
   const bool ok = DecodeFrom(file.get(), nullptr, 0, st);
   return Finish(ok, st, out, error);
 }

@@ -42,6 +42,12 @@ struct TDecodedImage {
 // by the picture; on failure `out` is left as it was and, when given,
 // `error` receives libjpeg's message or ours.
 bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* error = nullptr);
+// For a thumbnail whose larger side is at most maxLH: the picture decoded
+// at the smallest of libjpeg's reduced scales (1/2, 1/4, 1/8) that still
+// covers ThumbnailSize(width, height, maxLH), so a huge picture costs little
+// time and memory. The caller shrinks it the rest of the way.
+bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
+                         std::string* error = nullptr);
 bool DecodeJpegData(const void* data, std::size_t size, TDecodedImage& out,
                     std::string* error = nullptr);
 

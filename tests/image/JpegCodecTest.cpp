@@ -93,6 +93,53 @@ TEST(JpegCodec, EncodedPictureDecodesToTheSameColours) {
   ExpectBlocks(img, 8);
 }
 
+// A thumbnail is decoded at the smallest reduced scale that still covers it:
+// a picture announcing 7000 x 7000 costs an eighth of each side, not 49
+// megapixels.
+TEST(JpegCodec, ThumbnailDecodeUsesTheLargestReductionThatCoversTheThumbnail) {
+  struct {
+    int W, H, M;
+    int WantW, WantH;
+  } const cases[] = {
+      {960, 640, 120, 120, 80},    // 1/8 exactly covers 120 x 80
+      {960, 640, 121, 240, 160},   // 1/8 would be one pixel short: 1/4
+      {960, 640, 360, 480, 320},   // 1/2
+      {960, 640, 600, 960, 640},   // no reduction covers 600 x 400
+      {100, 60, 360, 100, 60},     // already smaller than a thumbnail
+      {1601, 9, 200, 201, 2},      // sides rounded up by the reduction
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(c.W) * c.H, 0x3060C0);
+    const std::string path = dir.file("t.jpg");
+    ASSERT_TRUE(EncodeJpegFile(path, c.W, c.H, px.data(), 80));
+    TDecodedImage img;
+    std::string error;
+    ASSERT_TRUE(DecodeJpegThumbnail(path, c.M, img, &error)) << error;
+    EXPECT_EQ(img.Width, c.WantW) << c.W << " x " << c.H << " M " << c.M;
+    EXPECT_EQ(img.Height, c.WantH) << c.W << " x " << c.H << " M " << c.M;
+    ASSERT_EQ(img.Pixels.size(), static_cast<std::size_t>(img.Width) * img.Height);
+    EXPECT_LE(ColourDistance(img.At(img.Width / 2, img.Height / 2), 0x3060C0), 8);
+  }
+
+  // A tiny file announcing a huge picture: only the reduced buffer is made.
+  std::vector<std::uint32_t> px(16 * 16, 0x808080);
+  std::string bytes;
+  ASSERT_TRUE(EncodeJpegData(16, 16, px.data(), 80, bytes));
+  test::PatchFrameSize(bytes, 7000, 7000);
+  const std::string huge = dir.file("huge.jpg");
+  {
+    std::FILE* f = std::fopen(huge.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  TDecodedImage img;
+  ASSERT_TRUE(DecodeJpegThumbnail(huge, 120, img));
+  EXPECT_EQ(img.Width, 875);
+  EXPECT_EQ(img.Height, 875);
+}
+
 TEST(JpegCodec, EncoderRefusesWhatCannotBeWritten) {
   const auto px = Blocks();
   std::string bytes;
