@@ -85,6 +85,7 @@ struct TDecodeState {
   std::vector<JSAMPLE> Row;
   std::string Error;
   int CoverMaxLH = 0;  // > 0: decode only as large as a thumbnail needs
+  TSize FullSize;
 };
 
 // The largest of libjpeg's reductions (1/8, 1/4, 1/2) whose output still
@@ -155,6 +156,7 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
     return false;
   }
   cinfo.out_color_space = space;
+  st.FullSize = {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
   const unsigned denom = st.CoverMaxLH > 0 ? ReductionFor(cinfo, st.CoverMaxLH) : 1;
   cinfo.scale_num = 1;
   cinfo.scale_denom = denom;
@@ -264,7 +266,7 @@ bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* er
 }
 
 bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
-                         std::string* error) {
+                         TSize* fullSize, std::string* error) {
   std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     SetError(error, "cannot open " + path);
@@ -273,6 +275,7 @@ bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
   TDecodeState st;
   st.CoverMaxLH = std::max(maxLH, 1);
   const bool ok = DecodeFrom(file.get(), nullptr, 0, st);
+  if (ok && fullSize) *fullSize = st.FullSize;
   return Finish(ok, st, out, error);
 }
 

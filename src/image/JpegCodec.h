@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "image/ImageGeometry.h"
+
 namespace qfb {
 
 // Largest width x height accepted from a header.
@@ -46,8 +48,9 @@ bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* er
 // at the smallest of libjpeg's reduced scales (1/2, 1/4, 1/8) that still
 // covers ThumbnailSize(width, height, maxLH), so a huge picture costs little
 // time and memory. The caller shrinks it the rest of the way.
+// fullSize, when given, receives the picture's own size.
 bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
-                         std::string* error = nullptr);
+                         TSize* fullSize = nullptr, std::string* error = nullptr);
 bool DecodeJpegData(const void* data, std::size_t size, TDecodedImage& out,
                     std::string* error = nullptr);
 

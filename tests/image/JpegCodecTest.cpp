@@ -115,7 +115,9 @@ TEST(JpegCodec, ThumbnailDecodeUsesTheLargestReductionThatCoversTheThumbnail) {
     ASSERT_TRUE(EncodeJpegFile(path, c.W, c.H, px.data(), 80));
     TDecodedImage img;
     std::string error;
-    ASSERT_TRUE(DecodeJpegThumbnail(path, c.M, img, &error)) << error;
+    TSize full;
+    ASSERT_TRUE(DecodeJpegThumbnail(path, c.M, img, &full, &error)) << error;
+    EXPECT_EQ(full, (TSize{c.W, c.H}));
     EXPECT_EQ(img.Width, c.WantW) << c.W << " x " << c.H << " M " << c.M;
     EXPECT_EQ(img.Height, c.WantH) << c.W << " x " << c.H << " M " << c.M;
     ASSERT_EQ(img.Pixels.size(), static_cast<std::size_t>(img.Width) * img.Height);

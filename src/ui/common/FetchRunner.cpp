@@ -50,6 +50,11 @@ TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& o
   const TFetchResult r = FetchPage(ctx, req);
   --Downloading_;
   watch.reset();
+  Report(r);
+  return r;
+}
+
+void TFetchRunner::Report(const TFetchResult& r) {
   LastResult_ = r.Code;
   if (r.ErrorText.empty()) {
     if (r.Code != kFetchFailed) ErrorShown_ = false;
@@ -58,7 +63,6 @@ TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& o
     ErrorShown_ = true;
     TDialogs::ShowError(Window_, QStringLiteral("QFB"), ToQ(r.ErrorText));
   }
-  return r;
 }
 
 }  // namespace qfb

@@ -31,6 +31,10 @@ class TFetchRunner final {
   // and once only until a fetch succeeds.
   TFetchResult Run(TFetchRequest req, const std::function<void()>& onAbort = nullptr);
 
+  // The error report of Run, for a fetch made elsewhere (a picture worker):
+  // a box for a file that could not be written, once until a fetch succeeds.
+  void Report(const TFetchResult& r);
+
   IProgressSink* Gauge() const;
   // Downloads running: they pump events, and what a timer starts meanwhile
   // must wait for their end.

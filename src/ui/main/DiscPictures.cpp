@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPainter>
 #include <filesystem>
 
 #include "image/ImageGeometry.h"
@@ -55,7 +54,8 @@ IProgressSink* TDiscPictures::Gauge() const { return Runner_.Gauge(); }
 
 void TDiscPictures::Show(TPanelContent* panel) {
   if (State_.Params.AffImg && panel && panel->Disc)
-    Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId);
+    Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId,
+                    Setup());
 }
 
 void TDiscPictures::StopLoader() {
@@ -76,80 +76,97 @@ TEnrImage* TDiscPictures::Image(QWidget* w, int i, int k) {
   return &images[static_cast<size_t>(k)];
 }
 
-bool TDiscPictures::LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
-                           const std::string& forumCode, const std::string& topicId, int i, int k,
-                           TEnrImage* image, bool fetchNow) {
-  const QPointer<TPictureView> targetAlive(target);
-  const QPointer<TPictureBox> boxAlive(box);
-  std::string file;
-  if (!fetchNow) {
-    std::error_code ec;
-    fetchNow = std::filesystem::exists(
-        CacheFileName(State_.CacheDir, kPagePicture, forumCode, topicId, i, k), ec);
-  }
-  if (fetchNow) {
-    TImageLoaders::TFetchScope fetching(Loaders());
-    TFetchRequest req;
-    req.Kind = kPagePicture;
-    req.Code = forumCode;
-    req.Name = topicId;
-    req.MessNo = i;
-    req.PicNo = k;
-    req.Address = url;
-    req.UseCache = true;
-    req.LocalFile =
-        State_.LocalDir + LocalPictureSample(Runner_.RandomSample(4));
-    const TFetchResult r = Runner_.Run(req, [this] { StopLoader(); });
-    if (r.Code != kFetchReady) return false;
-    // The fetch let events through: the controls may be gone.
-    if ((target && !targetAlive) || (box && !boxAlive)) return false;
-    file = r.Path;
-  }
+TPictureSetup TDiscPictures::Setup() const {
+  TPictureSetup s;
+  s.Online = State_.Online;
+  s.CacheAllowed = State_.CacheAllowed;
+  s.CacheDir = State_.CacheDir;
+  s.LocalDir = State_.LocalDir;
+  s.MaxLH = State_.Params.MaxLHImg;
+  return s;
+}
 
+void TDiscPictures::ReportError(const std::string& text) {
+  TFetchResult r;
+  r.ErrorText = text;
+  Runner_.Report(r);
+}
+
+TPictureControl* TDiscPictures::NewControl(TPictureBox* box, int i, int k,
+                                           const TEnrImage* image) {
+  auto* control = new TPictureControl(box, i, k);
+  if (image)
+    control->setToolTip(
+        QStringLiteral("<SG>%1</SG/>\r\n%2").arg(ToQ(image->Label), ToQ(image->Url)));
+  control->OnClick = [this](TPictureControl* c, Qt::KeyboardModifiers m) { ImageClick(c, m); };
+  control->OnMenu = [this](TPictureControl* c, const QPoint& at) { ShowImageMenu(c, at); };
+  return control;
+}
+
+void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
+                                 const QImage& thumbnail) {
+  TPictureBox* box = panel ? panel->PictureBox(i) : nullptr;
+  TEnrImage* image = box ? Image(box, i, k) : nullptr;
+  if (!image) return;
+  TPictureControl* control = box->Picture(k);
   const int M = State_.Params.MaxLHImg;
-  if (!target) {
-    if (!box) return false;
-    auto* control = new TPictureControl(box, i, k);
-    if (image)
-      control->setToolTip(QStringLiteral("<SG>%1</SG/>\r\n%2").arg(ToQ(image->Label), ToQ(url)));
-    control->OnClick = [this](TPictureControl* c, Qt::KeyboardModifiers m) { ImageClick(c, m); };
-    control->OnMenu = [this](TPictureControl* c, const QPoint& at) { ShowImageMenu(c, at); };
-    if (!file.empty()) {
-      if (image) image->State = kImageBusy;
-      QImage picture;
-      if (!DecodePicture(file, picture)) {
-        delete control;
-        return false;
-      }
-      ScaleImage(picture, control, image, box, k);
-      control->show();
-      return true;
-    }
-    // A placeholder with the picture's label, loaded when clicked.
-    QImage blank(std::max(M, 1), std::max(M, 1), QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    if (image) {
-      QPainter p(&blank);
-      p.setFont(control->font());
-      p.setPen(Qt::black);
-      const QFontMetrics fm(control->font());
-      const QString label = ToQ(image->Label);
-      const TPoint at = PlaceholderLabelPos(fm.horizontalAdvance(label), fm.height(), M);
-      p.drawText(at.X, at.Y + fm.ascent(), label);
-    }
-    control->SetPicture(blank);
-    PlaceImage(control, box, k);
-    control->show();
-    return false;
+  switch (outcome) {
+    case TPictureOutcome::Failed:
+      return;
+    case TPictureOutcome::Undecodable:
+      // A clicked placeholder stays as it was; a new cell stays empty.
+      if (!control) image->State = kImageBusy;
+      return;
+    case TPictureOutcome::Placeholder:
+      if (control) return;
+      control = NewControl(box, i, k, image);
+      control->SetPlaceholder(ToQ(image->Label), M);
+      break;
+    case TPictureOutcome::Shown:
+      if (!control) control = NewControl(box, i, k, image);
+      control->SetPicture(thumbnail);
+      image->State = kImageShown;
+      break;
   }
+  PlaceImage(control, box, k);
+  control->show();
+}
 
-  QImage picture;
-  if (image) {
-    if (!file.empty() && DecodePicture(file, picture)) ScaleImage(picture, target, image, box, k);
+bool TDiscPictures::LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
+                              const std::string& forumCode, const std::string& topicId, int i,
+                              int k, TEnrImage* image, bool fetchNow) {
+  if (!target) {
+    // The background: the box is filled when the picture has come.
+    TPanelContent* panel = box ? TPanelContent::Of(box) : nullptr;
+    if (!panel || panel->ForumCode != forumCode || !panel->Disc ||
+        panel->Disc->TopicId != topicId)
+      return false;
+    Loaders().StartOne(panel, {i, k, url, fetchNow, TFetchRunner::RandomSample(4)}, Setup());
     return true;
   }
-  if (file.empty() || !DecodePicture(file, picture)) return false;
-  target->SetPicture(std::move(picture));
+  const QPointer<TPictureView> targetAlive(target);
+  TFetchRequest req;
+  req.Kind = kPagePicture;
+  req.Code = forumCode;
+  req.Name = topicId;
+  req.MessNo = i;
+  req.PicNo = k;
+  req.Address = url;
+  req.UseCache = true;
+  req.LocalFile = State_.LocalDir + LocalPictureSample(Runner_.RandomSample(4));
+  if (!fetchNow) {
+    std::error_code ec;
+    if (!std::filesystem::exists(
+            CacheFileName(State_.CacheDir, kPagePicture, forumCode, topicId, i, k), ec))
+      return false;
+  }
+  const TFetchResult r = Runner_.Run(req, [this] { StopLoader(); });
+  // The fetch let events through: the viewer may be gone.
+  if (r.Code != kFetchReady || !targetAlive) return false;
+  QImage picture;
+  if (!DecodePicture(r.Path, picture)) return false;
+  if (image) ScaleImage(picture, target, image, box, k);
+  else target->SetPicture(std::move(picture));
   return true;
 }
 
@@ -182,7 +199,7 @@ void TDiscPictures::ImageClick(TPictureControl* control, Qt::KeyboardModifiers m
   if (modifiers & Qt::ControlModifier) OpenAddress(url);
   else if (image->State == kImageShown) OpenImageViewer(url, code, i, k, topic);
   else
-    LoadImage(url, control, qobject_cast<TPictureBox*>(control->parentWidget()), code, topic, i,
+    LoadImage(url, nullptr, qobject_cast<TPictureBox*>(control->parentWidget()), code, topic, i,
               k, image, true);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "forum/Records.h"
+#include "ui/main/ImageLoader.h"
 
 class QAction;
 class QImage;
@@ -42,9 +43,19 @@ class TDiscPictures final : public QObject {
   TImageLoaders& Loaders();
   IProgressSink* Gauge() const;
 
-  // One picture: into target (the viewer) or, without target, a new control
-  // in box. fetchNow: download it now, else only when it is in the cache
-  // (a placeholder otherwise). i, k: message and picture index.
+  // What the loaders' workers need of the settings.
+  TPictureSetup Setup() const;
+  // A loader's finished picture k of message i, placed in its box: a new
+  // control, or the placeholder that was there.
+  void PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
+                    const QImage& thumbnail);
+  // A file that could not be written while loading pictures.
+  void ReportError(const std::string& text);
+
+  // One picture: into target (the viewer) at once, or, without target, in
+  // the background into its box. fetchNow: download it now, else only when
+  // it is in the cache (a placeholder otherwise). i, k: message and picture
+  // index.
   bool LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
                  const std::string& forumCode, const std::string& topicId, int i, int k,
                  TEnrImage* image, bool fetchNow);
@@ -64,6 +75,7 @@ class TDiscPictures final : public QObject {
   // Picture k of message i of the discussion that the panel holding w shows.
   static TEnrImage* Image(QWidget* w, int i, int k);
   const TEnrImage* MenuImage() const;
+  TPictureControl* NewControl(TPictureBox* box, int i, int k, const TEnrImage* image);
 
   QWidget* Window_;
   const TMainState& State_;

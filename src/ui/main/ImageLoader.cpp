@@ -1,17 +1,13 @@
 #include "ui/main/ImageLoader.h"
 
-#include <QProgressBar>
-#include <QFontMetrics>
-#include <QPainter>
-#include <QRandomGenerator>
-#include <QTimer>
 #include <filesystem>
+#include <thread>
 
-#include "ui/main/DiscPictures.h"
 #include "image/ImageGeometry.h"
 #include "image/JpegCodec.h"
-#include "ui/common/QtText.h"
-#include "ui/common/Download.h"
+#include "net/FetchPage.h"
+#include "ui/common/FetchRunner.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/PanelControls.h"
 
 namespace qfb {
@@ -19,93 +15,97 @@ namespace qfb {
 namespace {
 
 constexpr TColour kLoaderGaugeColour = 0x000000;
-// A step that arrives while the user-interface thread fetches a picture is
-// tried again after this many milliseconds.
-constexpr int kStepRetryMs = 20;
+
+// The decoded pixels become the picture's own buffer, without a copy.
+QImage Wrap(std::unique_ptr<TDecodedImage> decoded) {
+  TDecodedImage* raw = decoded.release();
+  return QImage(
+      reinterpret_cast<uchar*>(raw->Pixels.data()), raw->Width, raw->Height, raw->BytesPerLine(),
+      QImage::Format_RGB32, [](void* p) { delete static_cast<TDecodedImage*>(p); }, raw);
+}
 
 }  // namespace
 
-// ---- The loader thread ----
+// ---- One loader ----
 
 TThreadRemplisSB::TThreadRemplisSB(TImageLoaders& host, TMessages* messages, TPanelContent* panel,
-                                   std::string forumCode, std::string topicId)
+                                   std::string forumCode, std::string topicId,
+                                   std::vector<TPictureJob> jobs, TPictureSetup setup)
     : Messages(messages),
       Panel(panel),
       ForumCode(std::move(forumCode)),
       TopicId(std::move(topicId)),
       Host_(host),
-      Channel_(std::make_shared<TStepChannel>()) {}
+      Jobs_(std::move(jobs)),
+      Setup_(std::move(setup)) {}
 
 TThreadRemplisSB::~TThreadRemplisSB() {
   RequestStop();
   wait();
 }
 
-void TThreadRemplisSB::RequestStop() {
-  {
-    std::lock_guard<std::mutex> lock(Channel_->Mutex);
-    Channel_->Stop = true;
-  }
-  Channel_->Changed.notify_all();
-}
-
-bool TThreadRemplisSB::Step(std::function<void()> f) {
-  const std::shared_ptr<TStepChannel> channel = Channel_;
-  std::unique_lock<std::mutex> lock(channel->Mutex);
-  if (channel->Stop) return false;
-  channel->State = TStepChannel::Queued;
-  TImageLoaders* host = &Host_;
-  QMetaObject::invokeMethod(
-      host, [host, channel, f = std::move(f)] { host->RunStep(channel, f); },
-      Qt::QueuedConnection);
-  // A step that has begun is waited for even when a stop comes meanwhile:
-  // it may be using this loader's fields.
-  channel->Changed.wait(lock, [&] {
-    return channel->State == TStepChannel::Done ||
-           (channel->Stop && channel->State == TStepChannel::Queued);
-  });
-  return !channel->Stop;
-}
-
 void TThreadRemplisSB::run() {
-  TDiscPictures& pictures = Host_.Pictures();
-  int n = 0;
-  if (!Step([&] {
-        n = static_cast<int>(Messages->size());
-        ShowProgress(pictures.Gauge(), kProgressStart, kLoaderGaugeColour, n - 1, true);
-      }))
-    return;
-  for (int i = 0; i < n; ++i) {
-    int count = 0;
-    if (!Step([&, i] {
-          CurrentBox = nullptr;
-          if (i >= static_cast<int>(Messages->size()) || !Panel) return;
-          const TEnrContDisc& m = *(*Messages)[static_cast<size_t>(i)];
-          if (m.Images.empty()) return;
-          CurrentBox = Panel->PictureBox(i);
-          if (CurrentBox) count = static_cast<int>(m.Images.size());
-        }))
-      return;
-    for (int k = 0; k < count; ++k) {
-      if (!Step([&, i, k] {
-            if (i >= static_cast<int>(Messages->size())) return;
-            auto& images = (*Messages)[static_cast<size_t>(i)]->Images;
-            if (k >= static_cast<int>(images.size()) || !CurrentBox) return;
-            MessageIndex = i;
-            PictureIndex = k;
-            CurrentImage = &images[static_cast<size_t>(k)];
-            CurrentUrl = CurrentImage->Url;
-            FetchNow = CurrentImage->Kind == kImageAttached;
-            pictures.LoadImage(CurrentUrl, nullptr, CurrentBox, ForumCode, TopicId, i, k,
-                             CurrentImage, FetchNow);
-            if (Host_.AfterPictureStep) Host_.AfterPictureStep(i, k);
-          }))
-        return;
-    }
-    if (!Step([&, i] { ShowProgress(pictures.Gauge(), kProgressStep, 0, i, false); })) return;
-    if (StopRequested()) return;
+  const int helpers = std::min<int>(kPictureWorkers, static_cast<int>(Jobs_.size())) - 1;
+  std::vector<std::thread> others;
+  for (int n = 0; n < helpers; ++n) others.emplace_back([this] { Work(); });
+  Work();
+  for (auto& t : others) t.join();
+}
+
+void TThreadRemplisSB::Work() {
+  for (;;) {
+    if (Stop_) return;
+    const std::size_t n = Next_++;
+    if (n >= Jobs_.size()) return;
+    Load(Jobs_[n]);
   }
-  Step([&] { ShowProgress(pictures.Gauge(), kProgressHide, 0, 0, false); });
+}
+
+void TThreadRemplisSB::Load(const TPictureJob& job) {
+  const std::string cached =
+      CacheFileName(Setup_.CacheDir, kPagePicture, ForumCode, TopicId, job.I, job.K);
+  bool fetchNow = job.FetchNow;
+  if (!fetchNow) {
+    std::error_code ec;
+    fetchNow = std::filesystem::exists(cached, ec);
+  }
+  if (!fetchNow) {
+    Host_.Post(this, job.I, job.K, TPictureOutcome::Placeholder, {}, {});
+    return;
+  }
+  TFetchContext ctx;
+  ctx.Online = Setup_.Online;
+  ctx.CacheAllowed = Setup_.CacheAllowed;
+  ctx.CacheDir = Setup_.CacheDir;
+  ctx.CheckAbort = [this] { return Stop_.load(); };
+  TFetchRequest req;
+  req.Kind = kPagePicture;
+  req.Code = ForumCode;
+  req.Name = TopicId;
+  req.MessNo = job.I;
+  req.PicNo = job.K;
+  req.Address = job.Url;
+  req.UseCache = true;
+  req.LocalFile = Setup_.LocalDir + LocalPictureSample(job.Sample);
+  const TFetchResult r = FetchPage(ctx, req);
+  if (Stop_) return;
+  if (r.Code != kFetchReady) {
+    Host_.Post(this, job.I, job.K, TPictureOutcome::Failed, {}, r.ErrorText);
+    return;
+  }
+  auto decoded = std::make_unique<TDecodedImage>();
+  TSize full;
+  if (!DecodeJpegThumbnail(r.Path, Setup_.MaxLH, *decoded, &full) || decoded->Empty()) {
+    Host_.Post(this, job.I, job.K, TPictureOutcome::Undecodable, {}, {});
+    return;
+  }
+  const TSize s = ThumbnailSize(full.Width, full.Height, Setup_.MaxLH);
+  QImage picture = Wrap(std::move(decoded));
+  if (s.Width != picture.width() || s.Height != picture.height())
+    picture = picture.scaled(s.Width, s.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  else
+    picture = picture.copy();  // no tie to the decoder's buffer, which may be larger
+  Host_.Post(this, job.I, job.K, TPictureOutcome::Shown, std::move(picture), {});
 }
 
 // ---- The loaders ----
@@ -115,20 +115,45 @@ TImageLoaders::TImageLoaders(TDiscPictures& pictures) : Pictures_(pictures) {}
 TImageLoaders::~TImageLoaders() { StopAllAndWait(); }
 
 void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
-                          const std::string& forumCode, const std::string& topicId) {
+                          const std::string& forumCode, const std::string& topicId,
+                          const TPictureSetup& setup) {
   StopCurrent();
-  auto loader = std::make_unique<TThreadRemplisSB>(*this, messages, panel, forumCode, topicId);
+  std::vector<TPictureJob> jobs;
+  for (std::size_t i = 0; i < messages->size(); ++i) {
+    if (!panel->PictureBox(static_cast<int>(i))) continue;
+    const auto& images = (*messages)[i]->Images;
+    for (std::size_t k = 0; k < images.size(); ++k)
+      jobs.push_back({static_cast<int>(i), static_cast<int>(k), images[k].Url,
+                      images[k].Kind == kImageAttached, TFetchRunner::RandomSample(4)});
+  }
+  auto loader = std::make_unique<TThreadRemplisSB>(*this, messages, panel, forumCode, topicId,
+                                                   std::move(jobs), setup);
+  ShowProgress(Pictures_.Gauge(), kProgressStart, kLoaderGaugeColour, loader->JobCount(), true);
+  Current_ = loader.get();
+  Launch(std::move(loader));
+}
+
+void TImageLoaders::StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup) {
+  if (!panel || !panel->Disc) return;
+  job.FetchNow = true;
+  std::vector<TPictureJob> jobs{std::move(job)};
+  Launch(std::make_unique<TThreadRemplisSB>(*this, &panel->Disc->Messages, panel,
+                                            panel->ForumCode, panel->Disc->TopicId,
+                                            std::move(jobs), setup));
+}
+
+void TImageLoaders::Launch(std::unique_ptr<TThreadRemplisSB> loader) {
   TThreadRemplisSB* l = loader.get();
   connect(l, &QThread::finished, this, [this, l] { Ended(l); }, Qt::QueuedConnection);
   Loaders_.push_back(std::move(loader));
-  Current_ = l;
-  l->start(QThread::IdlePriority);
+  l->start(QThread::LowPriority);
 }
 
 bool TImageLoaders::StopCurrent() {
-  if (!Current_) return false;
-  Current_->RequestStop();
-  return true;
+  for (auto& l : Loaders_) l->RequestStop();
+  const bool running = Current_ != nullptr;
+  Current_ = nullptr;
+  return running;
 }
 
 void TImageLoaders::StopAllAndWait() {
@@ -138,38 +163,46 @@ void TImageLoaders::StopAllAndWait() {
   Current_ = nullptr;
 }
 
+bool TImageLoaders::Alive(TThreadRemplisSB* loader) const {
+  for (const auto& l : Loaders_)
+    if (l.get() == loader) return true;
+  return false;
+}
+
+void TImageLoaders::Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome,
+                         QImage thumbnail, std::string errorText) {
+  // The loader may be gone when this runs: Deliver looks it up first.
+  QMetaObject::invokeMethod(
+      this,
+      [this, loader, i, k, outcome, thumbnail = std::move(thumbnail),
+       errorText = std::move(errorText)] { Deliver(loader, i, k, outcome, thumbnail, errorText); },
+      Qt::QueuedConnection);
+}
+
+void TImageLoaders::Deliver(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome,
+                            const QImage& thumbnail, const std::string& errorText) {
+  if (!Alive(loader) || loader->StopRequested()) return;
+  ++loader->Delivered;
+  if (loader == Current_)
+    ShowProgress(Pictures_.Gauge(), kProgressStep, 0, loader->Delivered, false);
+  if (!errorText.empty()) Pictures_.ReportError(errorText);
+  TPanelContent* panel = loader->Panel;
+  if (!panel || panel->Disc == nullptr || &panel->Disc->Messages != loader->Messages) return;
+  Pictures_.PlacePicture(panel, i, k, outcome, thumbnail);
+  if (AfterPictureStep) AfterPictureStep(i, k);
+}
+
 void TImageLoaders::Ended(TThreadRemplisSB* loader) {
-  if (Current_ == loader) Current_ = nullptr;
+  if (Current_ == loader) {
+    Current_ = nullptr;
+    if (!loader->StopRequested()) ShowProgress(Pictures_.Gauge(), kProgressHide, 0, 0, false);
+  }
   for (auto it = Loaders_.begin(); it != Loaders_.end(); ++it)
     if (it->get() == loader) {
       loader->wait();
       Loaders_.erase(it);
       break;
     }
-}
-
-void TImageLoaders::RunStep(const std::shared_ptr<TStepChannel>& channel,
-                            const std::function<void()>& f) {
-  bool now = false;
-  {
-    std::lock_guard<std::mutex> lock(channel->Mutex);
-    if (channel->Stop) return;  // its loader no longer waits for it
-    now = !StepRunning_ && Fetching_ == 0;
-    if (now) channel->State = TStepChannel::Running;
-  }
-  if (!now) {
-    // Never two pictures at once: this one comes back when the other is done.
-    QTimer::singleShot(kStepRetryMs, this, [this, channel, f] { RunStep(channel, f); });
-    return;
-  }
-  StepRunning_ = true;
-  f();
-  StepRunning_ = false;
-  {
-    std::lock_guard<std::mutex> lock(channel->Mutex);
-    channel->State = TStepChannel::Done;
-  }
-  channel->Changed.notify_all();
 }
 
 }  // namespace qfb

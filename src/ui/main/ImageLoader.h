@@ -1,16 +1,15 @@
 #pragma once
-// The background picture loader. Its thread only sequences the work: every
-// step that touches records, controls, the cache or the network is handed to
-// the user-interface thread, and the loader waits for it. The user-interface
-// thread never waits for the loader, except when the window is destroyed.
+// The background picture loader. Pictures are downloaded and decoded on
+// worker threads, a few at once, from copies of what the records say; only
+// placing a finished thumbnail in its box happens on the user-interface
+// thread, which never waits for the loader (except when the window goes).
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,15 +20,33 @@ namespace qfb {
 class TDiscPictures;
 class TImageLoaders;
 class TPanelContent;
-class TPictureBox;
 
-// One hand-over of a step between the loader and the user-interface thread.
-struct TStepChannel {
-  enum TState { Idle, Queued, Running, Done };
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  TState State = Idle;
-  std::atomic<bool> Stop{false};
+// Pictures fetched and decoded at once by one loader.
+inline constexpr int kPictureWorkers = 4;
+
+// Picture k of message i, as the workers need it.
+struct TPictureJob {
+  int I = 0;
+  int K = 0;
+  std::string Url;
+  bool FetchNow = false;  // else only from the cache, a placeholder otherwise
+  int Sample = 0;         // local mode: which sample picture
+};
+
+// What the workers read: copied from the settings when the loader starts.
+struct TPictureSetup {
+  bool Online = true;
+  bool CacheAllowed = true;
+  std::string CacheDir;
+  std::string LocalDir;
+  int MaxLH = 0;
+};
+
+enum class TPictureOutcome {
+  Shown,
+  Placeholder,  // not in the cache, and not to be downloaded yet
+  Failed,       // could not be had
+  Undecodable,  // had, but not a picture we can show
 };
 
 class TThreadRemplisSB final : public QThread {
@@ -38,41 +55,40 @@ class TThreadRemplisSB final : public QThread {
   using TMessages = std::vector<std::unique_ptr<TEnrContDisc>>;
 
   TThreadRemplisSB(TImageLoaders& host, TMessages* messages, TPanelContent* panel,
-                   std::string forumCode, std::string topicId);
+                   std::string forumCode, std::string topicId, std::vector<TPictureJob> jobs,
+                   TPictureSetup setup);
   ~TThreadRemplisSB() override;
 
-  // User-interface thread: from now on no step of this loader acts, and the
-  // loader ends after the step it may be waiting for.
-  void RequestStop();
-  bool StopRequested() const { return Channel_->Stop; }
+  // Any thread: no further picture is placed, and the workers end soon.
+  void RequestStop() { Stop_ = true; }
+  bool StopRequested() const { return Stop_; }
 
-  // Read and written only inside steps, on the user-interface thread.
+  // User-interface thread only.
   TMessages* Messages;
   QPointer<TPanelContent> Panel;
-  TPictureBox* CurrentBox = nullptr;
-  std::string CurrentUrl;
   std::string ForumCode;
   std::string TopicId;
-  int MessageIndex = 0;
-  int PictureIndex = 0;
-  TEnrImage* CurrentImage = nullptr;
-  bool FetchNow = false;
+  int JobCount() const { return static_cast<int>(Jobs_.size()); }
+  int Delivered = 0;
 
  protected:
   void run() override;
 
  private:
-  // Runs f on the user-interface thread and waits until it has run. False,
-  // with f not run, once a stop has been requested.
-  bool Step(std::function<void()> f);
+  void Work();
+  void Load(const TPictureJob& job);
 
   TImageLoaders& Host_;
-  std::shared_ptr<TStepChannel> Channel_;
+  const std::vector<TPictureJob> Jobs_;
+  const TPictureSetup Setup_;
+  std::atomic<std::size_t> Next_{0};
+  std::atomic<bool> Stop_{false};
 };
 
-// The loaders of a discussion's pictures: the current one and those asked to stop that
-// have not ended yet. Steps are delivered to this object, so that none is
-// left once it is gone.
+// The loaders of a discussion's pictures: the one filling the discussion and
+// those of single pictures asked for by a click, plus any asked to stop that
+// have not ended yet. Results are delivered to this object, so that none
+// arrives once it is gone.
 class TImageLoaders final : public QObject {
   Q_OBJECT
  public:
@@ -80,40 +96,40 @@ class TImageLoaders final : public QObject {
   ~TImageLoaders() override;  // stops every loader and waits for it
 
   TDiscPictures& Pictures() { return Pictures_; }
+  // The loader filling the shown discussion, or null once it has ended.
   TThreadRemplisSB* Current() const { return Current_; }
+  // Every picture of the discussion in panel, in message order.
   void Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
-             const std::string& forumCode, const std::string& topicId);
-  bool StopCurrent();  // true when a loader was running
+             const std::string& forumCode, const std::string& topicId,
+             const TPictureSetup& setup);
+  // One picture, downloaded now (a placeholder that was clicked).
+  void StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup);
+  // Stops every loader of the shown discussion; true when the filling one
+  // was running.
+  bool StopCurrent();
   // Stops every loader and waits for its thread to end.
   void StopAllAndWait();
+  // Some loader has not ended yet, stopped or not.
+  bool Busy() const { return !Loaders_.empty(); }
 
-  // A picture is being fetched on the user-interface thread: a step that
-  // arrives meanwhile (the fetch lets events through) waits for its end.
-  class TFetchScope final {
-   public:
-    explicit TFetchScope(TImageLoaders& l) : L_(l) { ++L_.Fetching_; }
-    ~TFetchScope() { --L_.Fetching_; }
-    TFetchScope(const TFetchScope&) = delete;
-    TFetchScope& operator=(const TFetchScope&) = delete;
-
-   private:
-    TImageLoaders& L_;
-  };
-
-  // Tests: called after each picture step with the message and picture index.
+  // Tests: called after each picture is placed, with its message and
+  // picture index.
   std::function<void(int i, int k)> AfterPictureStep;
 
-  // User-interface thread.
-  void RunStep(const std::shared_ptr<TStepChannel>& channel, const std::function<void()>& f);
+  // Worker threads: hands a finished picture to the user-interface thread.
+  void Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome, QImage thumbnail,
+            std::string errorText);
 
  private:
+  void Launch(std::unique_ptr<TThreadRemplisSB> loader);
+  void Deliver(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome,
+               const QImage& thumbnail, const std::string& errorText);
   void Ended(TThreadRemplisSB* loader);
+  bool Alive(TThreadRemplisSB* loader) const;
 
   TDiscPictures& Pictures_;
   TThreadRemplisSB* Current_ = nullptr;
   std::vector<std::unique_ptr<TThreadRemplisSB>> Loaders_;
-  int Fetching_ = 0;
-  bool StepRunning_ = false;
 };
 
 }  // namespace qfb

@@ -159,13 +159,22 @@ class TPictureView : public QWidget {
   explicit TPictureView(QWidget* parent);
   // Takes the picture and the size of it.
   void SetPicture(QImage image);
-  const QImage& Picture() const { return Image_; }
+  // A white square of side maxLH with the picture's label, painted when
+  // shown: no bitmap is kept for it.
+  void SetPlaceholder(const QString& label, int maxLH);
+  bool IsPlaceholder() const { return Placeholder_; }
+  // What is shown: the picture, or the placeholder drawn anew.
+  QImage Picture() const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  void PaintPlaceholder(QPainter& p) const;
   QImage Image_;
+  QString Label_;
+  int MaxLH_ = 0;
+  bool Placeholder_ = false;
 };
 
 // A picture of a message in its picture box.

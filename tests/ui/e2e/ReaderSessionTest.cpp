@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/Pump.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
@@ -96,15 +97,8 @@ QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
   return nullptr;
 }
 
-// Runs the event loop until the condition holds; false at the deadline.
 bool PumpUntil(const std::function<bool()>& done, int ms = kWaitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return test::PumpUntil(done, ms);
 }
 
 // What the reader should make of one topic of the demo forum: guests'
@@ -478,7 +472,8 @@ void ReaderSession::PicturesArriveAndAPlaceholderLoads(TfmMainQFB& w, int f, con
 
   // A click loads the placeholder in place.
   const QImage before = placeholder->Picture();
-  w.ImageClick(placeholder, Qt::NoModifier);
+  w.ImageClick(placeholder, Qt::NoModifier);  // loaded in the background
+  ASSERT_TRUE(PumpUntil([&] { return !w.Loaders().Busy(); })) << "the click's load did not end";
   if (PicturesBroken(Break())) {
     EXPECT_NE(placeholderImage->State, 2);
     if (placeholderImage->State == 0) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "ui/Pump.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "bonus/BonusCatalogue.h"
@@ -27,13 +28,7 @@ namespace {
 using test::TempDir;
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return test::PumpUntil(done, ms);
 }
 
 std::vector<std::string> Listing(const std::string& dir) {

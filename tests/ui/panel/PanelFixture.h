@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/Pump.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "forum/ForumPages.h"

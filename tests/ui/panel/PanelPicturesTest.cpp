@@ -82,7 +82,8 @@ TEST_F(PanelPictures, ClicksLoadAPlaceholderThenOpenTheViewerOrTheBrowser) {
   TPictureControl* p2 = box->Picture(2);
   ASSERT_NE(p2, nullptr);
 
-  w->ImageClick(p2, Qt::NoModifier);  // loaded in place, from a sample
+  w->ImageClick(p2, Qt::NoModifier);  // loaded in place, from a sample, in the background
+  ASSERT_TRUE(test::PumpUntil([&] { return !w->Loaders().Busy(); }));
   EXPECT_EQ(Image(*w, 0, 2).State, 1);
   EXPECT_EQ(Geometry(p2), QRect(440 + 10, 35, 200, 150));
   EXPECT_TRUE(viewers_.empty());
@@ -142,25 +143,32 @@ TEST_F(PanelPictures, UndecodableFilesLeaveTheirCellEmpty) {
   TPictureControl* p2 = box->Picture(2);
   const QImage before = p2->Picture();
   w->ImageClick(p2, Qt::NoModifier);
+  ASSERT_TRUE(test::PumpUntil([&] { return !w->Loaders().Busy(); }));
   EXPECT_EQ(Image(*w, 0, 2).State, 0);
   EXPECT_EQ(p2->Picture(), before);
   EXPECT_EQ(Geometry(p2), QRect(440 + 10, 10, 200, 200));
 }
 
-TEST_F(PanelPictures, AStopInTheMiddleOfAMessageLeavesTheRestUntouched) {
-  auto w = Open([](TfmMainQFB& w) {
-    w.Loaders().AfterPictureStep = [&w](int i, int k) {
-      if (i == 0 && k == 1) w.StopImageLoader();
+// The workers load several pictures at once, in any order: once the loader
+// is stopped, nothing more is placed, whatever was under way.
+TEST_F(PanelPictures, AStopLeavesTheRestUntouched) {
+  int placed = 0;
+  auto w = Open([&placed](TfmMainQFB& w) {
+    w.Loaders().AfterPictureStep = [&w, &placed](int, int) {
+      if (++placed == 2) w.StopImageLoader();
     };
   });
-  WaitForLoader(*w);
+  ASSERT_TRUE(test::PumpUntil([&] { return !w->Loaders().Busy(); }));
+  EXPECT_EQ(placed, 2);
   TPanelContent& c = Content(*w);
-  EXPECT_NE(c.PictureBox(0)->Picture(0), nullptr);
-  EXPECT_NE(c.PictureBox(0)->Picture(1), nullptr);
-  EXPECT_EQ(c.PictureBox(0)->Picture(2), nullptr);
-  EXPECT_EQ(Image(*w, 0, 2).State, 0);
-  EXPECT_TRUE(c.PictureBox(1)->findChildren<TPictureControl*>().isEmpty());
-  EXPECT_EQ(Image(*w, 1, 0).State, 0);
+  int controls = 0, shown = 0;
+  for (int i = 0; i < 2; ++i) {
+    controls += static_cast<int>(c.PictureBox(i)->findChildren<TPictureControl*>().size());
+    for (const TEnrImage& im : w->CurrentDiscussion()->Messages[static_cast<size_t>(i)]->Images)
+      shown += im.State == 1;
+  }
+  EXPECT_EQ(controls, 2);
+  EXPECT_LE(shown, 2);
 }
 
 TEST_F(PanelPictures, ANewDiscussionStopsTheOldLoaderAndClosingWaitsForIt) {
