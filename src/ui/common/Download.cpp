@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+#include <algorithm>
 #include <QProgressBar>
 
 #include "ui/common/Dialogs.h"
@@ -35,47 +38,124 @@ void TGaugeSink::Repaint() { Gauge_->repaint(); }
 
 TDownloadWatch::TDownloadWatch(QWidget* window, std::function<void()> onAbort)
     : Window_(window), OnAbort_(std::move(onAbort)) {
+  if (Window_) {
+    // The quit button is found by its name, so that every window with one
+    // gets the same rule without telling the fetch about it.
+    QuitButton_ = Window_->findChild<QWidget*>(QStringLiteral("btQuitter"));
+  }
   qApp->installEventFilter(this);
 }
 
-TDownloadWatch::~TDownloadWatch() { qApp->removeEventFilter(this); }
+TDownloadWatch::~TDownloadWatch() {
+  qApp->removeEventFilter(this);
+  if (!ToClose_.empty()) {
+    // Quitting: what was clicked meanwhile no longer matters.
+    for (const QPointer<QObject>& w : ToClose_)
+      if (w) QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
+    return;
+  }
+  for (THeld& h : Held_)
+    if (h.Target) QCoreApplication::postEvent(h.Target, h.Event.release());
+}
 
-bool TDownloadWatch::eventFilter(QObject* watched, QEvent* event) {
-  // A box opened meanwhile (by anyone) must answer the user, or nobody could
-  // ever close it.
-  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != Window_) return false;
-  switch (event->type()) {
+namespace {
+
+bool IsHeldInput(QEvent::Type t) {
+  switch (t) {
     case QEvent::KeyPress:
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) EscapePending_ = true;
-      return true;
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::Close:
+    case QEvent::Shortcut:
       return true;
     default:
       return false;
   }
 }
 
+// The widget a window-level mouse event is for.
+QWidget* WidgetUnder(QObject* watched, QEvent* event) {
+  if (auto* w = qobject_cast<QWidget*>(watched)) return w;
+  auto* window = qobject_cast<QWindow*>(watched);
+  if (!window) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == window) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      QWidget* child = top->childAt(at);
+      return child ? child : top;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TDownloadWatch::IsQuitClick(QObject* watched, QEvent* event) const {
+  if (!QuitButton_) return false;
+  switch (event->type()) {
+    case QEvent::Shortcut:  // Alt+Q
+      return watched == QuitButton_;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      for (QWidget* w = WidgetUnder(watched, event); w; w = w->parentWidget())
+        if (w == QuitButton_) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TDownloadWatch::Abort() {
+  if (Aborted_) return;
+  Aborted_ = true;
+  if (OnAbort_) OnAbort_();
+}
+
+bool TDownloadWatch::eventFilter(QObject* watched, QEvent* event) {
+  // A box opened meanwhile (by anyone) must answer the user, or nobody could
+  // ever close it.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != Window_) return false;
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Close) {
+    // A top-level window (or the platform's window under it) asked to close.
+    QObject* target = watched;
+    if (auto* window = qobject_cast<QWindow*>(watched)) {
+      target = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) target = top;
+    }
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (!widget || !widget->isWindow()) return false;
+    if (std::find(ToClose_.begin(), ToClose_.end(), widget) == ToClose_.end())
+      ToClose_.emplace_back(widget);
+    Abort();
+    return true;
+  }
+  if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    EscapePending_ = true;
+    return true;
+  }
+  if (type == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    return true;
+  if (!IsHeldInput(type)) return false;
+  if (IsQuitClick(watched, event)) return false;
+  Held_.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+  return true;
+}
+
 bool TDownloadWatch::CheckAbort() {
   if (Aborted_) return true;
   QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (Aborted_) return true;
   if (!EscapePending_) return false;
   EscapePending_ = false;
   qApp->removeEventFilter(this);  // the question box needs the mouse and keys
   const bool yes = TDialogs::AskYesNo(Window_, QStringLiteral("Attention"),
                                       QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"));
   qApp->installEventFilter(this);
-  if (yes) {
-    Aborted_ = true;
-    if (OnAbort_) OnAbort_();
-  }
+  if (yes) Abort();
   return Aborted_;
 }
 

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "net/FetchPage.h"
 
@@ -26,22 +28,38 @@ class TGaugeSink final : public IProgressSink {
   double Scale_ = 1;  // maxima beyond int range are scaled down
 };
 
-// While a download runs, user input is swallowed; Escape asks whether to
-// stop ("Interrompre le téléchargement ?").
+// While a download runs, the user's clicks, keys and wheel turns are held
+// and given back, in order, once it ends; Escape asks whether to stop
+// ("Interrompre le téléchargement ?"); closing a window (the Quitter button,
+// its Alt+Q, the window's own close) stops the download at once and closes
+// the window after it.
 class TDownloadWatch final : public QObject {
   Q_OBJECT
  public:
   // onAbort runs when the user confirms (the image loader is asked to stop).
   TDownloadWatch(QWidget* window, std::function<void()> onAbort);
-  ~TDownloadWatch() override;
+  ~TDownloadWatch() override;  // gives back what was held
 
   // Runs pending events once; true when the download must stop.
   bool CheckAbort();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // The button that closes the window: its clicks and shortcut go through.
+  void SetQuitButton(QWidget* button) { QuitButton_ = button; }
+
  private:
+  struct THeld {
+    QPointer<QObject> Target;
+    std::unique_ptr<QEvent> Event;
+  };
+  bool IsQuitClick(QObject* watched, QEvent* event) const;
+  void Abort();
+
   QPointer<QWidget> Window_;
+  QPointer<QWidget> QuitButton_;
   std::function<void()> OnAbort_;
+  std::vector<THeld> Held_;
+  std::vector<QPointer<QObject>> ToClose_;
   bool EscapePending_ = false;
   bool Aborted_ = false;
 };
