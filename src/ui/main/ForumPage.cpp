@@ -106,6 +106,12 @@ void TForumPage::SetupGrid(bool discGrid) {
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
               if (DiscBusy != 0) return;
+              // The view selects the row only after this signal, and the
+              // discussion's download runs inside it: the row clicked is
+              // shown chosen while it comes.
+              if (now.isValid())
+                DiscGrid->selectionModel()->select(
+                    now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
               emit DiscussionChanged(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
   } else {
@@ -204,6 +210,9 @@ void TForumPage::FillDiscussionGrid() {
   DiscGrid->setColumnWidth(2, 30);
   DiscGrid->setColumnWidth(3, DateColumnWidth());
   DiscGrid->setFixedWidth(w0 + w1 + 30 + DateColumnWidth() + 22);
+  // The message grid takes the rest now, not when its first discussion has
+  // come: no grid shows a size of the moment meanwhile.
+  if (MessModel->rowCount() == 0) SizeMessageGrid(40);
   UpdateSortPictures();
   SortDiscussions(false);
 }
@@ -227,7 +236,10 @@ void TForumPage::FillMessageGrid(TEnrDisc& disc) {
   const QFontMetrics fm(MessGrid->font());
   int a = 0;
   for (const auto& m : disc.Messages) a = std::max(a, fm.horizontalAdvance(ToQ(m->Author)));
-  const int authorWidth = std::max(a + TextPadding(MessGrid), 40);
+  SizeMessageGrid(std::max(a + TextPadding(MessGrid), 40));
+}
+
+void TForumPage::SizeMessageGrid(int authorWidth) {
   const int gridWidth = std::max(200, width() - DiscGrid->width() - 8);
   MessGrid->setFixedWidth(gridWidth);
   MessGrid->setColumnWidth(1, authorWidth);

@@ -49,6 +49,8 @@ class TForumPage final : public QWidget {
   void SortDiscussions(bool keepCurrentRow);
   void UpdateSortPictures();
   void FillDiscussionGrid();
+  // Width of the message grid and its columns, given the author column's.
+  void SizeMessageGrid(int authorWidth);
   void FillMessageGrid(TEnrDisc& disc);
   void ClearMessageGrid();
   void ScrollToMessage(int oldRow, int newRow);

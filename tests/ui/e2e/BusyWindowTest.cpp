@@ -77,6 +77,14 @@ class BusyWindow : public ::testing::Test {
                        "\r\n[URL]\r\ncPrefURL=" + demo_->Forum.PrefUrl() + "\r\n");
     w_ = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
     w_->resize(TfmMainQFB::kWidth, 800);
+    // The message grid's width whenever a discussion downloads at start.
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+      TForumPage& fp = w_->ForumPage(kForum);
+      if (w_->Fetcher().Downloading() > 0 && fp.DiscModel->rowCount() > 0)
+        startWidths_.push_back(fp.MessGrid->width());
+    });
+    sample.start(10);
     w_->show();
     ASSERT_TRUE(test::PumpUntil([&] {
       return w_->CurrentDiscussion() && w_->Fetcher().Downloading() == 0;
@@ -105,6 +113,7 @@ class BusyWindow : public ::testing::Test {
   test::TempDir dir_;
   std::unique_ptr<test::RunningDemo> demo_;
   std::unique_ptr<TfmMainQFB> w_;
+  std::vector<int> startWidths_;
   int pictures_ = -1;  // a discussion with attached pictures
   int other_ = -1;     // another one
 };
@@ -140,6 +149,26 @@ TEST_F(BusyWindow, AClickDuringADiscussionsDownloadTakesEffectAfterIt) {
   EXPECT_TRUE(test::PumpUntil([&] { return Showing(other_) && w_->Fetcher().Downloading() == 0; }))
       << "the click made during the download was lost";
   EXPECT_TRUE(TDialogs::ShownTexts().isEmpty());
+}
+
+// While a discussion downloads, its row is already the chosen one, and the
+// message grid has the width it keeps afterwards.
+TEST_F(BusyWindow, DuringADownloadTheClickedRowIsChosenAndNoGridChangesSize) {
+  Start("topic,=drip", 4096, 30);
+  TForumPage& fp = w_->ForumPage(kForum);
+  ASSERT_FALSE(startWidths_.empty()) << "the first discussion came too fast for the test";
+  for (int width : startWidths_) EXPECT_EQ(width, fp.MessGrid->width());
+
+  bool sampled = false, chosen = false;
+  QTimer::singleShot(200, w_.get(), [&] {
+    sampled = w_->Fetcher().Downloading() > 0;
+    chosen = fp.DiscGrid->selectionModel()->isRowSelected(Row(pictures_)) &&
+             fp.DiscGrid->selectionModel()->selectedRows().size() == 1;
+  });
+  ClickRow(pictures_);
+  ASSERT_TRUE(sampled) << "the download ended too soon for the test";
+  EXPECT_TRUE(chosen) << "the clicked row was not shown chosen during its download";
+  EXPECT_TRUE(Showing(pictures_));
 }
 
 // However the user quits during a download that would never end, it ends at
