@@ -115,6 +115,16 @@ def topic_seeds():
     message(lines, "Luc", DEC, "perdu <div class=\"quote\">x</div>y" + head + "Paul</a></div>")
     save("topic", "quotes", lines)
     lines = []
+    q = "<div class=\"quote\">"
+    message(lines, "Paul", DEC,
+            head + "Citation de: A</a></div>" + q + "avant <a href=\"http://l.test/a.jpg\">a</a><br />"
+            + head + "Citation de: <b>B</b> le " + DEC + "</a></div>" + q + "un" + q + "deux</div>"
+            "<div align=\"center\">" + smiley + "centre</div> <img src=\"http://x.test/o.jpg\" />"
+            "</div>apr\xe8s</div>moi</div></div>" + q + "jamais ferm\xe9 <a href=\"http://l.test/\">l</a>")
+    message(lines, "Luc", DEC, q + "x</div>Apr\xe8s <img src=\"http://x.test/p.jpg\" />" + q
+            + "y<divider>z</div>fin")
+    save("topic", "quotes-nested", lines)
+    lines = []
     message(lines, "Paul", DEC,
             "avant <img src=\"abc<br /><a href=\"http://l.test/\">lien</a> puis <img src=\"cass\xe9 "
             "<a href=\"http://m.test/\">m</a><br /><a href=\"x\"</a>\"><a href=\"y</a>\">z</a>"

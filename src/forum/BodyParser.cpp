@@ -385,6 +385,102 @@ void AddLines(TBodyWriter& w, std::uint8_t kind, const std::string& text) {
   for (auto& line : lines) AddLine(w, kind, std::move(line));
 }
 
+// The divisions open at a point of the body, innermost last. Other
+// divisions count too: the board software writes centred text, code and the
+// like as divisions inside quotations, and their ends must not end the
+// quotation.
+class TDivisions final {
+ public:
+  void Open(bool quotation) {
+    open_.push_back(quotation);
+    if (quotation) ++quoted_;
+  }
+  void Close() {
+    if (open_.empty()) return;
+    if (open_.back()) --quoted_;
+    open_.pop_back();
+  }
+  bool Quoted() const { return quoted_ > 0; }
+
+ private:
+  std::vector<bool> open_;
+  std::size_t quoted_ = 0;
+};
+
+// Tags taken out, blanks trimmed. A '<' that opens no tag stays.
+std::string WithoutTags(std::string_view s) {
+  std::string out;
+  std::size_t i = 0;
+  for (std::size_t lt; (lt = s.find('<', i)) != npos;) {
+    const char c = lt + 1 < s.size() ? s[lt + 1] : '\0';
+    const bool tag = c == '/' || c == '!' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!tag) {
+      out.append(s.substr(i, lt + 1 - i));
+      i = lt + 1;
+      continue;
+    }
+    const std::size_t gt = s.find('>', lt + 1);
+    if (gt == npos) break;  // no tag can end further on
+    out.append(s.substr(i, lt - i));
+    i = gt + 1;
+  }
+  out.append(s.substr(i));
+  return std::string(TrimView(out));
+}
+
+// A quotation header: text is what follows its opening marker up to the end
+// of its division.
+void AddHeader(TBodyWriter& w, std::string_view text, const TodayFunc& today) {
+  std::string p(text);
+  if (!SkipPast("Citation de: ", p)) return;
+  const std::size_t le = p.find(" le ");
+  std::string header;
+  if (le != npos) {
+    header = WithoutTags(std::string_view(p).substr(0, le));
+    TDateTime date = 0;
+    if (!SkipPast(" le ", p) || !ParseForumDate(p, "</a>", 4, date, today)) return;
+    header += " le " + DateTimeText(date);
+  } else {
+    header = WithoutTags(p);
+  }
+  header += " :";
+  w.TextEnd += static_cast<std::int64_t>(header.size()) + 2;
+  AddSegment(w.Msg, kTextQuote, std::move(header));
+}
+
+// One piece of the body between two division ends. Its text is cut at the
+// quotation markers: text inside any open quotation is quoted, the rest is
+// the author's own. A header takes the rest of its piece.
+void AddPiece(TBodyWriter& w, std::string_view rest, TDivisions& divisions, const TodayFunc& today) {
+  constexpr std::string_view kDiv = "<div";
+  bool afterMarker = false;
+  for (;;) {
+    std::size_t at = npos;
+    bool header = false;
+    for (std::size_t from = 0; (at = rest.find(kDiv, from)) != npos; from = at + kDiv.size()) {
+      const std::string_view tail = rest.substr(at);
+      if (tail.starts_with(kQuoteHeader) || tail.starts_with(kQuote)) {
+        header = tail.starts_with(kQuoteHeader);
+        break;
+      }
+      if (tail.size() > kDiv.size() && (tail[kDiv.size()] == '>' || IsBlank(tail[kDiv.size()])))
+        divisions.Open(false);
+    }
+    std::string_view text = rest.substr(0, at);
+    // As cutting past a marker does: what follows it is trimmed.
+    if (afterMarker) text = at == npos ? TrimView(text) : TrimLeftView(text);
+    if (!text.empty()) AddLines(w, divisions.Quoted() ? kTextQuote : kTextPlain, std::string(text));
+    if (at == npos) return;
+    divisions.Open(true);
+    if (header) {
+      AddHeader(w, rest.substr(at + kQuoteHeader.size()), today);
+      return;
+    }
+    rest = rest.substr(at + kQuote.size());
+    afterMarker = true;
+  }
+}
+
 }  // namespace
 
 bool IsSmileyAddress(std::string_view url, std::string_view prefUrl) {
@@ -425,29 +521,10 @@ void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std:
   TBodyWriter w{message, prefUrl, TextsLength(message)};
   TStringList pieces;
   SplitList(pieces, DecodeEntities(body), "</div>");
-  for (auto& p : pieces) {
-    const std::size_t h = p.find(kQuoteHeader);
-    if (h != npos) {
-      if (h > 0) AddLines(w, kTextPlain, p.substr(0, h));
-      if (!SkipPast(kQuoteHeader, p) || !SkipPast("Citation de: ", p)) continue;
-      const std::size_t le = p.find(" le ");
-      std::string header;
-      if (le != npos) {
-        std::string author = p.substr(0, le);
-        TDateTime date = 0;
-        if (!SkipPast(" le ", p) || !ParseForumDate(p, "</a>", 4, date, today)) continue;
-        header = author + " le " + DateTimeText(date);
-      } else {
-        header = p;
-      }
-      header += " :";
-      w.TextEnd += static_cast<std::int64_t>(header.size()) + 2;
-      AddSegment(message, kTextQuote, std::move(header));
-    } else if (SkipPast(kQuote, p)) {
-      AddLines(w, kTextQuote, p);
-    } else {
-      AddLines(w, kTextPlain, p);
-    }
+  TDivisions divisions;
+  for (const auto& p : pieces) {
+    AddPiece(w, p, divisions, today);
+    divisions.Close();
   }
 }
 

@@ -202,20 +202,20 @@ TEST(BodyParser, Quotations) {
        head + "Citation de: Paul le <strong>Hier</strong> &agrave; 00:00:00</a></div><div class=\"quote\">x</div>",
        {{0, "Paul le 19/01/2008 :"}, {0, "x"}}},
       {"header without date", head + "Citation de: Paul</a></div><div class=\"quote\">x</div>",
-       {{0, "Paul</a> :"}, {0, "x"}}},
+       {{0, "Paul :"}, {0, "x"}}},
       {"header with an unreadable date", head + "Citation de: Paul le 13 mars</a></div><div class=\"quote\">x</div>",
        {{0, "x"}}},
       {"header without its words", "avant " + head + "Paul le</a></div><div class=\"quote\">x</div>",
        {{1, "avant "}, {0, "x"}}},
-      {"text before the quotation division is dropped", "perdu <div class=\"quote\">x</div>y", {{0, "x"}, {1, "y"}}},
+      {"text before the quotation division is kept", "gard\xE9 <div class=\"quote\">x</div>y",
+       {{1, "gard\xE9 "}, {0, "x"}, {1, "y"}}},
       {"nested",
        head + "Citation de: A le d\xE9" "cembre 1, 2007, 10:00:00</a></div><div class=\"quote\">" + head +
            "Citation de: B le d\xE9" "cembre 2, 2007, 11:00:00</a></div><div class=\"quote\">interne</div>externe</div>fin",
        {{0, "A le 01/12/2007 10:00:00 :"},
-        {1, "<div class=\"quote\">"},
         {0, "B le 02/12/2007 11:00:00 :"},
         {0, "interne"},
-        {1, "externe"},
+        {0, "externe"},
         {1, "fin"}}},
   };
   for (const auto& c : cases) {
@@ -226,6 +226,93 @@ TEST(BodyParser, Quotations) {
   TEnrContDisc m = Body("<div class=\"quote\"><img src=\"http://x.test/q.jpg\" /></div>");
   EXPECT_EQ(LinkTexts(m), Strs{"http://x.test/q.jpg"});
   EXPECT_TRUE(m.Images.empty());
+}
+
+// Where quotations open and close, one inside another or among other
+// divisions, and what their headers show.
+TEST(BodyParser, QuotationsEndAtTheirOwnDivisionEnd) {
+  const std::string head = "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
+  const std::string q = "<div class=\"quote\">";
+  const std::string dec = " le d\xE9" "cembre 1, 2007, 10:00:00</a></div>";
+  struct Case {
+    const char* name;
+    std::string body;
+    Segs want;
+  };
+  const Case cases[] = {
+      {"outer text on both sides of the inner quotation",
+       head + "Citation de: A" + dec + q + "avant<br />encore " + head + "Citation de: B" + dec + q +
+           "interne</div>apr\xE8s<br />fin du A</div>moi",
+       {{0, "A le 01/12/2007 10:00:00 :"},
+        {0, "avant"},
+        {0, "encore"},
+        {0, "B le 01/12/2007 10:00:00 :"},
+        {0, "interne"},
+        {0, "apr\xE8s"},
+        {0, "fin du A"},
+        {1, "moi"}}},
+      {"three deep, each level closed in turn",
+       q + "un" + q + "deux" + q + "trois</div>deux bis</div>un bis</div>moi</div>encore moi",
+       {{0, "un"}, {0, "deux"}, {0, "trois"}, {0, "deux bis"}, {0, "un bis"}, {1, "moi"}, {1, "encore moi"}}},
+      {"inner quotation without header", q + "a " + q + "b</div>c</div>d", {{0, "a "}, {0, "b"}, {0, "c"}, {1, "d"}}},
+      {"other divisions inside a quotation do not close it",
+       q + "a<div align=\"center\">b</div>c<div>d</div>e</div>f",
+       {{0, "a<div align=\"center\">b"}, {0, "c<div>d"}, {0, "e"}, {1, "f"}}},
+      {"other divisions around a quotation", "<div style=\"x\">a" + q + "b</div>c</div>d",
+       {{1, "<div style=\"x\">a"}, {0, "b"}, {1, "c"}, {1, "d"}}},
+      {"a word that only starts like a division opens none", q + "a<divider>b</div>c",
+       {{0, "a<divider>b"}, {1, "c"}}},
+      {"more division ends than openings", q + "x</div></div></div>y", {{0, "x"}, {1, "y"}}},
+      {"quotation never closed", "moi " + q + "x<br />y", {{1, "moi "}, {0, "x"}, {0, "y"}}},
+      {"own text between two quotations, in front of the second marker",
+       q + "x</div>Apr\xE8s" + q + "y</div>z", {{0, "x"}, {1, "Apr\xE8s"}, {0, "y"}, {1, "z"}}},
+      {"text in front of an inner marker is quoted", q + "x</div>" + q + "y</div>dedans" + q + "z</div></div>fin",
+       {{0, "x"}, {0, "y"}, {1, "dedans"}, {0, "z"}, {1, "fin"}}},
+      {"header author loses its markup, a lone < stays",
+       head + "Citation de: Paul <3</a></div>" + q + "x</div>", {{0, "Paul <3 :"}, {0, "x"}}},
+      {"header author with markup before the date", head + "Citation de: <b>Paul</b>" + dec + q + "x</div>",
+       {{0, "Paul le 01/12/2007 10:00:00 :"}, {0, "x"}}},
+      {"header without link", "<div class=\"quoteheader\">Citation de: Jo</div>" + q + "x</div>",
+       {{0, "Jo :"}, {0, "x"}}},
+      {"header inside a quotation after quoted text",
+       q + "a" + head + "Citation de: B</a></div>" + q + "b</div></div>c",
+       {{0, "a"}, {0, "B :"}, {0, "b"}, {1, "c"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Segments(Body(c.body)), c.want);
+  }
+}
+
+// Links and pictures on the lines the quotation markers cut or that changed
+// kind: offsets still point at their visible text, and only ordinary text
+// yields pictures from its ".jpg" links.
+TEST(BodyParser, LinksAroundQuotationMarkers) {
+  const std::string head = "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
+  const std::string q = "<div class=\"quote\">";
+  const std::string smiley = "<img src=\"" + kPref + "Smileys/default/wink.gif\" alt=\";)\" />";
+  TEnrContDisc m = Body("Vu <a href=\"http://a.test/\">ici</a>" + q + head + "Citation de: Paul</a></div>" + q +
+                        "<img src=\"http://x.test/in.jpg\" /></div>" + smiley + " <a href=\"http://b.test/o.jpg\">hors</a>" +
+                        "</div><img src=\"http://x.test/moi.jpg\" /> <a href=\"http://c.test/\">fin</a>");
+  EXPECT_EQ(Segments(m), (Segs{{1, "Vu ici"},
+                               {0, "Paul :"},
+                               {0, "http://x.test/in.jpg"},
+                               {0, " hors"},
+                               {1, "http://x.test/moi.jpg fin"}}));
+  EXPECT_EQ(LinkTexts(m), (Strs{"ici", "http://x.test/in.jpg", "hors", "fin", "http://x.test/moi.jpg"}));
+  // The outer quotation's ".jpg" link is quoted now: no picture of its own.
+  ASSERT_EQ(m.Images.size(), 1u);
+  EXPECT_EQ(m.Images[0].Url, "http://x.test/moi.jpg");
+
+  // Ordinary text kept in front of a marker, and the header whose markup
+  // went: what follows counts from the shorter line.
+  m = Body("<div class=\"quote\">x</div>Apr\xE8s <a href=\"http://d.test/p.jpg\">photo</a>" + q +
+           "<a href=\"http://e.test/\">e</a></div>" + head + "Citation de: Jo</a></div>" + q +
+           "<a href=\"http://f.test/\">f</a></div>");
+  EXPECT_EQ(Segments(m), (Segs{{0, "x"}, {1, "Apr\xE8s photo"}, {0, "e"}, {0, "Jo :"}, {0, "f"}}));
+  EXPECT_EQ(LinkTexts(m), (Strs{"photo", "e", "f"}));
+  ASSERT_EQ(m.Images.size(), 1u);
+  EXPECT_EQ(m.Images[0].Label, "p.jpg");
 }
 
 TEST(BodyParser, ReplaceFirstTagOneCallAtATime) {

@@ -136,7 +136,18 @@ void ExpectTopicRead(const TGenTopic& topic, const std::string& file, const std:
   }
 }
 
+// A quotation header inside an open quotation block.
+bool HoldsNestedQuotation(const std::string& html) {
+  const std::string quote = "<div class=\"quote\">";
+  for (std::size_t open = html.find(quote); open != std::string::npos; open = html.find(quote, open + 1)) {
+    const std::size_t inner = html.find("<div class=\"quoteheader\">", open);
+    if (inner != std::string::npos && inner < html.find("</div>", open)) return true;
+  }
+  return false;
+}
+
 TEST(ForumGenRoundTrip, TopicParserReadsEveryGeneratedMessage) {
+  int nested = 0;
   for (const std::uint32_t seed : {1u, 3u, 99u, 4242u, 31337u}) {
     SCOPED_TRACE(seed);
     TGenTopicOptions o;
@@ -146,7 +157,9 @@ TEST(ForumGenRoundTrip, TopicParserReadsEveryGeneratedMessage) {
     o.PicPrefix = kPref + "pics/";
     const TGenTopic topic = GenerateTopic(o);
     ExpectTopicRead(topic, TopicFile(topic, kPref, 4321, 40), kPref, 40);
+    for (const TGenMessage& m : topic.Messages) nested += HoldsNestedQuotation(m.BodyHtml);
   }
+  EXPECT_GT(nested, 0);  // quotations inside quotations were read back too
 }
 
 TEST(ForumGenRoundTrip, TopicBehindABoardDiscussionMatchesItsEntry) {

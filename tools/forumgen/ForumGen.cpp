@@ -313,11 +313,10 @@ class TBodyMaker final {
 
   // A paragraph of n lines; at the top it reads as ordinary text. Only its
   // first and last lines are never empty (the reader drops a blank last one).
-  void Paragraph(std::uint8_t kind, int n, const std::string& shownPrefix = {}) {
+  void Paragraph(std::uint8_t kind, int n) {
     for (int i = 0; i < n; ++i) {
       if (i > 0) Html += "<br />";
       TLine line;
-      line.Shown = i == 0 ? shownPrefix : std::string();
       const bool blank = i > 0 && i + 1 < n && Rnd.Chance(12);
       if (!blank) FillLine(kind, line);
       Html += line.Html;
@@ -345,14 +344,11 @@ class TBodyMaker final {
     }
     Html += "</div><div class=\"quote\">";
     if (allowNested && Rnd.Chance(30)) {
-      // The reader sees the outer block's own text as ordinary lines, the
-      // first one still carrying the opening of the block.
-      const std::string opening = "<div class=\"quote\">";
+      // The outer block's own text, before and after the inner one, is
+      // quoted text too.
       if (Rnd.Chance(60)) {
         const int lines = Rnd.Range(1, 2);
-        Paragraph(kTextPlain, lines, opening);
-      } else {
-        EmitRaw(kTextPlain, opening);
+        Paragraph(kTextQuote, lines);
       }
       const TGenAuthor& inner = Rnd.Pick(kMembers);
       const int back = Rnd.Range(3600, 20 * 86400);
@@ -360,7 +356,7 @@ class TBodyMaker final {
       Quote(inner, innerDate, quotedMsg - 1 - Rnd.Range(0, 5), false);
       if (Rnd.Chance(60)) {
         const int lines = Rnd.Range(1, 2);
-        Paragraph(kTextPlain, lines);
+        Paragraph(kTextQuote, lines);
       }
     } else {
       const int lines = Rnd.Range(1, 3);
