@@ -97,8 +97,17 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   tvBonus->setMinimumWidth(241);
   tvBonus->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  pnResultat = new QWidget(spVert);
+  // The results are hidden inside a room of their own, which the splitter
+  // always shows: an empty list must not give the tree the whole window.
+  auto* room = new QWidget(spVert);
+  auto* roomLayout = new QVBoxLayout(room);
+  roomLayout->setContentsMargins(0, 0, 0, 0);
+  pnResultat = new QWidget(room);
   pnResultat->setObjectName(QStringLiteral("pnResultat"));
+  roomLayout->addWidget(pnResultat);
+  QSizePolicy keep = pnResultat->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  pnResultat->setSizePolicy(keep);
   auto* right = new QVBoxLayout(pnResultat);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);

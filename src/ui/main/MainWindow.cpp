@@ -117,7 +117,9 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   setMaximumWidth(kWidth);
   resize(kWidth, 640);
   PlaceWindow();
-  setWindowTitle(QString());  // set when a forum is shown
+  // No caption until a forum is shown. An empty one would be replaced by
+  // the program's name on X11; a blank one shows nothing.
+  setWindowTitle(QStringLiteral(" "));
 }
 
 TfmMainQFB::~TfmMainQFB() {

@@ -59,9 +59,13 @@ TEST_F(BonusWindowTest, APageThatCannotBeHadHidesTheResults) {
   for (QTreeWidgetItemIterator it(window_->Tree()); *it; ++it)
     if (BonusEntryOf(*it) == 3) dpreview = *it;
   ASSERT_NE(dpreview, nullptr);
+  window_->show();
+  const int treeWidth = window_->Tree()->width();
   window_->Tree()->setCurrentItem(dpreview);
+  QApplication::processEvents();
   EXPECT_EQ(window_->Results()->topLevelItemCount(), 0);
   EXPECT_FALSE(window_->ResultSide()->isVisibleTo(window_.get()));
+  EXPECT_EQ(window_->Tree()->width(), treeWidth) << "the tree took the room of the results";
   EXPECT_EQ(FirstHeading(), QStringLiteral("Nom (0)"));
 }
 
