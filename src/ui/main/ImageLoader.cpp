@@ -1,5 +1,8 @@
 #include "ui/main/ImageLoader.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -103,8 +106,8 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
   QImage picture = Wrap(std::move(decoded));
   if (s.Width != picture.width() || s.Height != picture.height())
     picture = picture.scaled(s.Width, s.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  else
-    picture = picture.copy();  // no tie to the decoder's buffer, which may be larger
+  // Three bytes a pixel: a long discussion holds thousands of thumbnails.
+  picture = picture.convertToFormat(QImage::Format_RGB888);
   Host_.Post(this, job.I, job.K, TPictureOutcome::Shown, std::move(picture), {});
 }
 
@@ -159,6 +162,10 @@ bool TImageLoaders::StopCurrent() {
 void TImageLoaders::StopAllAndWait() {
   for (auto& l : Loaders_) l->RequestStop();
   for (auto& l : Loaders_) l->wait();
+  {
+    std::lock_guard<std::mutex> lock(DoneMutex_);
+    Done_.clear();
+  }
   Loaders_.clear();
   Current_ = nullptr;
 }
@@ -171,28 +178,70 @@ bool TImageLoaders::Alive(TThreadRemplisSB* loader) const {
 
 void TImageLoaders::Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome,
                          QImage thumbnail, std::string errorText) {
-  // The loader may be gone when this runs: Deliver looks it up first.
-  QMetaObject::invokeMethod(
-      this,
-      [this, loader, i, k, outcome, thumbnail = std::move(thumbnail),
-       errorText = std::move(errorText)] { Deliver(loader, i, k, outcome, thumbnail, errorText); },
-      Qt::QueuedConnection);
+  bool queue = false;
+  {
+    std::lock_guard<std::mutex> lock(DoneMutex_);
+    Done_.push_back({loader, i, k, outcome, std::move(thumbnail), std::move(errorText)});
+    queue = !DrainQueued_;
+    DrainQueued_ = true;
+  }
+  if (queue) QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
-void TImageLoaders::Deliver(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome,
-                            const QImage& thumbnail, const std::string& errorText) {
+void TImageLoaders::Drain() {
+  // The workers may finish faster than pictures can be placed: the window
+  // gets its turn every few milliseconds.
+  constexpr qint64 kSliceMs = 8;
+  QElapsedTimer slice;
+  slice.start();
+  std::vector<TThreadRemplisSB*> stepped;
+  for (;;) {
+    TDone done;
+    {
+      std::lock_guard<std::mutex> lock(DoneMutex_);
+      if (Done_.empty()) {
+        DrainQueued_ = false;
+        break;
+      }
+      if (slice.elapsed() >= kSliceMs) {
+        QTimer::singleShot(0, this, [this] { Drain(); });
+        break;
+      }
+      done = std::move(Done_.front());
+      Done_.pop_front();
+    }
+    Deliver(done);
+  }
+  if (Current_ && Current_->Delivered > 0)
+    ShowProgress(Pictures_.Gauge(), kProgressStep, 0, Current_->Delivered, false);
+}
+
+void TImageLoaders::Deliver(TDone& done) {
+  TThreadRemplisSB* loader = done.Loader;
   if (!Alive(loader) || loader->StopRequested()) return;
   ++loader->Delivered;
-  if (loader == Current_)
-    ShowProgress(Pictures_.Gauge(), kProgressStep, 0, loader->Delivered, false);
-  if (!errorText.empty()) Pictures_.ReportError(errorText);
+  if (!done.ErrorText.empty()) Pictures_.ReportError(done.ErrorText);
   TPanelContent* panel = loader->Panel;
   if (!panel || panel->Disc == nullptr || &panel->Disc->Messages != loader->Messages) return;
-  Pictures_.PlacePicture(panel, i, k, outcome, thumbnail);
-  if (AfterPictureStep) AfterPictureStep(i, k);
+  Pictures_.PlacePicture(panel, done.I, done.K, done.Outcome, done.Thumbnail);
+  if (AfterPictureStep) AfterPictureStep(done.I, done.K);
+}
+
+bool TImageLoaders::Pending(TThreadRemplisSB* loader, bool forget) {
+  std::lock_guard<std::mutex> lock(DoneMutex_);
+  const auto mine = [loader](const TDone& d) { return d.Loader == loader; };
+  if (!forget) return std::any_of(Done_.begin(), Done_.end(), mine);
+  Done_.erase(std::remove_if(Done_.begin(), Done_.end(), mine), Done_.end());
+  return false;
 }
 
 void TImageLoaders::Ended(TThreadRemplisSB* loader) {
+  // Its last pictures are placed first; a stopped loader's are dropped.
+  if (!loader->StopRequested() && Pending(loader, false)) {
+    QTimer::singleShot(1, this, [this, loader] { Ended(loader); });
+    return;
+  }
+  Pending(loader, true);  // no later loader at the same address gets them
   if (Current_ == loader) {
     Current_ = nullptr;
     if (!loader->StopRequested()) ShowProgress(Pictures_.Gauge(), kProgressHide, 0, 0, false);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,15 +123,29 @@ class TImageLoaders final : public QObject {
             std::string errorText);
 
  private:
+  struct TDone {
+    TThreadRemplisSB* Loader = nullptr;
+    int I = 0, K = 0;
+    TPictureOutcome Outcome = TPictureOutcome::Failed;
+    QImage Thumbnail;
+    std::string ErrorText;
+  };
   void Launch(std::unique_ptr<TThreadRemplisSB> loader);
-  void Deliver(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome,
-               const QImage& thumbnail, const std::string& errorText);
+  // Places what the workers have finished, for a few milliseconds at a time.
+  void Drain();
+  void Deliver(TDone& done);
   void Ended(TThreadRemplisSB* loader);
+  // Whether finished pictures of loader wait to be placed; with forget, they
+  // are dropped instead.
+  bool Pending(TThreadRemplisSB* loader, bool forget);
   bool Alive(TThreadRemplisSB* loader) const;
 
   TDiscPictures& Pictures_;
   TThreadRemplisSB* Current_ = nullptr;
   std::vector<std::unique_ptr<TThreadRemplisSB>> Loaders_;
+  std::mutex DoneMutex_;
+  std::deque<TDone> Done_;      // under DoneMutex_
+  bool DrainQueued_ = false;    // under DoneMutex_
 };
 
 }  // namespace qfb
