@@ -49,6 +49,7 @@ int FirstNewMessage(const TEnrDisc& disc) {
 TSeenMark SeenOnLeaving(const TEnrDisc& disc) {
   TSeenMark m;
   m.Count = static_cast<std::int32_t>(disc.Messages.size());
+  m.Date = disc.LastDate;
   for (const auto& msg : disc.Messages) m.Date = std::max(m.Date, msg->PostDate);
   return m;
 }

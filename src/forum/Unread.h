@@ -28,7 +28,10 @@ bool IsNewMessage(const TEnrDisc& disc, const TEnrContDisc& message);
 // The first new message of the discussion (messages oldest first), or -1.
 int FirstNewMessage(const TEnrDisc& disc);
 
-// What leaving a discussion stores: its newest message and its size.
+// What leaving a discussion stores: its newest message and its size. The
+// date the board gave it counts too: a message the topic pages do not show
+// (or the samples of local mode, the same topic for every discussion) must
+// not leave it unread for ever.
 TSeenMark SeenOnLeaving(const TEnrDisc& disc);
 // Marking unread from message i on (from 0): the date just before it.
 TSeenMark UnreadFrom(const TEnrDisc& disc, int i);

@@ -119,6 +119,10 @@ TEST(UnreadTest, NewMessagesOfADiscussion) {
   auto none = Disc("2", kT);
   EXPECT_DOUBLE_EQ(UnreadFrom(*none, 0).Date, 0.0);
   EXPECT_EQ(SeenOnLeaving(*none).Count, 0);
+  // The board's date when it is later than any message the pages showed.
+  EXPECT_DOUBLE_EQ(SeenOnLeaving(*none).Date, kT);
+  d->LastDate = kT + kDay;
+  EXPECT_DOUBLE_EQ(SeenOnLeaving(*d).Date, kT + kDay);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void TfmMainQFB::MarkDiscussionRead() {
   TSeenMark mark{d->LastDate, d->NbMess};
   if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) {
     mark = SeenOnLeaving(*d);
-    mark.Date = std::max(mark.Date, d->LastDate);
+    mark.Date = std::max(mark.Date, Open_.Seen.Date);
     Open_.Seen = mark;
     Open_.Store = true;
   }

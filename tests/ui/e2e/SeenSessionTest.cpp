@@ -282,5 +282,41 @@ TEST_F(SeenSession, DamagedFileIsSetAsideOnceAndTheSettingsLeftAlone) {
   Quit(w);
 }
 
+// Local mode: the samples stand for every forum and discussion; marks are
+// kept by forum and topic all the same.
+TEST_F(SeenSession, LocalModeKeepsMarksOnTheSamples) {
+  test::WriteAll(dir_.file("local.txt"), "x");
+  fs::copy(QFB_LOCAL_SAMPLES, dir_.path() + "Local", fs::copy_options::recursive);
+  // The samples link to the forum at its own address.
+  test::WriteAll(dir_.file("QFB.ini"), "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) + "\r\n");
+  auto w = Start();
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(w->State().Online);
+  TForumPage& fp = w->ForumPage(kForum);
+  ASSERT_GE(fp.DiscModel->rowCount(), 2);
+  ASSERT_GE(fp.MessModel->rowCount(), 4);
+  ExpectNothingNew(*w);
+  const std::string first = w->CurrentDiscussion()->TopicId;
+
+  fp.MessGrid->selectRow(3);
+  MenuAction(fp.MessMenu, "Marquer comme non lu \xC3\xA0 partir d'ici")->trigger();
+  EXPECT_TRUE(Bold(fp.DiscModel, RowOf(*w, first)));
+  Choose(*w, w->State().Forums[kForum]->Discs[1]->TopicId);
+  Quit(w);
+
+  w = Start();
+  if (HasFatalFailure()) return;
+  TForumPage& again = w->ForumPage(kForum);
+  EXPECT_EQ(BoldRows(again.DiscModel), std::vector<int>{RowOf(*w, first)});
+  EXPECT_TRUE(NodeBold(*w));
+  Choose(*w, first);
+  EXPECT_EQ(again.CurrentMessRow(), 4);
+  Choose(*w, w->State().Forums[kForum]->Discs[1]->TopicId);  // read now
+  ExpectNothingNew(*w);
+  // The samples stay as they were.
+  EXPECT_TRUE(fs::exists(dir_.path() + "Local/Loc_Disc.htm"));
+  Quit(w);
+}
+
 }  // namespace
 }  // namespace qfb
