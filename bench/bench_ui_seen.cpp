@@ -2,7 +2,8 @@
 //  - a board of 5,000 discussions parsed and filled into its grid (then
 //    painted once), without marks and with the marks of the store applied
 //    (one query for the forum); the difference is what the marks cost;
-//  - the store's write when the user leaves a discussion of 5,000 messages.
+//  - the store's write when the user leaves a discussion of 5,000 messages;
+//  - the marks of a 150,000-discussion board: one query, applied to records.
 // Medians of the runs given (default 21), the two fills taking turns.
 //   bench_ui_seen [runs]
 #include <QApplication>
@@ -132,6 +133,29 @@ int main(int argc, char** argv) {
                 "(%zu writes)\n",
                 disc.Messages.size(), Median(writes),
                 *std::max_element(writes.begin(), writes.end()), writes.size());
+
+    // The largest board: the marks of 150,000 discussions, one query.
+    TEnrForum big("150k");
+    {
+      for (int i = 0; i < 150000; ++i) {
+        auto d = std::make_unique<TEnrDisc>();
+        d->TopicId = std::to_string(1000000 + i);
+        d->LastDate = 40000.0 + i / 100.0;
+        big.Discs.push_back(std::move(d));
+      }
+      const auto t0 = Clock::now();
+      for (size_t i = 0; i < big.Discs.size(); i += 2)
+        store.Mark(big.Code, big.Discs[i]->TopicId, {big.Discs[i]->LastDate, 1});
+      std::printf("150,000-discussion board: %zu marks written one by one in %.0f ms\n",
+                  big.Discs.size() / 2, Ms(t0, Clock::now()));
+    }
+    std::vector<double> bigApply;
+    for (int r = 0; r < 5; ++r) {
+      const auto t0 = Clock::now();
+      ApplySeenMarks(big, store.Marks(big.Code), 40000.0);
+      bigApply.push_back(Ms(t0, Clock::now()));
+    }
+    std::printf("  query and apply its marks: median %.1f ms (5 runs)\n", Median(bigApply));
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
