@@ -2,6 +2,7 @@
 // Forums, discussions and messages. A forum owns its discussions, which own
 // their messages, which own their texts, links and pictures.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ enum TDiscSortCol : int {
   kSortMessages = 3,
   kSortDate = 4,
 };
+
+// A discussion read to the end: nothing in it shows as new.
+inline constexpr TDateTime kReadToTheEnd = std::numeric_limits<TDateTime>::infinity();
 
 // One shown line of a message.
 struct TEnrTexte {
@@ -84,6 +88,8 @@ struct TEnrDisc {
   TColour TextColour = 0;
   std::int32_t NbMess = 0;
   TDateTime LastDate = 0;
+  // Messages after this date are new to the user (kept between sessions).
+  TDateTime ReadUpTo = kReadToTheEnd;
   std::vector<std::unique_ptr<TEnrContDisc>> Messages;
 };
 

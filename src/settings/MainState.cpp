@@ -33,6 +33,9 @@ TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
   std::error_code ec;
   fs::create_directories(CacheDir, ec);  // a failure shows later as failed downloads
   if (!files.Portable) fs::create_directories(ProgramDir, ec);  // for the settings at exit
+  const std::string dataDir = files.DataDir.empty() ? ProgramDir : files.DataDir;
+  if (!files.Portable) fs::create_directories(dataDir, ec);
+  Seen = std::make_unique<TSeenStore>(dataDir + kSeenFileName);
   Online = !fs::exists(ProgramDir + kLocalSwitchFile, ec);
   CacheAllowed = true;
 

@@ -13,6 +13,7 @@
 #include "forum/Records.h"
 #include "settings/BigIniFile.h"
 #include "settings/ProgramFiles.h"
+#include "settings/SeenStore.h"
 #include "text/TextTools.h"
 
 namespace qfb {
@@ -66,6 +67,8 @@ class TMainState final {
   std::string CacheDir;  // portable: ProgramDir + "Cache/"
   std::string LocalDir;  // portable: beside the cache folder, ProgramDir + "Local/"
   TEnrParam Params;
+  // What was read, kept between sessions (QFB.db in the data folder).
+  std::unique_ptr<TSeenStore> Seen;
 
  private:
   // A value from the file that could not be used as it stood: what is used

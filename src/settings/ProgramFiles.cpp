@@ -36,6 +36,7 @@ TProgramFiles FilesBeside(const std::string& dir) {
   f.ConfigDir = WithSlash(dir);
   f.CacheDir = f.ConfigDir + "Cache/";
   f.LocalDir = f.ConfigDir + "Local/";
+  f.DataDir = f.ConfigDir;
   return f;
 }
 
@@ -49,6 +50,7 @@ TProgramFiles ChooseProgramFiles(const TStartFacts& facts) {
 
   const std::string config = XdgBase(facts.XdgConfigHome, facts.Home, ".config/");
   const std::string cache = XdgBase(facts.XdgCacheHome, facts.Home, ".cache/");
+  const std::string data = XdgBase(facts.XdgDataHome, facts.Home, ".local/share/");
   // No home to write into: stay beside the executable, where writes fail
   // quietly as for any settings file that cannot be written.
   if (config.empty() || cache.empty()) return beside;
@@ -57,6 +59,8 @@ TProgramFiles ChooseProgramFiles(const TStartFacts& facts) {
   f.Portable = false;
   f.ConfigDir = config + "QFB/";
   f.CacheDir = cache + "QFB/";
+  // Without a data folder what was read stays beside the settings.
+  f.DataDir = data.empty() ? f.ConfigDir : data + "QFB/";
   f.LocalDir = facts.SamplesInstalled
                    ? WithSlash(fs::path(beside.ConfigDir + kInstalledSamples).lexically_normal().string())
                    : beside.LocalDir;
@@ -80,6 +84,7 @@ TStartFacts GatherStartFacts(const std::string& exeDir) {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) facts.Home = pw->pw_dir;
   facts.XdgConfigHome = env("XDG_CONFIG_HOME");
   facts.XdgCacheHome = env("XDG_CACHE_HOME");
+  facts.XdgDataHome = env("XDG_DATA_HOME");
   return facts;
 }
 

@@ -11,6 +11,7 @@ struct TProgramFiles {
   std::string ConfigDir;  // QFB.ini and local.txt; ends with '/'
   std::string CacheDir;   // downloaded pages and pictures; ends with '/'
   std::string LocalDir;   // the samples of local mode; ends with '/'
+  std::string DataDir;    // what was read, kept between sessions; ends with '/'
 };
 
 // What the start-up decision looks at.
@@ -23,6 +24,7 @@ struct TStartFacts {
   std::string Home;              // the user's home folder
   std::string XdgConfigHome;     // as set in the environment, maybe empty
   std::string XdgCacheHome;
+  std::string XdgDataHome;
 };
 
 // The installed samples, relative to the executable's folder.

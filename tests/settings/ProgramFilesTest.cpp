@@ -24,11 +24,13 @@ struct Case {
   const char* config;
   const char* cache;
   const char* local;
+  const char* data;
 };
 
 TStartFacts Facts(const char* exeDir, bool writable, bool ini, bool samplesBeside,
                   bool samplesInstalled, const char* home = "/home/ana",
-                  const char* xdgConfig = "", const char* xdgCache = "") {
+                  const char* xdgConfig = "", const char* xdgCache = "",
+                  const char* xdgData = "") {
   TStartFacts f;
   f.ExeDir = exeDir;
   f.ExeDirWritable = writable;
@@ -38,6 +40,7 @@ TStartFacts Facts(const char* exeDir, bool writable, bool ini, bool samplesBesid
   f.Home = home;
   f.XdgConfigHome = xdgConfig;
   f.XdgCacheHome = xdgCache;
+  f.XdgDataHome = xdgData;
   return f;
 }
 
@@ -45,37 +48,40 @@ TEST(ProgramFilesTest, PortableOrInstalledByTheExecutablesFolder) {
   const Case cases[] = {
       {"build folder: writable, samples copied beside",
        Facts("/src/qfb/build/bin", true, false, true, false), true, "/src/qfb/build/bin/",
-       "/src/qfb/build/bin/Cache/", "/src/qfb/build/bin/Local/"},
+       "/src/qfb/build/bin/Cache/", "/src/qfb/build/bin/Local/", "/src/qfb/build/bin/"},
       {"read-only folder that already keeps QFB.ini stays portable",
        Facts("/opt/qfb/", false, true, true, false), true, "/opt/qfb/", "/opt/qfb/Cache/",
-       "/opt/qfb/Local/"},
+       "/opt/qfb/Local/", "/opt/qfb/"},
       {"installed under /usr",
        Facts("/usr/bin", false, false, false, true), false, "/home/ana/.config/QFB/",
-       "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/"},
+       "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/", "/home/ana/.local/share/QFB/"},
       {"XDG folders from the environment",
-       Facts("/usr/local/bin/", false, false, false, true, "/home/ana", "/cfg", "/var/c/"),
-       false, "/cfg/QFB/", "/var/c/QFB/", "/usr/local/share/qfb/Local/"},
+       Facts("/usr/local/bin/", false, false, false, true, "/home/ana", "/cfg", "/var/c/", "/d"),
+       false, "/cfg/QFB/", "/var/c/QFB/", "/usr/local/share/qfb/Local/", "/d/QFB/"},
       {"relative XDG folders are ignored",
-       Facts("/usr/bin", false, false, false, true, "/home/ana", "cfg", "./c"), false,
-       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/"},
+       Facts("/usr/bin", false, false, false, true, "/home/ana", "cfg", "./c", "d/"), false,
+       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/", "/home/ana/.local/share/QFB/"},
       {"root may write into /usr/bin: still an installation",
        Facts("/usr/bin", true, false, false, true, "/root"), false, "/root/.config/QFB/",
-       "/root/.cache/QFB/", "/usr/share/qfb/Local/"},
+       "/root/.cache/QFB/", "/usr/share/qfb/Local/", "/root/.local/share/QFB/"},
       {"installed into the user's own prefix",
        Facts("/home/ana/.local/bin", true, false, false, true), false,
-       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/home/ana/.local/share/qfb/Local/"},
+       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/home/ana/.local/share/qfb/Local/", "/home/ana/.local/share/QFB/"},
       {"QFB.ini beside an installed reader keeps it portable",
        Facts("/usr/bin", true, true, false, true), true, "/usr/bin/", "/usr/bin/Cache/",
-       "/usr/bin/Local/"},
+       "/usr/bin/Local/", "/usr/bin/"},
       {"read-only copy without installed samples: samples still beside",
        Facts("/mnt/cd/qfb", false, false, true, false), false, "/home/ana/.config/QFB/",
-       "/home/ana/.cache/QFB/", "/mnt/cd/qfb/Local/"},
+       "/home/ana/.cache/QFB/", "/mnt/cd/qfb/Local/", "/home/ana/.local/share/QFB/"},
       {"no home and no XDG folders: nowhere else to go",
        Facts("/usr/bin", false, false, false, true, ""), true, "/usr/bin/", "/usr/bin/Cache/",
-       "/usr/bin/Local/"},
+       "/usr/bin/Local/", "/usr/bin/"},
       {"no home, but both XDG folders set",
        Facts("/usr/bin", false, false, false, true, "", "/x/cfg", "/x/cache"), false,
-       "/x/cfg/QFB/", "/x/cache/QFB/", "/usr/share/qfb/Local/"},
+       "/x/cfg/QFB/", "/x/cache/QFB/", "/usr/share/qfb/Local/", "/x/cfg/QFB/"},
+      {"no home, all three XDG folders set",
+       Facts("/usr/bin", false, false, false, true, "", "/x/cfg", "/x/cache", "/x/data/"), false,
+       "/x/cfg/QFB/", "/x/cache/QFB/", "/usr/share/qfb/Local/", "/x/data/QFB/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +90,7 @@ TEST(ProgramFilesTest, PortableOrInstalledByTheExecutablesFolder) {
     EXPECT_EQ(f.ConfigDir, c.config);
     EXPECT_EQ(f.CacheDir, c.cache);
     EXPECT_EQ(f.LocalDir, c.local);
+    EXPECT_EQ(f.DataDir, c.data);
   }
 }
 
@@ -111,6 +118,7 @@ TEST(ProgramFilesTest, FactsReadFromTheFolderAndTheEnvironment) {
   ScopedEnv home("HOME", "/home/someone");
   ScopedEnv config("XDG_CONFIG_HOME", prefix.file("cfg"));
   ScopedEnv cache("XDG_CACHE_HOME", "");
+  ScopedEnv data("XDG_DATA_HOME", prefix.file("data"));
 
   TStartFacts f = GatherStartFacts(prefix.file("bin"));
   EXPECT_EQ(f.ExeDir, prefix.file("bin/"));
@@ -120,9 +128,11 @@ TEST(ProgramFilesTest, FactsReadFromTheFolderAndTheEnvironment) {
   EXPECT_EQ(f.Home, "/home/someone");
   EXPECT_EQ(f.XdgConfigHome, prefix.file("cfg"));
   EXPECT_EQ(f.XdgCacheHome, "");
+  EXPECT_EQ(f.XdgDataHome, prefix.file("data"));
   const TProgramFiles installed = ChooseProgramFiles(f);
   EXPECT_FALSE(installed.Portable);
   EXPECT_EQ(installed.LocalDir, prefix.file("share/qfb/Local/"));
+  EXPECT_EQ(installed.DataDir, prefix.file("data/QFB/"));
 
   WriteAll(prefix.file("bin/") + kIniFileName, "");
   fs::create_directories(prefix.file("bin/Local"));
@@ -142,17 +152,22 @@ TEST(ProgramFilesTest, MainStateUsesTheChosenFolders) {
   files.ConfigDir = home.file("config/QFB/");
   files.CacheDir = home.file("cache/QFB/");
   files.LocalDir = home.file("share/qfb/Local/");
+  files.DataDir = home.file("data/QFB/");
   {
     TMainState state(files);
     EXPECT_TRUE(state.Online);
     EXPECT_EQ(state.CacheDir, files.CacheDir);
     EXPECT_EQ(state.LocalDir, files.LocalDir);
     EXPECT_TRUE(fs::is_directory(files.CacheDir));
+    ASSERT_TRUE(state.Seen->IsOpen());
+    EXPECT_EQ(state.Seen->Path(), files.DataDir + kSeenFileName);
     state.SaveAtExit(2);
   }
   EXPECT_NE(test::ReadAll(files.ConfigDir + kIniFileName).find("nNumForum=2"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(files.CacheDir + kIniFileName));
+  EXPECT_TRUE(fs::exists(files.DataDir + kSeenFileName));
+  EXPECT_FALSE(fs::exists(files.ConfigDir + kSeenFileName));
 
   WriteAll(files.ConfigDir + kLocalSwitchFile, "x");
   TMainState local(files);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "demo-forum/DemoLive.h"
 #include "demo-forum/DemoPictures.h"
 #include "forum/Catalogue.h"
 #include "text/TextTools.h"
@@ -115,7 +116,9 @@ bool ParseFaultMode(const std::string& name, TFaultMode& mode) {
 }
 
 DemoForum::DemoForum(TDemoOptions options)
-    : options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {
+    : options_(std::move(options)),
+      server_(std::make_unique<httplib::Server>()),
+      live_(std::make_unique<DemoLive>(*this)) {
   // Drip and endless answers hold a thread each for as long as they last.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   // An idle kept-alive connection holds up stop() for this long.
@@ -225,7 +228,13 @@ std::shared_ptr<const TDemoBoard> DemoForum::Board(int forumIndex) {
   return slot;
 }
 
+void DemoForum::ReplaceBoard(int forumIndex, std::shared_ptr<const TDemoBoard> board) {
+  std::lock_guard<std::mutex> lock(boardsMutex_);
+  boards_[forumIndex] = std::move(board);
+}
+
 std::shared_ptr<const gen::TGenTopic> DemoForum::Topic(int topicId) {
+  if (auto grown = live_->Topic(topicId)) return grown;
   const auto board = Board(topicId / kTopicIdBlock - 1);
   if (!board) return nullptr;
   const auto disc = board->DiscOfTopic.find(topicId);
@@ -310,6 +319,7 @@ const TFaultRule* DemoForum::FaultFor(const std::string& path) const {
 // ---------------------------------------------------------------- answers
 
 void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
+  if (live_->Handle(req, res)) return;
   const TFaultRule* rule = FaultFor(req.path);
   if (rule == nullptr) {
     TDemoAnswer a = Answer(req.path);

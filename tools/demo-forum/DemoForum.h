@@ -24,6 +24,8 @@ struct Response;
 
 namespace qfb::demo {
 
+class DemoLive;
+
 enum class TFaultMode {
   Drip,         // the answer a few bytes at a time, ~100 ms apart
   Cut,          // the full Content-Length announced, half the body sent, closed
@@ -106,6 +108,10 @@ class DemoForum final {
   // The topic behind a discussion; null when no board lists that number.
   std::shared_ptr<const gen::TGenTopic> Topic(int topicId);
 
+  // The board with its new state (DemoLive adds messages while serving).
+  void ReplaceBoard(int forumIndex, std::shared_ptr<const TDemoBoard> board);
+  DemoLive& Live() { return *live_; }
+
   // What a path answers, faults left aside.
   TDemoAnswer Answer(const std::string& path);
   // The rule for a path, or null.
@@ -117,6 +123,7 @@ class DemoForum final {
   std::thread thread_;
   int port_ = -1;
   std::atomic<bool> stopping_{false};
+  std::unique_ptr<DemoLive> live_;
 
   std::mutex boardsMutex_;
   std::map<int, std::shared_ptr<const TDemoBoard>> boards_;

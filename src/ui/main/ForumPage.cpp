@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "forum/DiscSort.h"
+#include "forum/Unread.h"
 #include "settings/MainState.h"
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
@@ -54,6 +56,7 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
   MessModel = new TMessModel(linkPictures, MessGrid);
   SetupGrid(true);
   SetupGrid(false);
+  BuildMenus();
 
   MessPanel = new TMessagePanel(this, state);
   auto* bar = new TSplitterBar(Panel, MessPanel, this);
@@ -129,6 +132,25 @@ void TForumPage::SetupGrid(bool discGrid) {
   }
 }
 
+void TForumPage::BuildMenus() {
+  DiscMenu = new QMenu(DiscGrid);
+  connect(DiscMenu->addAction(QStringLiteral("Marquer comme lu")), &QAction::triggered, this,
+          [this] { emit MarkReadAsked(); });
+  connect(DiscMenu->addAction(QStringLiteral("Marquer le forum comme lu")), &QAction::triggered,
+          this, [this] { emit MarkForumReadAsked(); });
+  MessMenu = new QMenu(MessGrid);
+  connect(MessMenu->addAction(QStringLiteral("Marquer comme non lu \u00e0 partir d'ici")),
+          &QAction::triggered, this, [this] { emit MarkUnreadFromAsked(CurrentMessRow()); });
+  // The press that opens the menu has made the row under the pointer current.
+  for (QTableView* g : {DiscGrid, MessGrid}) {
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& at) {
+      if (!g->indexAt(at).isValid()) return;
+      (g == DiscGrid ? DiscMenu : MessMenu)->popup(g->viewport()->mapToGlobal(at));
+    });
+  }
+}
+
 int TForumPage::DateColumnWidth() const {
   // 90 pixels hold a date and time in the 7-point font on the original
   // platform; wider fonts get what the text needs.
@@ -198,9 +220,12 @@ void TForumPage::FillDiscussionGrid() {
   DiscModel->SetRowCount(static_cast<int>(Forum_.Discs.size()));
   --DiscBusy;
   const QFontMetrics fm(DiscGrid->font());
+  QFont bold = DiscGrid->font();
+  bold.setBold(true);
+  const QFontMetrics fmBold(bold);  // unread titles
   int t = 0, a = 0;
   for (const auto& d : Forum_.Discs) {
-    t = std::max(t, fm.horizontalAdvance(ToQ(d->Title)));
+    t = std::max(t, (HasUnread(*d) ? fmBold : fm).horizontalAdvance(ToQ(d->Title)));
     a = std::max(a, fm.horizontalAdvance(ToQ(d->Author)));
   }
   const int pad = TextPadding(DiscGrid);

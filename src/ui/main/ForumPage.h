@@ -9,6 +9,7 @@
 
 #include "forum/Records.h"
 
+class QMenu;
 class QTableView;
 
 namespace qfb {
@@ -56,13 +57,22 @@ class TForumPage final : public QWidget {
   void ScrollToMessage(int oldRow, int newRow);
   void SplitterMoved();
   int DateColumnWidth() const;
+  // The context menus of the two grids, built once.
+  QMenu* DiscMenu = nullptr;
+  QMenu* MessMenu = nullptr;
 
  signals:
   void DiscussionChanged(int oldRow, int newRow);
   void SortRequested(int column);
+  // The grids' context menus: the current discussion, the whole forum, the
+  // current message and those after it.
+  void MarkReadAsked();
+  void MarkForumReadAsked();
+  void MarkUnreadFromAsked(int messRow);
 
  private:
   void SetupGrid(bool discGrid);
+  void BuildMenus();
   void SetCurrentRow(QTableView* grid, int& busy, int row);
 
   int Index_;

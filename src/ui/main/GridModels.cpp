@@ -1,9 +1,21 @@
 #include "ui/main/GridModels.h"
 
+#include "forum/Unread.h"
 #include "ui/common/QtText.h"
 #include "ui/common/UiColours.h"
 
 namespace qfb {
+
+namespace {
+
+// Only the weight: the view's own font gives the rest.
+QFont BoldTitle() {
+  QFont f;
+  f.setBold(true);
+  return f;
+}
+
+}  // namespace
 
 TDiscModel::TDiscModel(TEnrForum* forum, QObject* parent)
     : QAbstractTableModel(parent), Forum_(forum) {}
@@ -35,6 +47,7 @@ QVariant TDiscModel::data(const QModelIndex& index, int role) const {
       return ToQColor(DayColour(d->LastDate));
     case Qt::FontRole:
       if (index.column() == 3) return DateFont_;
+      if (index.column() == 0 && HasUnread(*d)) return BoldTitle();
       break;
     case Qt::TextAlignmentRole:
       if (index.column() == 2) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -96,6 +109,7 @@ QVariant TMessModel::data(const QModelIndex& index, int role) const {
       return ToQColor(DayColour(m->PostDate));
     case Qt::FontRole:
       if (index.column() == 3) return DateFont_;
+      if (index.column() == 0 && Disc_ && IsNewMessage(*Disc_, *m)) return BoldTitle();
       break;
     case Qt::ToolTipRole:
       if (index.column() == 0) return QStringLiteral("<SG>%1</SG/>").arg(ToQ(m->Title));
@@ -123,6 +137,10 @@ void TMessModel::SetDiscussion(TEnrDisc* disc, int rows) {
   Disc_ = disc;
   Rows_ = rows;
   endResetModel();
+}
+
+void TMessModel::Reload() {
+  if (Rows_ > 0) emit dataChanged(index(0, 0), index(Rows_ - 1, 3));
 }
 
 void TMessModel::SetTitleHeading(const QString& text) {

@@ -65,6 +65,7 @@ class TMessModel final : public QAbstractTableModel {
 
   void SetDiscussion(TEnrDisc* disc, int rows);
   void SetTitleHeading(const QString& text);
+  void Reload();
   TEnrDisc* Discussion() const { return Disc_; }
   const TEnrContDisc* Message(int row) const;
   void SetDateFont(const QFont& f) { DateFont_ = f; }

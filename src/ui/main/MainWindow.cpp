@@ -123,6 +123,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
 }
 
 TfmMainQFB::~TfmMainQFB() {
+  LeaveDiscussion();  // a window closed without its Quit button
   Pictures_->StopAllAndWait();  // no picture step once the panels go
   // Hidden while the members live: hiding the grids asks their models, which
   // read LinkPictures_.
@@ -288,6 +289,9 @@ void TfmMainQFB::BuildForumPage(int i) {
   connect(page, &TForumPage::DiscussionChanged, this,
           [this](int oldRow, int newRow) { OpenDiscussion(oldRow, newRow); });
   connect(page, &TForumPage::SortRequested, this, [this](int column) { SortByColumn(column); });
+  connect(page, &TForumPage::MarkReadAsked, this, [this] { MarkDiscussionRead(); });
+  connect(page, &TForumPage::MarkForumReadAsked, this, [this] { MarkForumRead(); });
+  connect(page, &TForumPage::MarkUnreadFromAsked, this, [this](int row) { MarkUnreadFrom(row); });
   connect(page->MessPanel, &TMessagePanel::LinkClicked, this,
           [](const std::string& url) { OpenAddress(url); });
   connect(page->MessPanel, &TMessagePanel::PictureLinkClicked, this,
@@ -330,6 +334,12 @@ void TfmMainQFB::FirstActivation() {
                                        "\u00eatre lus : les r\u00e9glages par d\u00e9faut sont "
                                        "utilis\u00e9s et ne seront pas enregistr\u00e9s.")
                             .arg(ToQ(State_->IniFile->FileName())));
+  if (!State_->Seen->SetAsideAs().empty())
+    TDialogs::ShowError(this, QStringLiteral("Attention"),
+                        QStringLiteral("Le fichier des discussions lues \u00ab %1 \u00bb \u00e9tait "
+                                       "endommag\u00e9 : il a \u00e9t\u00e9 mis de c\u00f4t\u00e9 sous le "
+                                       "nom \u00ab %2 \u00bb et un nouveau a \u00e9t\u00e9 commenc\u00e9.")
+                            .arg(ToQ(State_->Seen->Path()), ToQ(State_->Seen->SetAsideAs())));
   const int n = State_->StoredForumIndex();
   QTreeWidgetItem* chosen = nullptr;
   QTreeWidgetItem* second = nullptr;
@@ -345,6 +355,7 @@ void TfmMainQFB::FirstActivation() {
 }
 
 void TfmMainQFB::closeEvent(QCloseEvent* e) {
+  LeaveDiscussion();
   Pictures_->StopLoader();
   if (State_->Online) ClearCache(State_->CacheDir);
   QMainWindow::closeEvent(e);

@@ -111,6 +111,17 @@ class TfmMainQFB final : public QMainWindow {
   // nothing to copy.
   std::string BuildCopyText();
 
+  // What was read, kept between sessions (MainWindowSeen.cpp).
+  // After a board parse: the forum's marks, in one query.
+  void ApplySeen(int forumIndex);
+  // Stores what the user saw of the discussion open until now.
+  void LeaveDiscussion();
+  void MarkDiscussionRead();      // the current discussion
+  void MarkForumRead();           // the current forum
+  void MarkUnreadFrom(int messRow);  // from 1, in the open discussion
+  // Bold titles, new-message marks and the forum's node, as the records say.
+  void ShowSeen(int forumIndex);
+
   // The current discussion of the current forum, or null.
   TEnrDisc* CurrentDiscussion();
   // Last result of FetchPage, for tests.
@@ -149,6 +160,18 @@ class TfmMainQFB final : public QMainWindow {
   void SearchMessagesStep(bool forward);
   void ShowTextMatch(QWidget* textBox, int start, int length);
 
+  // The discussion on show, what leaving it stores, and whether it does
+  // (not after the user marked part of it unread).
+  struct TOpenDiscussion {
+    int Forum = -1;
+    std::string TopicId;
+    TSeenMark Seen;
+    bool Store = false;
+  };
+  void NoteOpened(const TEnrDisc& disc);
+  QTreeWidgetItem* ForumNode(int forumIndex) const;
+
+  TOpenDiscussion Open_;
   std::unique_ptr<TMainState> State_;
   std::array<TForumPage*, kForumCount> ForumPages_{};
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind

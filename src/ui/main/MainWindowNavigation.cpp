@@ -13,12 +13,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "ui/main/MainWindow.h"
 #include "forum/BoardParser.h"
 #include "forum/DiscSort.h"
+#include "forum/Unread.h"
 #include "forum/TopicParser.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/QtText.h"
@@ -88,6 +90,7 @@ void TfmMainQFB::pcQFBChange() {
   State_->DiscSearchMemory.Reset();
   TForumPage& fp = *ForumPages_[f];
   TEnrForum& forum = *State_->Forums[f];
+  LeaveDiscussion();  // another forum, or this one again (refresh)
   if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
   StopImageLoader();
 
@@ -100,6 +103,7 @@ void TfmMainQFB::pcQFBChange() {
     fp.MessPanel->Clear();  // its blocks point at the records that go now
     const TBoardResult br =
         ParseBoard(forum, r.Path, State_->Params.PrefURL, State_->DiscAuthors, Clock);
+    if (br.Found) ApplySeen(f);
     if (br.Found) fp.FillDiscussionGrid();
     else fp.DiscModel->Reload();  // the records are gone; the page is hidden
     if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
@@ -112,6 +116,7 @@ void TfmMainQFB::pcQFBChange() {
                          .arg(ToQ(ForumName(f)))
                          .arg(static_cast<int>(forum.Discs.size())));
   }
+  ShowSeen(f);
   fp.Page->setVisible(visible);
   fp.MessPanel->setVisible(visible);
   setWindowTitle(QStringLiteral("QFB - News Lumivore - ") + (node ? node->text(0) : QString()));
@@ -139,6 +144,7 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   const int count = static_cast<int>(forum.Discs.size());
   if (newRow < 1 || newRow > count) return;
   TEnrDisc& d = *forum.Discs[newRow - 1];
+  LeaveDiscussion();
   State_->MessSearchMemory.Reset();
   if (oldRow > 0 && oldRow <= count && !forum.Discs[oldRow - 1]->Messages.empty()) {
     if (const TEnrContDisc* m = fp.MessModel->Message(fp.CurrentMessRow() - 1))
@@ -151,6 +157,7 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   bool visible = r.Code != kFetchFailed;
   if (r.Code != kFetchFailed) {
     if (LoadMessages(forum.Code, d, r.Path)) {
+      NoteOpened(d);
       SelectCurrentMessage(newRow - 1);
       if (r.Code == kFetchReady) {
         d.NbMess = static_cast<std::int32_t>(d.Messages.size());
@@ -172,8 +179,10 @@ void TfmMainQFB::SelectCurrentMessage(int discIndex) {
   TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   if (discIndex < 0 || discIndex >= static_cast<int>(forum.Discs.size())) return;
   const TEnrDisc& d = *forum.Discs[discIndex];
-  int n = 0;
-  if (!d.MessKey.empty()) {
+  // The first new message, in place of the one chosen last time.
+  const int firstNew = FirstNewMessage(d);
+  int n = std::max(0, firstNew);
+  if (firstNew < 0 && !d.MessKey.empty()) {
     for (size_t i = 0; i < d.Messages.size(); ++i)
       if (MessageKey(*d.Messages[i]) == d.MessKey) {
         n = static_cast<int>(i);

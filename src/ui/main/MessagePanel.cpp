@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "forum/Unread.h"
 #include "image/ImageGeometry.h"
 #include "net/FetchPage.h"
 #include "settings/MainState.h"
@@ -33,6 +34,14 @@ TMessagePanel::TMessagePanel(QWidget* page, const TMainState& state)
 }
 
 TPanelContent* TMessagePanel::Content() const { return qobject_cast<TPanelContent*>(widget()); }
+
+void TMessagePanel::UpdateNewMarks() {
+  const TEnrDisc* disc = Disc();
+  if (!disc) return;
+  for (int i = 0; i < static_cast<int>(disc->Messages.size()); ++i)
+    if (TPanelLabel* bar = Content()->TitleBar(i))
+      bar->SetNewMark(IsNewMessage(*disc, *disc->Messages[static_cast<size_t>(i)]));
+}
 
 int TMessagePanel::PageWidth() const { return parentWidget() ? parentWidget()->width() : width(); }
 
@@ -95,6 +104,7 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
     stTitre->setObjectName(QStringLiteral("stTitre%1").arg(i));
     stTitre->SetTag(i);
     stTitre->setGeometry(8, y - origin, W - 36, H);
+    stTitre->SetNewMark(IsNewMessage(disc, m));
     y += stTitre->height();
 
     TMessageTextBox* mmTexte = nullptr;

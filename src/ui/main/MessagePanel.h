@@ -24,6 +24,9 @@ class TMessagePanel final : public QScrollArea {
   void Build(TEnrDisc& disc, const std::string& forumCode, IProgressSink* gauge);
   void Clear();
   TPanelContent* Content() const;  // null when empty
+  // The title bars' marks of new messages, after the discussion's reading
+  // changed.
+  void UpdateNewMarks();
 
   void FillMessageText(TMessageTextBox* box, TEnrContDisc& message);
   void FitTextHeight(TMessageTextBox* box);

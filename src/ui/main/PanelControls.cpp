@@ -64,6 +64,19 @@ void TPanelLabel::paintEvent(QPaintEvent*) {
   p.setFont(Font_);
   p.setPen(TextColour_);
   p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Text_);
+  if (NewMark_) {
+    const int d = std::min(8, height() - 4);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE0, 0x60, 0x10));
+    p.drawEllipse(QRect(width() - d - 4, (height() - d) / 2, d, d));
+  }
+}
+
+void TPanelLabel::SetNewMark(bool on) {
+  if (on == NewMark_) return;
+  NewMark_ = on;
+  update();
 }
 
 TMessageTextBox::TMessageTextBox(QWidget* parent, int tag) : QWidget(parent), Tag_(tag) {

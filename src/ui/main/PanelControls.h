@@ -60,6 +60,9 @@ class TPanelLabel final : public QWidget {
   const QColor& Background() const { return Background_; }
   int Tag() const { return Tag_; }
   void SetTag(int tag) { Tag_ = tag; }
+  // A small mark at the right end: a message new to the user.
+  void SetNewMark(bool on);
+  bool NewMark() const { return NewMark_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -70,6 +73,7 @@ class TPanelLabel final : public QWidget {
   QColor TextColour_;
   QColor Background_;
   int Tag_ = 0;
+  bool NewMark_ = false;
 };
 
 // The read-only text of a message: one paragraph per segment, wrapped at the

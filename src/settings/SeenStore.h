@@ -1,0 +1,81 @@
+#pragma once
+// What the reader has seen, kept between sessions in an SQLite file: per
+// forum code and topic, the newest message date seen and how many messages
+// there were; per forum, the date up to which everything counted as read on
+// its first visit. Written only when asked (the user leaves a discussion or
+// marks something), one transaction per write.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "text/DateTime.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qfb {
+
+inline constexpr const char* kSeenFileName = "QFB.db";
+
+struct TSeenMark {
+  TDateTime Date = 0;       // the newest message seen
+  std::int32_t Count = 0;   // messages the discussion had then
+};
+
+// A forum's marks by topic id.
+using TSeenMarks = std::unordered_map<std::string, TSeenMark>;
+
+class TSeenStore final {
+ public:
+  // Opens the file, or starts one. A file that is not a database of ours,
+  // or is damaged, is renamed aside (path + ".damaged-YYYYMMDD-HHMMSS") and
+  // a new one started. When even that fails the store stays closed: reads
+  // find nothing and writes do nothing.
+  explicit TSeenStore(std::string path);
+  ~TSeenStore();
+  TSeenStore(const TSeenStore&) = delete;
+  TSeenStore& operator=(const TSeenStore&) = delete;
+
+  bool IsOpen() const { return Db_ != nullptr; }
+  const std::string& Path() const { return Path_; }
+  // Where a damaged file went at opening; empty when none was.
+  const std::string& SetAsideAs() const { return SetAside_; }
+
+  // The forum's first-visit date; none before its first visit.
+  std::optional<TDateTime> Baseline(const std::string& forum);
+  bool SetBaseline(const std::string& forum, TDateTime upTo);
+  // Every mark of the forum, in one query.
+  TSeenMarks Marks(const std::string& forum);
+  bool Mark(const std::string& forum, const std::string& topic, const TSeenMark& mark);
+  // Everything up to upTo is read: the baseline moves there and the
+  // discussions' own older marks go, so that none of them stays unread.
+  bool MarkForumRead(const std::string& forum, TDateTime upTo);
+
+ private:
+  enum class TOpen { Ok, Damaged, Failed };
+  TOpen TryOpen();
+  void Close();
+  bool Run(const char* sql);
+  bool Step(sqlite3_stmt* s);  // one statement to its end, then reset
+  bool Begin();
+  bool Commit(bool ok);
+  void SetAside();
+
+  std::string Path_;
+  std::string SetAside_;
+  sqlite3* Db_ = nullptr;
+  sqlite3_stmt* GetBaseline_ = nullptr;
+  sqlite3_stmt* PutBaseline_ = nullptr;
+  sqlite3_stmt* GetMarks_ = nullptr;
+  sqlite3_stmt* PutMark_ = nullptr;
+  sqlite3_stmt* DropOlder_ = nullptr;
+};
+
+// The name a damaged file is given: path + ".damaged-YYYYMMDD-HHMMSS" for
+// the local time t (seconds since the epoch).
+std::string DamagedName(const std::string& path, long long t);
+
+}  // namespace qfb

@@ -1,0 +1,112 @@
+// What was read: marks kept between sessions, bold titles, the menus that
+// mark discussions read or unread.
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <utility>
+
+#include "forum/Unread.h"
+#include "ui/main/ForumPage.h"
+#include "ui/main/GridModels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/MessagePanel.h"
+
+namespace qfb {
+
+namespace {
+
+TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
+  for (auto& d : forum.Discs)
+    if (d->TopicId == topicId) return d.get();
+  return nullptr;
+}
+
+}  // namespace
+
+void TfmMainQFB::ApplySeen(int forumIndex) {
+  TEnrForum& forum = *State_->Forums[forumIndex];
+  TSeenStore& store = *State_->Seen;
+  if (const auto fresh = ApplySeenMarks(forum, store.Marks(forum.Code), store.Baseline(forum.Code)))
+    store.SetBaseline(forum.Code, *fresh);
+}
+
+void TfmMainQFB::NoteOpened(const TEnrDisc& disc) {
+  Open_.Forum = State_->CurrentForum;
+  Open_.TopicId = disc.TopicId;
+  Open_.Seen = SeenOnLeaving(disc);
+  Open_.Store = true;
+}
+
+void TfmMainQFB::LeaveDiscussion() {
+  const TOpenDiscussion left = std::exchange(Open_, TOpenDiscussion{});
+  if (left.Forum < 0 || !left.Store) return;
+  TEnrForum& forum = *State_->Forums[left.Forum];
+  State_->Seen->Mark(forum.Code, left.TopicId, left.Seen);
+  if (TEnrDisc* d = DiscOfTopic(forum, left.TopicId)) d->ReadUpTo = left.Seen.Date;
+  ShowSeen(left.Forum);
+}
+
+void TfmMainQFB::MarkDiscussionRead() {
+  TEnrDisc* d = CurrentDiscussion();
+  if (!d) return;
+  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  TSeenMark mark{d->LastDate, d->NbMess};
+  if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) {
+    mark = SeenOnLeaving(*d);
+    mark.Date = std::max(mark.Date, Open_.Seen.Date);
+    Open_.Seen = mark;
+    Open_.Store = true;
+  }
+  State_->Seen->Mark(forum.Code, d->TopicId, mark);
+  d->ReadUpTo = mark.Date;
+  ShowSeen(State_->CurrentForum);
+}
+
+void TfmMainQFB::MarkForumRead() {
+  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  if (forum.Discs.empty()) return;
+  TDateTime upTo = 0;
+  for (const auto& d : forum.Discs) {
+    upTo = std::max(upTo, d->LastDate);
+    if (!d->Messages.empty()) upTo = std::max(upTo, d->Messages.back()->PostDate);
+  }
+  State_->Seen->MarkForumRead(forum.Code, upTo);
+  for (auto& d : forum.Discs) d->ReadUpTo = std::max(d->ReadUpTo, upTo);
+  if (Open_.Forum == State_->CurrentForum) Open_.Store = true;
+  ShowSeen(State_->CurrentForum);
+}
+
+void TfmMainQFB::MarkUnreadFrom(int messRow) {
+  TEnrDisc* d = CurrentDiscussion();
+  if (!d || messRow < 1 || messRow > static_cast<int>(d->Messages.size())) return;
+  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  const TSeenMark mark = UnreadFrom(*d, messRow - 1);
+  State_->Seen->Mark(forum.Code, d->TopicId, mark);
+  d->ReadUpTo = mark.Date;
+  // Leaving it now must not undo the mark.
+  if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) Open_.Store = false;
+  ShowSeen(State_->CurrentForum);
+}
+
+QTreeWidgetItem* TfmMainQFB::ForumNode(int forumIndex) const {
+  for (QTreeWidgetItemIterator it(tvQFB); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toInt() == forumIndex) return *it;
+  return nullptr;
+}
+
+void TfmMainQFB::ShowSeen(int forumIndex) {
+  TForumPage& fp = *ForumPages_[forumIndex];
+  fp.DiscModel->Reload();
+  fp.MessModel->Reload();
+  fp.MessPanel->UpdateNewMarks();
+  if (QTreeWidgetItem* node = ForumNode(forumIndex)) {
+    QFont f = node->font(0);
+    const bool bold = AnyUnread(*State_->Forums[forumIndex]);
+    if (f.bold() != bold) {
+      f.setBold(bold);
+      node->setFont(0, f);
+    }
+  }
+}
+
+}  // namespace qfb

@@ -1,0 +1,183 @@
+#include "settings/SeenStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace qfb {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+// The files a folder holds whose names begin with prefix.
+std::vector<std::string> FilesStarting(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(SeenStoreTest, MarksAndBaselinesKeptBetweenOpenings) {
+  TempDir dir;
+  const std::string path = dir.file(kSeenFileName);
+  {
+    TSeenStore store(path);
+    ASSERT_TRUE(store.IsOpen());
+    EXPECT_TRUE(store.SetAsideAs().empty());
+    EXPECT_FALSE(store.Baseline("22").has_value());
+    EXPECT_TRUE(store.Marks("22").empty());
+
+    EXPECT_TRUE(store.SetBaseline("22", 39500.5));
+    EXPECT_TRUE(store.Mark("22", "1000017", {39501.25, 12}));
+    EXPECT_TRUE(store.Mark("22", "1000017", {39502.75, 14}));  // the later visit wins
+    // Text that would break a statement pasted together stays text.
+    EXPECT_TRUE(store.Mark("22", "7'); DROP TABLE seen; --", {39000, 1}));
+    EXPECT_TRUE(store.Mark("4", "1000017", {39400, 3}));  // same topic id, other forum
+    // Written in WAL mode: the journal sits beside the file while it is open.
+    EXPECT_TRUE(fs::exists(path + "-wal"));
+  }
+  TSeenStore again(path);
+  ASSERT_TRUE(again.IsOpen());
+  ASSERT_TRUE(again.Baseline("22").has_value());
+  EXPECT_DOUBLE_EQ(*again.Baseline("22"), 39500.5);
+  EXPECT_FALSE(again.Baseline("4").has_value());
+  const TSeenMarks marks = again.Marks("22");
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_DOUBLE_EQ(marks.at("1000017").Date, 39502.75);
+  EXPECT_EQ(marks.at("1000017").Count, 14);
+  EXPECT_EQ(marks.at("7'); DROP TABLE seen; --").Count, 1);
+  ASSERT_EQ(again.Marks("4").size(), 1u);
+  EXPECT_EQ(again.Marks("4").at("1000017").Count, 3);
+}
+
+TEST(SeenStoreTest, ForumReadMovesTheBaselineAndDropsOlderMarksOnly) {
+  TempDir dir;
+  TSeenStore store(dir.file(kSeenFileName));
+  store.SetBaseline("22", 100);
+  store.Mark("22", "1", {50, 2});    // marked unread from a message long ago
+  store.Mark("22", "2", {150, 4});   // older than the new baseline
+  store.Mark("22", "3", {250, 6});   // newer: kept
+  store.Mark("9", "1", {10, 1});     // another forum: untouched
+  EXPECT_TRUE(store.MarkForumRead("22", 200));
+  EXPECT_DOUBLE_EQ(*store.Baseline("22"), 200);
+  const TSeenMarks marks = store.Marks("22");
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_DOUBLE_EQ(marks.at("3").Date, 250);
+  EXPECT_EQ(store.Marks("9").size(), 1u);
+  EXPECT_TRUE(store.MarkForumRead("5", 300));  // a forum never visited
+  EXPECT_DOUBLE_EQ(*store.Baseline("5"), 300);
+}
+
+// A file with a few thousand marks, so that its pages go past the header.
+std::string BigStoreBytes(const TempDir& dir) {
+  const std::string path = dir.file("big.db");
+  {
+    TSeenStore store(path);
+    for (int i = 0; i < 3000; ++i) store.Mark("22", std::to_string(1000000 + i), {40000.0 + i, i});
+  }
+  return ReadAll(path);
+}
+
+// A database file made by plain SQLite, as another program would make it.
+std::string DatabaseBytes(const TempDir& dir, const char* sql) {
+  const std::string path = dir.file("made.db");
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(db);
+  return ReadAll(path);
+}
+
+TEST(SeenStoreTest, DamagedFileSetAsideAndANewOneStarted) {
+  TempDir scratch;
+  const std::string big = BigStoreBytes(scratch);
+  ASSERT_GT(big.size(), 16384u);
+  std::string corrupt = big;
+  for (size_t i = 8192; i < 12288; ++i) corrupt[i] = static_cast<char>(0xA5 ^ i);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"settings text in place of a database", "[GENERAL]\r\nnNumForum=7\r\n"},
+      {"SQLite header, then noise", std::string("SQLite format 3\0", 16) + std::string(3000, 'x')},
+      {"pages overwritten in the middle", corrupt},
+      {"cut to a third", big.substr(0, big.size() / 3)},
+      {"another program's table by our name",
+       DatabaseBytes(scratch, "CREATE TABLE seen(a, b); INSERT INTO seen VALUES(1, 2);")},
+      {"a later version of ours",
+       DatabaseBytes(scratch, "CREATE TABLE x(a); PRAGMA user_version=9;")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file(kSeenFileName);
+    WriteAll(path, c.bytes);
+    WriteAll(path + "-wal", "stale journal");
+    const std::string ini = "[URL]\r\ncPrefURL=http://x/\r\n";
+    WriteAll(dir.file("QFB.ini"), ini);
+
+    TSeenStore store(path);
+    ASSERT_TRUE(store.IsOpen());
+    ASSERT_FALSE(store.SetAsideAs().empty());
+    EXPECT_TRUE(std::regex_match(fs::path(store.SetAsideAs()).filename().string(),
+                                 std::regex(R"(QFB\.db\.damaged-\d{8}-\d{6})")))
+        << store.SetAsideAs();
+    EXPECT_EQ(ReadAll(store.SetAsideAs()), c.bytes);  // kept as it was, for a look
+    // The old journal went with it, not into the new file.
+    EXPECT_TRUE(fs::exists(store.SetAsideAs() + "-wal"));
+    if (fs::exists(path + "-wal")) {
+      EXPECT_NE(ReadAll(path + "-wal"), "stale journal");
+    }
+    EXPECT_TRUE(store.Marks("22").empty());
+    EXPECT_TRUE(store.Mark("22", "5", {1, 1}));
+    EXPECT_EQ(store.Marks("22").size(), 1u);
+    EXPECT_EQ(ReadAll(dir.file("QFB.ini")), ini);
+    int setAside = 0;
+    for (const std::string& name : FilesStarting(dir.path(), "QFB.db.damaged-"))
+      setAside += std::regex_match(name, std::regex(R"(QFB\.db\.damaged-\d{8}-\d{6})"));
+    EXPECT_EQ(setAside, 1);
+  }
+}
+
+TEST(SeenStoreTest, HealthyOrUnreachableFilesAreNotSetAside) {
+  TempDir dir;
+  // An empty file is an empty database.
+  WriteAll(dir.file(kSeenFileName), "");
+  {
+    TSeenStore store(dir.file(kSeenFileName));
+    EXPECT_TRUE(store.IsOpen());
+    EXPECT_TRUE(store.SetAsideAs().empty());
+    EXPECT_TRUE(store.Mark("1", "2", {3, 4}));
+  }
+  // A folder that does not exist: nothing to blame the file for.
+  TSeenStore nowhere(dir.file("missing/") + kSeenFileName);
+  EXPECT_FALSE(nowhere.IsOpen());
+  EXPECT_TRUE(nowhere.SetAsideAs().empty());
+  EXPECT_FALSE(nowhere.Baseline("1").has_value());
+  EXPECT_TRUE(nowhere.Marks("1").empty());
+  EXPECT_FALSE(nowhere.Mark("1", "2", {3, 4}));
+  EXPECT_EQ(FilesStarting(dir.path(), "QFB.db.damaged").size(), 0u);
+}
+
+TEST(SeenStoreTest, DamagedNameCarriesTheLocalTime) {
+  // 2025-07-01 00:00:00 UTC is 02:00 in Paris, the tests' time zone.
+  EXPECT_EQ(DamagedName("/d/QFB.db", 1751328000), "/d/QFB.db.damaged-20250701-020000");
+}
+
+}  // namespace
+}  // namespace qfb

@@ -1,0 +1,322 @@
+// What was read, from one session to the next, against the demo forum whose
+// discussions get new messages while the reader runs.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+#include "demo/DemoFixture.h"
+#include "demo-forum/DemoLive.h"
+#include "forum/Catalogue.h"
+#include "settings/SeenStore.h"
+#include "support/TempDir.h"
+#include "ui/common/Dialogs.h"
+#include "ui/main/ForumPage.h"
+#include "ui/main/GridModels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/MessagePanel.h"
+#include "ui/main/PanelControls.h"
+
+namespace qfb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+constexpr int kForum = 7;  // code 4: shown at start
+constexpr int kBoardSize = 40;
+constexpr int kPerBoard = 20;
+constexpr int kTopicSize = 12;
+constexpr int kPerTopic = 10;
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+bool Bold(const QAbstractItemModel* model, int row) {
+  return model->data(model->index(row, 0), Qt::FontRole).value<QFont>().bold();
+}
+
+// Rows (from 0) whose title is bold.
+std::vector<int> BoldRows(const QAbstractItemModel* model) {
+  std::vector<int> rows;
+  for (int r = 0; r < model->rowCount(); ++r)
+    if (Bold(model, r)) rows.push_back(r);
+  return rows;
+}
+
+QAction* MenuAction(QMenu* menu, const char* text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == QString::fromUtf8(text)) return a;
+  return nullptr;
+}
+
+class SeenSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TDialogs::NextAnswers().clear();
+    TDialogs::ShownTexts().clear();
+    demo::TDemoOptions o = test::DemoOptions(5);
+    o.BoardSize = kBoardSize;
+    o.TopicSize = kTopicSize;
+    o.PerPageBoard = kPerBoard;
+    o.PerPageTopic = kPerTopic;
+    demo_ = std::make_unique<test::RunningDemo>(o);
+    ASSERT_GT(demo_->Port, 0);
+    ini_ = "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) +
+           "\r\nnNbDiscPForum=" + std::to_string(kPerBoard) +
+           "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) + "\r\nlAffImg=0\r\n[URL]\r\ncPrefURL=" +
+           demo_->Forum.PrefUrl() + "\r\n";
+    test::WriteAll(dir_.file("QFB.ini"), ini_);
+  }
+  void TearDown() override { TDialogs::NextAnswers().clear(); }
+
+  std::unique_ptr<TfmMainQFB> Start() {
+    auto w = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
+    const TDateTime today = gen::GenDayValue(demo_->Forum.Options().Today);
+    w->Clock = [today] { return today; };
+    w->resize(TfmMainQFB::kWidth, 800);
+    w->show();
+    EXPECT_TRUE(PumpUntil([&] {
+      return w->State().CurrentForum == kForum && w->ForumPage(kForum).MessModel->rowCount() > 0;
+    })) << "the stored forum was not shown";
+    return w;
+  }
+
+  static void Quit(std::unique_ptr<TfmMainQFB>& w) {
+    w->findChild<QToolButton*>(QStringLiteral("btQuitter"))->click();
+    QApplication::processEvents();
+    w.reset();
+  }
+
+  // The demo forum's clock moves on: count new messages in a topic.
+  void AddMessages(const std::string& topicId, int count) {
+    auto res = demo_->Get("/forum/control/add?topic=" + topicId + "&count=" +
+                          std::to_string(count));
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+  }
+
+  static int RowOf(TfmMainQFB& w, const std::string& topicId) {
+    const auto& discs = w.State().Forums[kForum]->Discs;
+    for (size_t i = 0; i < discs.size(); ++i)
+      if (discs[i]->TopicId == topicId) return static_cast<int>(i);
+    return -1;
+  }
+  static void Choose(TfmMainQFB& w, const std::string& topicId) {
+    const int row = RowOf(w, topicId);
+    ASSERT_GE(row, 0);
+    w.ForumPage(kForum).DiscGrid->selectRow(row);
+    ASSERT_EQ(w.CurrentDiscussion()->TopicId, topicId);
+  }
+  static bool NodeBold(TfmMainQFB& w) {
+    for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole).toInt() == kForum) return (*it)->font(0).bold();
+    return false;
+  }
+  // The title bars of the panel that carry the new-message mark.
+  static std::vector<int> MarkedBars(TfmMainQFB& w) {
+    std::vector<int> out;
+    TPanelContent* content = w.PanelContent(kForum);
+    if (!content) return out;
+    for (int i = 0; i < content->MessageCount(); ++i)
+      if (content->TitleBar(i) && content->TitleBar(i)->NewMark()) out.push_back(i);
+    return out;
+  }
+  static void ExpectNothingNew(TfmMainQFB& w) {
+    TForumPage& fp = w.ForumPage(kForum);
+    EXPECT_EQ(BoldRows(fp.DiscModel), std::vector<int>{});
+    EXPECT_EQ(BoldRows(fp.MessModel), std::vector<int>{});
+    EXPECT_EQ(MarkedBars(w), std::vector<int>{});
+    EXPECT_FALSE(NodeBold(w));
+  }
+
+  TempDir dir_;
+  std::string ini_;
+  std::unique_ptr<test::RunningDemo> demo_;
+};
+
+TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
+  auto w = Start();
+  if (HasFatalFailure()) return;
+  TForumPage& fp = w->ForumPage(kForum);
+  // First visit: the whole board counts as read.
+  ExpectNothingNew(*w);
+  const std::string x = w->CurrentDiscussion()->TopicId;
+  const int oldCount = fp.MessModel->rowCount();
+
+  AddMessages(x, 1);
+  w->btRafraichirClick();
+  ASSERT_EQ(w->CurrentDiscussion()->TopicId, x);  // still the current one
+  const int row = RowOf(*w, x);
+  EXPECT_EQ(BoldRows(fp.DiscModel), std::vector<int>{row});
+  EXPECT_TRUE(NodeBold(*w));
+  ASSERT_EQ(fp.MessModel->rowCount(), oldCount + 1);
+  // Its new message, and only it, is new; it is the current one, on show.
+  EXPECT_EQ(BoldRows(fp.MessModel), std::vector<int>{oldCount});
+  EXPECT_EQ(MarkedBars(*w), std::vector<int>{oldCount});
+  EXPECT_EQ(fp.CurrentMessRow(), oldCount + 1);
+  // As far down as the panel goes: the last message cannot come to the top.
+  const QScrollBar* bar = fp.MessPanel->verticalScrollBar();
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_EQ(bar->value(), std::min(bar->maximum(), w->CurrentDiscussion()->Messages.back()->PanelTop));
+
+  // Leave it: read. Back to it: nothing new, the message chosen last.
+  const std::string y = w->State().Forums[kForum]->Discs[row == 0 ? 1 : 0]->TopicId;
+  Choose(*w, y);
+  EXPECT_EQ(BoldRows(fp.DiscModel), std::vector<int>{});
+  EXPECT_FALSE(NodeBold(*w));
+  Choose(*w, x);
+  ExpectNothingNew(*w);
+  EXPECT_EQ(fp.CurrentMessRow(), oldCount + 1);
+
+  // Quit and start again: still read.
+  Quit(w);
+  w = Start();
+  if (HasFatalFailure()) return;
+  ExpectNothingNew(*w);
+  TForumPage& again = w->ForumPage(kForum);
+
+  // Two others move; "Marquer le forum comme lu" takes them both.
+  const auto& discs = w->State().Forums[kForum]->Discs;
+  const std::string p = discs[5]->TopicId, q = discs[9]->TopicId;
+  AddMessages(p, 2);
+  AddMessages(q, 1);
+  w->btRafraichirClick();
+  EXPECT_EQ(BoldRows(again.DiscModel).size(), 2u);
+  EXPECT_TRUE(Bold(again.DiscModel, RowOf(*w, p)));
+  EXPECT_TRUE(Bold(again.DiscModel, RowOf(*w, q)));
+  EXPECT_TRUE(NodeBold(*w));
+  ASSERT_NE(again.DiscMenu, nullptr);
+  QAction* forumRead = MenuAction(again.DiscMenu, "Marquer le forum comme lu");
+  ASSERT_NE(forumRead, nullptr);
+  forumRead->trigger();
+  ExpectNothingNew(*w);
+
+  // "Marquer comme non lu à partir d'ici" on the fifth message of the open one.
+  const std::string open = w->CurrentDiscussion()->TopicId;
+  const int messages = again.MessModel->rowCount();
+  ASSERT_GE(messages, 6);
+  again.MessGrid->selectRow(4);
+  QAction* unread = MenuAction(again.MessMenu, "Marquer comme non lu \xC3\xA0 partir d'ici");
+  ASSERT_NE(unread, nullptr);
+  unread->trigger();
+  std::vector<int> fromFifth;
+  for (int i = 4; i < messages; ++i) fromFifth.push_back(i);
+  EXPECT_EQ(BoldRows(again.MessModel), fromFifth);
+  EXPECT_EQ(MarkedBars(*w), fromFifth);
+  EXPECT_EQ(BoldRows(again.DiscModel), std::vector<int>{RowOf(*w, open)});
+  EXPECT_TRUE(NodeBold(*w));
+  // Leaving it does not undo that, nor does a new session; back in it, the
+  // fifth message is where reading starts again.
+  Choose(*w, p == open ? q : p);
+  EXPECT_EQ(BoldRows(again.DiscModel), std::vector<int>{RowOf(*w, open)});
+  Quit(w);
+  w = Start();
+  if (HasFatalFailure()) return;
+  TForumPage& third = w->ForumPage(kForum);
+  EXPECT_EQ(BoldRows(third.DiscModel), std::vector<int>{RowOf(*w, open)});
+  Choose(*w, open);
+  EXPECT_EQ(third.CurrentMessRow(), 5);
+  EXPECT_EQ(BoldRows(third.MessModel), fromFifth);
+
+  // "Marquer comme lu" on it: read at once, the next session too.
+  MenuAction(third.DiscMenu, "Marquer comme lu")->trigger();
+  ExpectNothingNew(*w);
+  Quit(w);
+  w = Start();
+  if (HasFatalFailure()) return;
+  ExpectNothingNew(*w);
+  Quit(w);
+}
+
+TEST_F(SeenSession, DamagedFileIsSetAsideOnceAndTheSettingsLeftAlone) {
+  const std::string db = dir_.file(kSeenFileName);
+  test::WriteAll(db, "this is not a database, just some words\n");
+  TDialogs::NextAnswers().push_back(QMessageBox::Ok);
+  auto w = Start();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
+  EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QStringLiteral("endommag\u00e9")));
+  EXPECT_EQ(test::ReadAll(dir_.file("QFB.ini")), ini_);
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(dir_.path()))
+    if (e.path().filename().string().rfind("QFB.db.damaged-", 0) == 0)
+      aside.push_back(e.path().string());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(test::ReadAll(aside[0]), "this is not a database, just some words\n");
+  EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QString::fromStdString(aside[0])));
+
+  // The new file works: a new message shows, and it is read once left.
+  ExpectNothingNew(*w);
+  const std::string x = w->CurrentDiscussion()->TopicId;
+  AddMessages(x, 1);
+  w->btRafraichirClick();
+  EXPECT_EQ(BoldRows(w->ForumPage(kForum).DiscModel), std::vector<int>{RowOf(*w, x)});
+  Quit(w);
+
+  // Said once, not at every start: the answer queued is still there.
+  TDialogs::ShownTexts().clear();
+  TDialogs::NextAnswers().push_back(QMessageBox::Ok);
+  w = Start();
+  if (HasFatalFailure()) return;
+  ExpectNothingNew(*w);
+  EXPECT_TRUE(TDialogs::ShownTexts().isEmpty());
+  EXPECT_EQ(TDialogs::NextAnswers().size(), 1u);
+  Quit(w);
+}
+
+// Local mode: the samples stand for every forum and discussion; marks are
+// kept by forum and topic all the same.
+TEST_F(SeenSession, LocalModeKeepsMarksOnTheSamples) {
+  test::WriteAll(dir_.file("local.txt"), "x");
+  fs::copy(QFB_LOCAL_SAMPLES, dir_.path() + "Local", fs::copy_options::recursive);
+  // The samples link to the forum at its own address.
+  test::WriteAll(dir_.file("QFB.ini"), "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) + "\r\n");
+  auto w = Start();
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(w->State().Online);
+  TForumPage& fp = w->ForumPage(kForum);
+  ASSERT_GE(fp.DiscModel->rowCount(), 2);
+  ASSERT_GE(fp.MessModel->rowCount(), 4);
+  ExpectNothingNew(*w);
+  const std::string first = w->CurrentDiscussion()->TopicId;
+
+  fp.MessGrid->selectRow(3);
+  MenuAction(fp.MessMenu, "Marquer comme non lu \xC3\xA0 partir d'ici")->trigger();
+  EXPECT_TRUE(Bold(fp.DiscModel, RowOf(*w, first)));
+  Choose(*w, w->State().Forums[kForum]->Discs[1]->TopicId);
+  Quit(w);
+
+  w = Start();
+  if (HasFatalFailure()) return;
+  TForumPage& again = w->ForumPage(kForum);
+  EXPECT_EQ(BoldRows(again.DiscModel), std::vector<int>{RowOf(*w, first)});
+  EXPECT_TRUE(NodeBold(*w));
+  Choose(*w, first);
+  EXPECT_EQ(again.CurrentMessRow(), 4);
+  Choose(*w, w->State().Forums[kForum]->Discs[1]->TopicId);  // read now
+  ExpectNothingNew(*w);
+  // The samples stay as they were.
+  EXPECT_TRUE(fs::exists(dir_.path() + "Local/Loc_Disc.htm"));
+  Quit(w);
+}
+
+}  // namespace
+}  // namespace qfb
