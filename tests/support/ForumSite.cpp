@@ -95,6 +95,8 @@ ForumSite::ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage)
       });
 }
 
+ForumSite::~ForumSite() { server_.Stop(); }
+
 std::string ForumSite::PrefURL() const { return server_.Url("/forum/"); }
 
 void ForumSite::SetPerPage(int boardPerPage, int topicPerPage) {

@@ -33,6 +33,10 @@ class ForumSite final {
   // Routes "/forum/index.php/board,CODE.OFFSET.html" and
   // "/forum/index.php/topic,ID.OFFSET.html" on server, which is not started.
   ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage);
+  // Stops the server: a request the client gave up on may still be under way.
+  ~ForumSite();
+  ForumSite(const ForumSite&) = delete;
+  ForumSite& operator=(const ForumSite&) = delete;
 
   std::string PrefURL() const;  // "http://127.0.0.1:PORT/forum/"
 
