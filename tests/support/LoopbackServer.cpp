@@ -17,6 +17,7 @@ LoopbackServer::LoopbackServer() {
   // The client keeps its connections open: the server lets an idle one go
   // soon, or stopping it would wait for them.
   server_.set_keep_alive_timeout(1);
+  server_.set_tcp_nodelay(true);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("loopback server: no free port");
 }
