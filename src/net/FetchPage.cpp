@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <system_error>
 
+#include "net/HttpBatch.h"
 #include "net/HttpClient.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +25,12 @@ constexpr const char* kTopicDateEnd = " &#187;</div></td>";
 
 constexpr std::size_t kPictureBlock = 64000;
 constexpr std::size_t kPageBlock = 10240;
+// Later pages of a board or topic asked at once (the engine opens no more
+// connections than that to a site), and how far ahead of the page being
+// appended they may run.
+constexpr int kParallelPages = 6;
+constexpr int kPagesAhead = 12;
+constexpr int kWaitSliceMs = 100;
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
@@ -107,42 +116,135 @@ class TPageFetch final : private IHttpReceiver {
   }
 
  private:
+  struct BusyScope {
+    const std::function<void(bool)>& busy;
+    explicit BusyScope(const std::function<void(bool)>& b) : busy(b) {
+      if (busy) busy(true);
+    }
+    ~BusyScope() {
+      if (busy) busy(false);
+    }
+  };
+
   bool IsMultiPage() const { return req_.Kind == kPageBoard || req_.Kind == kPageTopic; }
 
   // The first page is in the download file, which gathers the later ones;
   // the whole takes its place in the cache only when every page has come.
   int FetchLaterPages() {
     const std::string gathered = outPath_;
-    int r = kFetchReady;
-    for (int i = 2; i <= pages_ && r == kFetchReady; ++i) {
-      r = DownloadUrl(PageUrl(i));
-      // A page index that lies (or a site that answers any offset with the
-      // same page) would have us ask without end.
-      if (r == kFetchReady && !PageBringsNew(gathered)) break;
-    }
+    int r = GatherLaterPages(gathered);
     outPath_ = gathered;
     if (r == kFetchReady) r = Store(gathered);
     if (r == kFetchFailed) DeleteFile(gathered);
     return r;
   }
 
-  // The page just appended to the gathered file: kept when it differs from
-  // the one before and holds records, else cut off again.
-  bool PageBringsNew(const std::string& gathered) {
-    std::string page;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(gathered.c_str(), "rb"));
-    if (!f || std::fseek(f.get(), static_cast<long>(startSize_), SEEK_SET) != 0) return false;
-    char buf[65536];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) page.append(buf, got);
-    f.reset();
-    const bool fresh = page != previousPage_ && HasRecords(req_.Kind, SplitLines(page));
-    if (!fresh) {
-      std::error_code ec;
-      fs::resize_file(gathered, static_cast<std::uintmax_t>(startSize_), ec);
+  struct TLaterPage {
+    int Transfer = -1;
+    std::string Body;
+    std::int64_t Announced = -1;
+    bool Done = false;
+    bool Whole = false;
+  };
+
+  // The later pages are asked several at once and appended in page order;
+  // each is judged when its turn comes, as if they had come one by one.
+  int GatherLaterPages(const std::string& gathered) {
+    BusyScope busyScope(ctx_.BusyPointer);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(gathered.c_str(), "ab"));
+    if (!file) {
+      const int error = errno;
+      errorText_ = "Impossible de cr\xE9" "er le fichier \"" + gathered + "\". " + SystemText(error);
+      return kFetchFailed;
     }
-    previousPage_ = std::move(page);
-    return fresh;
+    std::error_code ec;
+    const auto firstSize = static_cast<std::int64_t>(fs::file_size(gathered, ec));
+    std::int64_t received = 0;
+    bool gaugeShown = false;
+    struct GaugeScope {
+      IProgressSink* gauge;
+      bool& shown;
+      ~GaugeScope() {
+        if (shown) ShowProgress(gauge, kProgressHide, 0, 0, false);
+      }
+    } gaugeScope{req_.Gauge, gaugeShown};
+
+    THttpBatch batch;
+    std::map<int, TLaterPage> pages;  // asked and not yet appended
+    std::map<int, int> pageOfTransfer;
+    int next = 2;   // the page to append next
+    int asked = 2;  // the page to ask next
+    int running = 0;
+    for (;;) {
+      for (auto it = pages.find(next); it != pages.end() && it->second.Done;
+           it = pages.find(next)) {
+        if (!it->second.Whole) return kFetchFailed;
+        // A page index that lies (or a site that answers any offset with
+        // the same page) would have us ask without end.
+        const std::string& page = it->second.Body;
+        if (page == previousPage_ || !HasRecords(req_.Kind, SplitLines(page))) return kFetchReady;
+        if (std::fwrite(page.data(), 1, page.size(), file.get()) != page.size() ||
+            std::fflush(file.get()) != 0) {
+          const int error = errno;
+          errorText_ = "Impossible d'\xE9" "crire le fichier \"" + gathered + "\". " + SystemText(error);
+          return kFetchFailed;
+        }
+        previousPage_ = std::move(it->second.Body);
+        pages.erase(it);
+        ++next;
+      }
+      if (next > pages_) return kFetchReady;
+
+      while (asked <= pages_ && running < kParallelPages && asked - next < kPagesAhead) {
+        TLaterPage& p = pages[asked];
+        p.Transfer = batch.Start(PageUrl(asked), kPageBlock, ctx_.StallSeconds);
+        pageOfTransfer[p.Transfer] = asked;
+        ++asked;
+        ++running;
+      }
+
+      THttpEvent e;
+      if (!batch.Next(e, std::chrono::milliseconds(kWaitSliceMs))) {
+        if (Aborted()) return kFetchFailed;
+        continue;
+      }
+      TLaterPage& p = pages[pageOfTransfer[e.Id]];
+      switch (e.Kind) {
+        case THttpEvent::Response:
+          // An error answer is no page.
+          if (e.Status >= 400) {
+            batch.Stop(e.Id);
+            --running;
+            p.Done = true;
+            break;
+          }
+          p.Announced = e.Length;
+          if (req_.Gauge) {
+            ShowProgress(req_.Gauge, kProgressStart, req_.Colour,
+                         static_cast<std::int64_t>(pages_) * 64000, false);
+            gaugeShown = true;
+          }
+          break;
+        case THttpEvent::Block:
+          p.Body += e.Data;
+          received += static_cast<std::int64_t>(e.Data.size());
+          if (req_.Gauge)
+            ShowProgress(req_.Gauge, kProgressStep, req_.Colour, firstSize + received, false);
+          if (Aborted()) return kFetchFailed;
+          break;
+        case THttpEvent::Done:
+          --running;
+          p.Done = true;
+          // A broken connection ends the page like its end, unless the
+          // server said how long the page was.
+          p.Whole = e.Outcome == THttpOutcome::Complete ||
+                    (e.Outcome == THttpOutcome::Interrupted && p.Announced < 0);
+          if (p.Announced >= 0 && static_cast<std::int64_t>(p.Body.size()) < p.Announced)
+            p.Whole = false;
+          if (Aborted()) return kFetchFailed;
+          break;
+      }
+    }
   }
 
   std::string PageUrl(int i) {
@@ -178,15 +280,7 @@ class TPageFetch final : private IHttpReceiver {
       return kFetchReady;
     }
 
-    struct BusyScope {
-      const std::function<void(bool)>& busy;
-      explicit BusyScope(const std::function<void(bool)>& b) : busy(b) {
-        if (busy) busy(true);
-      }
-      ~BusyScope() {
-        if (busy) busy(false);
-      }
-    } busyScope(ctx_.BusyPointer);
+    BusyScope busyScope(ctx_.BusyPointer);
 
     if (IsMultiPage())
       target_ = CacheFileName(ctx_.CacheDir, req_.Kind, req_.Code, req_.Name, 0, 0);
@@ -203,7 +297,6 @@ class TPageFetch final : private IHttpReceiver {
     file_.reset();
     received_ = 0;
     announced_ = -1;
-    startSize_ = 0;
     aborted_ = false;
     writeFailed_ = false;
     gaugeShown_ = false;
@@ -240,7 +333,7 @@ class TPageFetch final : private IHttpReceiver {
     file_.reset();
     if (r == kFetchReady && req_.Kind == kPagePicture) r = Store(outPath_);
     // Half a page must never be served later as a whole one.
-    if (r == kFetchFailed && !(IsMultiPage() && pages_ >= 2)) DeleteFile(outPath_);
+    if (r == kFetchFailed) DeleteFile(outPath_);
     if (gaugeShown_) ShowProgress(req_.Gauge, kProgressHide, 0, 0, false);
     return r;
   }
@@ -289,22 +382,16 @@ class TPageFetch final : private IHttpReceiver {
       case kPagePicture: expected = contentLength >= 0 ? contentLength : 640000; break;
       case kPageBoard:
       case kPageTopic:
-        expected = pages_ == 1 ? (req_.Kind == kPageBoard ? 256000 : 128000)
-                               : static_cast<std::int64_t>(pages_) * 64000;
+        expected = req_.Kind == kPageBoard ? 256000 : 128000;
         break;
       default: expected = contentLength >= 0 ? contentLength : 64000; break;
     }
     if (req_.Gauge) {
-      ShowProgress(req_.Gauge, kProgressStart, req_.Colour, expected, pages_ == 1);
+      ShowProgress(req_.Gauge, kProgressStart, req_.Colour, expected, true);
       gaugeShown_ = true;
     }
 
-    if (pages_ < 2) {
-      file_.reset(std::fopen(outPath_.c_str(), "wb"));
-    } else {
-      file_.reset(std::fopen(outPath_.c_str(), "r+b"));
-      if (file_ && std::fseek(file_.get(), 0, SEEK_END) == 0) startSize_ = std::ftell(file_.get());
-    }
+    file_.reset(std::fopen(outPath_.c_str(), "wb"));
     if (!file_) {
       const int error = errno;
       errorText_ = "Impossible de cr\xE9" "er le fichier \"" + shownPath_ + "\". " + SystemText(error);
@@ -322,8 +409,7 @@ class TPageFetch final : private IHttpReceiver {
     }
     received_ += static_cast<std::int64_t>(size);
     if (req_.Gauge)
-      ShowProgress(req_.Gauge, kProgressStep, req_.Colour, pages_ < 2 ? received_ : startSize_ + received_,
-                   false);
+      ShowProgress(req_.Gauge, kProgressStep, req_.Colour, received_, false);
     if (Aborted()) {
       aborted_ = true;
       return false;
@@ -353,7 +439,6 @@ class TPageFetch final : private IHttpReceiver {
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::int64_t received_ = 0;
   std::int64_t announced_ = -1;
-  std::int64_t startSize_ = 0;
   bool aborted_ = false;
   bool writeFailed_ = false;
   bool gaugeShown_ = false;

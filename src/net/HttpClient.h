@@ -1,6 +1,6 @@
 #pragma once
-// One plain HTTP GET per address: agent "QFB", redirects followed, no extra
-// headers, the body handed over block by block as it arrives.
+// One plain HTTP GET per address: agent "QFB", redirects followed, the body
+// asked compressed and handed over decoded, block by block as it arrives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,10 +27,14 @@ enum class THttpOutcome {
   Complete,     // the whole body arrived
   Interrupted,  // an answer started, then the connection failed
   Stopped,      // the receiver returned false
+  Cut,          // the answer ended short of the length its server gave, or
+                // its compressed body could not be decoded whole
 };
 
 // Only http and https addresses are fetched, redirects included. A transfer
-// that receives nothing for stallSeconds fails (0: no limit).
+// that receives nothing for stallSeconds fails (0: no limit). Safe from any
+// thread: the receiver is called on the calling thread, and every caller
+// shares the engine's connections.
 THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceiver& receiver,
                      int stallSeconds = 60);
 

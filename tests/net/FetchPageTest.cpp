@@ -1,6 +1,7 @@
 // FetchPage over real HTTP against a forum served on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -94,6 +95,9 @@ class FetchPageTest : public ::testing::Test {
     ctx.RandomPage = [] { return 37; };  // a topic's first request: page 137
   }
 
+  // The routes read the members below the server.
+  ~FetchPageTest() override { server.Stop(); }
+
   void ServeFile(const std::string& path, int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(filesMutex);
     files[path] = {status, body};
@@ -173,18 +177,26 @@ TEST_F(FetchPageTest, BoardPagesAreFetchedByOffsetAndAppendedInOrder) {
 
   EXPECT_EQ(r.Code, kFetchReady);
   EXPECT_EQ(r.Path, cacheDir + "9.htm");
-  EXPECT_EQ(site.PagePaths(), (std::vector<std::string>{"/forum/index.php/board,9.0.html",
-                                                        "/forum/index.php/board,9.50.html",
-                                                        "/forum/index.php/board,9.100.html"}));
+  // The later pages are asked together: their order on the wire is free.
+  const auto paths = site.PagePaths();
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[0], "/forum/index.php/board,9.0.html");
+  EXPECT_EQ(std::set<std::string>(paths.begin() + 1, paths.end()),
+            (std::set<std::string>{"/forum/index.php/board,9.50.html",
+                                   "/forum/index.php/board,9.100.html"}));
   EXPECT_EQ(ReadAll(r.Path), pages[0] + pages[1] + pages[2]);
   EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
   for (const auto& req : server.Requests()) {
     EXPECT_EQ(req.Method, "GET");
-    // A plain GET: what curl always sends, and our agent.
+    // A plain GET: what curl always sends, our agent, and the encodings
+    // curl decodes for us.
     std::set<std::string> names;
     for (const auto& [name, value] : req.Headers)
       if (name.rfind("REMOTE_", 0) != 0 && name.rfind("LOCAL_", 0) != 0) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"Accept", "Host", "User-Agent"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Accept", "Accept-Encoding", "Host", "User-Agent"}));
+    auto encodings = req.Headers.find("Accept-Encoding");
+    ASSERT_NE(encodings, req.Headers.end());
+    EXPECT_NE(encodings->second.find("gzip"), std::string::npos);
     auto agent = req.Headers.find("User-Agent");
     ASSERT_NE(agent, req.Headers.end());
     EXPECT_EQ(agent->second, "QFB");
@@ -206,9 +218,12 @@ TEST_F(FetchPageTest, TopicStartsFarBeyondTheEndThenFetchesBackToPageOne) {
 
   EXPECT_EQ(r.Code, kFetchReady);
   EXPECT_EQ(r.Path, cacheDir + "9/123.htm");
-  EXPECT_EQ(site.PagePaths(), (std::vector<std::string>{"/forum/index.php/topic,123.5440.html",
-                                                        "/forum/index.php/topic,123.40.html",
-                                                        "/forum/index.php/topic,123.0.html"}));
+  const auto paths = site.PagePaths();
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[0], "/forum/index.php/topic,123.5440.html");
+  EXPECT_EQ(std::set<std::string>(paths.begin() + 1, paths.end()),
+            (std::set<std::string>{"/forum/index.php/topic,123.40.html",
+                                   "/forum/index.php/topic,123.0.html"}));
   EXPECT_EQ(ReadAll(r.Path), pages[2] + pages[1] + pages[0]);
   EXPECT_EQ(gauge.Starts().front(), "start 32768 128000 reset");
 }
@@ -231,8 +246,12 @@ TEST_F(FetchPageTest, TopicLongerThanTheFirstRequestStillStartsAtItsLastPage) {
   ASSERT_EQ(paths.size(), 141u);
   EXPECT_EQ(paths[0], "/forum/index.php/topic,77.136.html");  // page 137
   EXPECT_EQ(paths[1], "/forum/index.php/topic,77.139.html");  // page 140
-  EXPECT_EQ(paths[2], "/forum/index.php/topic,77.138.html");
-  EXPECT_EQ(paths.back(), "/forum/index.php/topic,77.0.html");
+  // Pages 139 down to 1, each once, in whatever order the wire had them.
+  std::set<std::string> rest(paths.begin() + 2, paths.end());
+  EXPECT_EQ(rest.size(), 139u);
+  EXPECT_EQ(rest.count("/forum/index.php/topic,77.138.html"), 1u);
+  EXPECT_EQ(rest.count("/forum/index.php/topic,77.0.html"), 1u);
+  EXPECT_EQ(rest.count("/forum/index.php/topic,77.139.html"), 0u);
   std::string expected;
   for (int p = 140; p >= 1; --p) expected += pages[p - 1];
   EXPECT_EQ(ReadAll(r.Path), expected);
@@ -378,11 +397,20 @@ TEST_F(FetchPageTest, LaterPageFailingLeavesNoFile) {
   site.CutPath("/forum/index.php/board,7.50.html");
   site.SetBoard("7", BoardPages("7", 3));
   site.FailPath("/forum/index.php/board,9.100.html", 500);
+  // Page 3 is asked together with page 2, so a cut page 2 may or may not
+  // leave time for it.
   struct Case {
     std::string code;
-    std::size_t requests;
+    std::size_t minRequests, maxRequests;
   };
-  for (const Case& c : {Case{"9", 3}, Case{"7", 2}}) {
+  // A page given up on may reach the server after the fetch has ended.
+  auto asked = [this](const std::string& code) {
+    const auto paths = site.PagePaths();
+    return static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), [&](const std::string& p) {
+      return p.rfind("/forum/index.php/board," + code + ".", 0) == 0;
+    }));
+  };
+  for (const Case& c : {Case{"9", 3, 3}, Case{"7", 2, 3}}) {
     WriteAll(cacheDir + c.code + ".htm", "an older board");
     server.ClearRequests();
     bool seenUnderFinalName = false;
@@ -394,7 +422,8 @@ TEST_F(FetchPageTest, LaterPageFailingLeavesNoFile) {
     const TFetchResult r = FetchPage(ctx, Board(c.code, /*useCache=*/false));
 
     EXPECT_EQ(r.Code, kFetchFailed) << c.code;
-    EXPECT_EQ(server.RequestCount(), c.requests) << c.code;
+    EXPECT_GE(asked(c.code), c.minRequests) << c.code;
+    EXPECT_LE(asked(c.code), c.maxRequests) << c.code;
     EXPECT_FALSE(seenUnderFinalName) << c.code;
     EXPECT_FALSE(fs::exists(cacheDir + c.code + ".htm")) << c.code;
     EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName)) << c.code;
@@ -403,7 +432,7 @@ TEST_F(FetchPageTest, LaterPageFailingLeavesNoFile) {
   server.ClearRequests();
   ctx.CheckAbort = nullptr;
   EXPECT_EQ(FetchPage(ctx, Board("9")).Code, kFetchFailed);
-  EXPECT_EQ(server.RequestCount(), 3u);
+  EXPECT_EQ(asked("9"), 3u);
 }
 
 // A page index that claims more pages than there are (the site answers any
@@ -418,18 +447,24 @@ TEST_F(FetchPageTest, LyingPageIndexStopsAtTheFirstRepeatedPage) {
   topic.replace(topic.find(">2</a>"), 6, ">" + lie + "</a>");
   site.SetTopic("55", {topic});
 
+  // The later pages go several at once, at most 12 ahead of the page being
+  // judged: those asked beyond page 2 are given up, and no more are asked.
+  constexpr std::size_t kAskedAtOnce = 12;
   const TFetchResult b = FetchPage(ctx, Board("5"));
   EXPECT_EQ(b.Code, kFetchReady);
   EXPECT_EQ(ReadAll(cacheDir + "5.htm"), board);
-  EXPECT_EQ(site.PagePaths().size(), 2u);
+  EXPECT_GE(site.PagePaths().size(), 2u);
+  EXPECT_LE(site.PagePaths().size(), 1 + kAskedAtOnce);
 
   server.ClearRequests();
   const TFetchResult t = FetchPage(ctx, Topic("5", "55"));
   EXPECT_EQ(t.Code, kFetchReady);
   EXPECT_EQ(ReadAll(cacheDir + "5/55.htm"), topic);
-  // Page 137, then the claimed last page by number (capped), then one more.
+  // Page 137, then the claimed last page by number (capped), then the next
+  // ones together.
   const auto paths = site.PagePaths();
-  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_LE(paths.size(), 2 + kAskedAtOnce);
   EXPECT_EQ(paths[1], "/forum/index.php/topic,55." + std::to_string(40LL * (kMaxPages - 1)) + ".html");
 }
 
@@ -442,7 +477,10 @@ TEST_F(FetchPageTest, AbortDuringSecondPageDeletesTheBoardFile) {
 
   EXPECT_EQ(r.Code, kFetchFailed);
   EXPECT_FALSE(fs::exists(cacheDir + "9.htm"));
-  EXPECT_EQ(server.RequestCount(), 2u);
+  EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
+  // Page 3 goes with page 2.
+  EXPECT_GE(server.RequestCount(), 2u);
+  EXPECT_LE(server.RequestCount(), 3u);
   EXPECT_EQ(gauge.Events.back(), "hide");
 }
 

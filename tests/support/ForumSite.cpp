@@ -1,6 +1,11 @@
 #include "support/ForumSite.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace qfb::test {
 
@@ -63,36 +68,118 @@ ForumSite::ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage)
   server_.Routes().Get(
       R"(/forum/index\.php/(board|topic),(\w+)\.(\d+)\.html)",
       [this](const httplib::Request& req, httplib::Response& res) {
+        std::function<int(const std::string&)> delay;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          delay = delay_;
+          mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
+        }
+        if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay(req.path)));
+        Answer(req, res);
         std::lock_guard<std::mutex> lock(mutex_);
-        auto fail = failing_.find(req.path);
-        if (fail != failing_.end() && fail->second != kCut) {
-          res.status = fail->second;
-          res.set_content("<html>Erreur</html>", "text/html");
-          return;
-        }
-        const bool board = req.matches[1] == "board";
-        const auto& table = board ? boards_ : topics_;
-        auto it = table.find(req.matches[2]);
-        if (it == table.end() || it->second.empty()) {
-          res.status = 404;
-          return;
-        }
-        const long long offset = std::stoll(req.matches[3]);
-        const long long perPage = board ? boardPerPage_ : topicPerPage_;
-        const long long last = static_cast<long long>(it->second.size()) - 1;
-        const std::string page = it->second[std::min(offset / perPage, last)];
-        if (fail == failing_.end()) {
-          res.set_content(page, "text/html");
-          return;
-        }
-        // The whole length announced, half the page sent.
-        res.set_content_provider(page.size(), "text/html",
-                                 [page](size_t offset, size_t, httplib::DataSink& sink) {
-                                   if (offset > 0) return false;
-                                   sink.write(page.data(), page.size() / 2);
-                                   return true;
-                                 });
+        --atOnce_;
       });
+}
+
+ForumSite::~ForumSite() { server_.Stop(); }
+
+void ForumSite::Answer(const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto fail = failing_.find(req.path);
+  if (fail != failing_.end() && fail->second != kCut) {
+    res.status = fail->second;
+    res.set_content("<html>Erreur</html>", "text/html");
+    return;
+  }
+  const bool board = req.matches[1] == "board";
+  const auto& table = board ? boards_ : topics_;
+  auto it = table.find(req.matches[2]);
+  if (it == table.end() || it->second.empty()) {
+    res.status = 404;
+    return;
+  }
+  const long long offset = std::stoll(req.matches[3]);
+  const long long perPage = board ? boardPerPage_ : topicPerPage_;
+  const long long last = static_cast<long long>(it->second.size()) - 1;
+  auto page = std::make_shared<std::string>(it->second[std::min(offset / perPage, last)]);
+  if (fail != failing_.end()) {
+    // The whole length announced, half the page sent.
+    res.set_content_provider(page->size(), "text/html",
+                             [page](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;
+                               sink.write(page->data(), page->size() / 2);
+                               return true;
+                             });
+    return;
+  }
+  if (encoding_ == TEncoding::Library) {
+    res.set_content(*page, "text/html");
+    return;
+  }
+  if (encoding_ == TEncoding::Gzip &&
+      req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+    *page = GzipBytes(*page);
+    res.set_header("Content-Encoding", "gzip");
+    ++gzipAnswers_;
+  }
+  // A body of known length from a provider goes as it is.
+  res.set_content_provider(page->size(), "text/html",
+                           [page](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(page->data() + offset,
+                                               std::min(length, page->size() - offset));
+                           });
+}
+
+void ForumSite::SetEncoding(TEncoding encoding) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  encoding_ = encoding;
+}
+
+int ForumSite::GzipAnswers() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return gzipAnswers_;
+}
+
+void ForumSite::SetDelay(std::function<int(const std::string& path)> delay) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  delay_ = std::move(delay);
+}
+
+int ForumSite::MostAtOnce() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mostAtOnce_;
+}
+
+std::string GzipBytes(const std::string& bytes) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string GunzipBytes(const std::string& gzip) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::string();
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
+  z.avail_in = static_cast<uInt>(gzip.size());
+  std::string out;
+  char buf[65536];
+  int r;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    r = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  } while (r == Z_OK);
+  inflateEnd(&z);
+  return r == Z_STREAM_END ? out : std::string();
 }
 
 std::string ForumSite::PrefURL() const { return server_.Url("/forum/"); }

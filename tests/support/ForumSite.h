@@ -3,6 +3,7 @@
 // site pages with their page index, in the markup the reader parses. A
 // request for an offset past the last page gets the last page, as the
 // board software does.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,10 @@ class ForumSite final {
   // Routes "/forum/index.php/board,CODE.OFFSET.html" and
   // "/forum/index.php/topic,ID.OFFSET.html" on server, which is not started.
   ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage);
+  // Stops the server: a request the client gave up on may still be under way.
+  ~ForumSite();
+  ForumSite(const ForumSite&) = delete;
+  ForumSite& operator=(const ForumSite&) = delete;
 
   std::string PrefURL() const;  // "http://127.0.0.1:PORT/forum/"
 
@@ -48,7 +53,21 @@ class ForumSite final {
   // Paths of the site pages requested, in order.
   std::vector<std::string> PagePaths() const;
 
+  // How the pages travel: as the server library likes (it compresses text
+  // for a client that asks), never compressed, or gzip for a client that
+  // asks for gzip.
+  enum class TEncoding { Library, Plain, Gzip };
+  void SetEncoding(TEncoding encoding);
+  // Pages answered in gzip so far.
+  int GzipAnswers() const;
+  // Milliseconds each page waits before it is answered, by path.
+  void SetDelay(std::function<int(const std::string& path)> delay);
+  // The most site pages being answered at one time so far.
+  int MostAtOnce() const;
+
  private:
+  void Answer(const httplib::Request& req, httplib::Response& res);
+
   LoopbackServer& server_;
   int boardPerPage_;
   int topicPerPage_;
@@ -57,6 +76,16 @@ class ForumSite final {
   std::map<std::string, std::vector<std::string>> topics_;
   static constexpr int kCut = -1;
   std::map<std::string, int> failing_;
+  TEncoding encoding_ = TEncoding::Library;
+  int gzipAnswers_ = 0;
+  std::function<int(const std::string&)> delay_;
+  int atOnce_ = 0;
+  int mostAtOnce_ = 0;
 };
+
+// The gzip stream of bytes.
+std::string GzipBytes(const std::string& bytes);
+// The bytes of a gzip stream; empty when it is not one.
+std::string GunzipBytes(const std::string& gzip);
 
 }  // namespace qfb::test

@@ -14,11 +14,17 @@ LoopbackServer::LoopbackServer() {
     requests_.push_back({req.method, req.path, req.target, req.headers});
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // The client keeps its connections open: the server lets an idle one go
+  // soon, or stopping it would wait for them.
+  server_.set_keep_alive_timeout(1);
+  server_.set_tcp_nodelay(true);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("loopback server: no free port");
 }
 
-LoopbackServer::~LoopbackServer() {
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+void LoopbackServer::Stop() {
   Release();
   server_.stop();
   if (thread_.joinable()) thread_.join();

@@ -29,6 +29,9 @@ class LoopbackServer final {
 
   httplib::Server& Routes() { return server_; }
   void Start();
+  // Waits for the requests under way; none is served after. Owners of
+  // what the routes read call it before they let go of it.
+  void Stop();
 
   int Port() const { return port_; }
   // "http://127.0.0.1:PORT" followed by path.

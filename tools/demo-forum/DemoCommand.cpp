@@ -83,7 +83,9 @@ bool ParseDemoCommand(const std::vector<std::string>& args, TDemoCommand& out, s
               std::to_string(hi) + ", got '" + value + "'";
       return false;
     };
-    if (arg == "--port") {
+    if (IsFarLinkOption(arg)) {
+      if (!ParseFarLinkOption(arg, value, o.Link, error)) return false;
+    } else if (arg == "--port") {
       if (!number(0, 65535)) return false;
       out.Port = static_cast<int>(n);
     } else if (arg == "--seed") {
@@ -139,6 +141,7 @@ std::string DemoUsage() {
          "                      [--per-page-board N] [--per-page-topic N] [--prefix /forum/]\n"
          "                      [--today YYYY-MM-DD] [--fault REGEX=MODE ...]\n"
          "                      [--drip-bytes N] [--drip-ms N] [--port-file FILE] [--quiet]\n"
+         "                      [--rtt-ms N] [--mbit R] [--handshake-rtts N]\n"
          "\n"
          "Serves the 20 boards of the forum, their topics and pictures on 127.0.0.1.\n"
          "  --port N          0 (the default) takes a free port\n"
@@ -153,7 +156,8 @@ std::string DemoUsage() {
          "                    endless; the first matching rule applies\n"
          "  --drip-bytes N    bytes per drip step (64), --drip-ms N: pause between steps (100)\n"
          "  --port-file FILE  write the port there once listening\n"
-         "  --quiet           no line per request on standard error\n";
+         "  --quiet           no line per request on standard error\n" +
+         FarLinkUsage();
 }
 
 }  // namespace qfb::demo

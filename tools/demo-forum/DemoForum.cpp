@@ -123,6 +123,11 @@ DemoForum::DemoForum(TDemoOptions options)
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   // An idle kept-alive connection holds up stop() for this long.
   server_->set_keep_alive_timeout(1);
+  // A connection serves as many requests as the client likes, as real
+  // servers allow.
+  server_->set_keep_alive_max_count(100000);
+  server_->set_tcp_nodelay(true);
+  link_ = std::make_unique<TFarLink>(options_.Link, stopping_);
   server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     Handle(req, res);
   });
@@ -319,12 +324,13 @@ const TFaultRule* DemoForum::FaultFor(const std::string& path) const {
 // ---------------------------------------------------------------- answers
 
 void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
+  if (!link_->Delay(req)) return;
   if (live_->Handle(req, res)) return;
   const TFaultRule* rule = FaultFor(req.path);
   if (rule == nullptr) {
     TDemoAnswer a = Answer(req.path);
     res.status = a.Status;
-    res.set_content(a.Body, a.ContentType.c_str());
+    link_->Send(req, res, std::move(a.Body), a.ContentType);
     return;
   }
   res.set_header("X-Demo-Fault", FaultModeName(rule->Mode));

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "demo-forum/DemoFarLink.h"
 #include "forumgen/ForumGen.h"
 
 namespace httplib {
@@ -65,6 +66,7 @@ struct TDemoOptions {
   int DripBytes = 64;
   int DripIntervalMs = 100;
   bool Log = false;  // one line per request on standard error
+  TFarLinkOptions Link;
 };
 
 // A response before any fault: status, type and body.
@@ -102,6 +104,7 @@ class DemoForum final {
   // "http://127.0.0.1:PORT" + prefix: the reader's cPrefURL.
   std::string PrefUrl() const;
   const TDemoOptions& Options() const { return options_; }
+  const TFarLink& Link() const { return *link_; }
 
   // Generated on first use, then kept. Null for an index outside 0..19.
   std::shared_ptr<const TDemoBoard> Board(int forumIndex);
@@ -124,6 +127,7 @@ class DemoForum final {
   int port_ = -1;
   std::atomic<bool> stopping_{false};
   std::unique_ptr<DemoLive> live_;
+  std::unique_ptr<TFarLink> link_;
 
   std::mutex boardsMutex_;
   std::map<int, std::shared_ptr<const TDemoBoard>> boards_;

@@ -1,0 +1,361 @@
+#include "net/HttpBatch.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qfb {
+
+namespace detail {
+
+// What a batch and the engine share: the events waiting for the caller.
+struct TBatchShared {
+  std::mutex Mutex;
+  std::condition_variable Arrived;
+  std::deque<THttpEvent> Events;
+};
+
+struct TTransfer {
+  // Set before the engine sees it.
+  int Id = 0;
+  std::string Url;
+  std::size_t BlockSize = 0;
+  int StallSeconds = 0;
+  std::shared_ptr<TBatchShared> Batch;
+
+  // Under Batch->Mutex.
+  bool Stopped = false;    // the caller wants nothing more
+  bool Responded = false;
+  bool Paused = false;     // the engine holds the body until the caller catches up
+  std::size_t Queued = 0;  // bytes of blocks not yet taken by the caller
+
+  // The engine thread's own.
+  CURL* Easy = nullptr;
+  bool Encoded = false;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::TBatchShared;
+using detail::TTransfer;
+
+constexpr long kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+// A site gets no more connections than a browser would open to it.
+constexpr long kMaxHostConnections = 6;
+constexpr long kMaxCachedConnections = 32;
+// A caller that falls this far behind (a question box open during a
+// download) holds its transfer until it catches up.
+constexpr std::size_t kMinQueueLimit = 256 * 1024;
+
+std::atomic<long> gConnectionsOpened{0};
+
+void Push(TTransfer& t, THttpEvent event) {
+  event.Id = t.Id;
+  t.Batch->Events.push_back(std::move(event));
+  t.Batch->Arrived.notify_all();
+}
+
+class TEngine final {
+ public:
+  static TEngine& Get() {
+    // Never destroyed: callers on other threads may outlive static
+    // destruction. The thread is stopped at exit instead.
+    static TEngine* engine = [] {
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+      auto* e = new TEngine;
+      std::atexit([] { Get().Shutdown(); });
+      return e;
+    }();
+    return *engine;
+  }
+
+  void Submit(const std::shared_ptr<TTransfer>& t) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!stopped_) {
+        adds_.push_back(t);
+        curl_multi_wakeup(multi_);
+        return;
+      }
+    }
+    std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+    Push(*t, THttpEvent{});
+  }
+
+  void Cancel(const std::shared_ptr<TTransfer>& t) { Command(cancels_, t); }
+  void Resume(const std::shared_ptr<TTransfer>& t) { Command(resumes_, t); }
+
+ private:
+  TEngine() {
+    multi_ = curl_multi_init();
+    share_ = curl_share_init();
+    // Only the engine thread touches them: no locking wanted.
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxCachedConnections);
+    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  void Command(std::vector<std::shared_ptr<TTransfer>>& list, const std::shared_ptr<TTransfer>& t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_) return;
+    list.push_back(t);
+    curl_multi_wakeup(multi_);
+  }
+
+  // A transfer under way at exit is abandoned: its caller hears that no
+  // answer came and the process ends without waiting for the network.
+  void Shutdown() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_) return;
+      stopped_ = true;
+      curl_multi_wakeup(multi_);
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<std::shared_ptr<TTransfer>> adds, cancels, resumes;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopped_) break;
+        adds.swap(adds_);
+        cancels.swap(cancels_);
+        resumes.swap(resumes_);
+      }
+      for (auto& t : cancels) Remove(*t);
+      for (auto& t : resumes)
+        if (t->Easy) curl_easy_pause(t->Easy, CURLPAUSE_CONT);
+      for (auto& t : adds) Add(t);
+
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+        if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    // Nothing is cleaned up: the process is ending, and closing connections
+    // could wait on the network.
+    for (auto& [easy, t] : active_) {
+      std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+      if (t->Stopped) continue;
+      THttpEvent done;
+      done.Outcome = t->Responded ? THttpOutcome::Interrupted : THttpOutcome::NoResponse;
+      Push(*t, std::move(done));
+    }
+    active_.clear();
+  }
+
+  void Add(const std::shared_ptr<TTransfer>& t) {
+    {
+      std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+      if (t->Stopped) return;
+    }
+    CURL* h = curl_easy_init();
+    if (h) {
+      curl_easy_setopt(h, CURLOPT_URL, t->Url.c_str());
+      curl_easy_setopt(h, CURLOPT_USERAGENT, "QFB");
+      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+      curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+      // Every encoding this libcurl decodes: the receiver gets the bytes the
+      // server would have sent plain.
+      curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+      curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+      // On https, wait for a connection that may carry several streams
+      // rather than open one more.
+      if (t->Url.rfind("https:", 0) == 0) curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+      if (t->StallSeconds > 0) {
+        // A server that accepts and then says nothing would hold the
+        // download for as long as it likes.
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t->StallSeconds));
+      }
+      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(h, CURLOPT_SHARE, share_);
+      curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(t->BlockSize));
+      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TEngine::WriteBody);
+      curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
+      curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
+    }
+    if (!h || curl_multi_add_handle(multi_, h) != CURLM_OK) {
+      if (h) curl_easy_cleanup(h);
+      std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+      Push(*t, THttpEvent{});
+      return;
+    }
+    t->Easy = h;
+    active_.emplace(h, t);
+  }
+
+  void Remove(TTransfer& t) {
+    if (!t.Easy) return;
+    CURL* h = t.Easy;
+    curl_multi_remove_handle(multi_, h);
+    Count(h);
+    curl_easy_cleanup(h);
+    t.Easy = nullptr;
+    active_.erase(h);
+  }
+
+  static void Count(CURL* h) {
+    long opened = 0;
+    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) gConnectionsOpened += opened;
+  }
+
+  void Finish(CURL* h, CURLcode result) {
+    auto it = active_.find(h);
+    if (it == active_.end()) return;
+    std::shared_ptr<TTransfer> t = it->second;
+    // An empty body never reaches the write callback.
+    if (result == CURLE_OK) {
+      std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+      if (!t->Responded && !t->Stopped) Respond(*t);
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    THttpEvent done;
+    if (result == CURLE_OK) {
+      done.Outcome = THttpOutcome::Complete;
+    } else {
+      std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+      if (!t->Responded) {
+        done.Outcome = THttpOutcome::NoResponse;
+      } else if ((result == CURLE_PARTIAL_FILE && length >= 0) ||
+                 result == CURLE_BAD_CONTENT_ENCODING) {
+        done.Outcome = THttpOutcome::Cut;
+      } else {
+        done.Outcome = THttpOutcome::Interrupted;
+      }
+    }
+    Remove(*t);
+    std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+    if (!t->Stopped) Push(*t, std::move(done));
+  }
+
+  // Under the batch's mutex, on the engine thread.
+  static void Respond(TTransfer& t) {
+    t.Responded = true;
+    THttpEvent e;
+    e.Kind = THttpEvent::Response;
+    curl_easy_getinfo(t.Easy, CURLINFO_RESPONSE_CODE, &e.Status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(t.Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    // The length given is that of the compressed body.
+    curl_header* encoding = nullptr;
+    t.Encoded = curl_easy_header(t.Easy, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) ==
+                    CURLHE_OK &&
+                encoding && std::string(encoding->value) != "identity";
+    e.Length = t.Encoded ? -1 : static_cast<std::int64_t>(length);
+    Push(t, std::move(e));
+  }
+
+  static size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    std::lock_guard<std::mutex> lock(t->Batch->Mutex);
+    if (t->Stopped) return 0;  // any count but the one given ends the transfer
+    if (!t->Responded) Respond(*t);
+    if (t->Queued >= std::max(kMinQueueLimit, 4 * t->BlockSize)) {
+      t->Paused = true;
+      return CURL_WRITEFUNC_PAUSE;  // handed again, whole, once resumed
+    }
+    // Decoding may hand over more than the buffer size at once.
+    for (size_t at = 0; at < bytes; at += t->BlockSize) {
+      THttpEvent e;
+      e.Kind = THttpEvent::Block;
+      e.Data.assign(data + at, std::min(t->BlockSize, bytes - at));
+      t->Queued += e.Data.size();
+      Push(*t, std::move(e));
+    }
+    return bytes;
+  }
+
+  CURLM* multi_ = nullptr;
+  CURLSH* share_ = nullptr;
+  std::thread thread_;
+  std::mutex mutex_;
+  bool stopped_ = false;
+  std::vector<std::shared_ptr<TTransfer>> adds_, cancels_, resumes_;
+  std::map<CURL*, std::shared_ptr<TTransfer>> active_;  // engine thread only
+};
+
+}  // namespace
+
+THttpBatch::THttpBatch() : shared_(std::make_shared<TBatchShared>()) {}
+
+THttpBatch::~THttpBatch() {
+  while (!transfers_.empty()) Stop(transfers_.begin()->first);
+}
+
+int THttpBatch::Start(const std::string& url, std::size_t blockSize, int stallSeconds) {
+  auto t = std::make_shared<TTransfer>();
+  t->Id = nextId_++;
+  t->Url = url;
+  t->BlockSize = std::max<std::size_t>(blockSize, 1);
+  t->StallSeconds = stallSeconds;
+  t->Batch = shared_;
+  transfers_.emplace(t->Id, t);
+  TEngine::Get().Submit(t);
+  return t->Id;
+}
+
+void THttpBatch::Stop(int id) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;
+  std::shared_ptr<TTransfer> t = it->second;
+  transfers_.erase(it);
+  {
+    std::lock_guard<std::mutex> lock(shared_->Mutex);
+    t->Stopped = true;
+    auto& q = shared_->Events;
+    q.erase(std::remove_if(q.begin(), q.end(), [id](const THttpEvent& e) { return e.Id == id; }),
+            q.end());
+  }
+  TEngine::Get().Cancel(t);
+}
+
+bool THttpBatch::Next(THttpEvent& event, std::chrono::milliseconds wait) {
+  std::shared_ptr<TTransfer> resume;
+  {
+    std::unique_lock<std::mutex> lock(shared_->Mutex);
+    if (!shared_->Arrived.wait_for(lock, wait, [this] { return !shared_->Events.empty(); }))
+      return false;
+    event = std::move(shared_->Events.front());
+    shared_->Events.pop_front();
+    auto it = transfers_.find(event.Id);
+    if (it != transfers_.end()) {
+      TTransfer& t = *it->second;
+      if (event.Kind == THttpEvent::Block) t.Queued -= event.Data.size();
+      // Resumed once the caller has taken half of what was held.
+      if (t.Paused && t.Queued <= std::max(kMinQueueLimit, 4 * t.BlockSize) / 2) {
+        t.Paused = false;
+        resume = it->second;
+      }
+    }
+    if (event.Kind == THttpEvent::Done) transfers_.erase(event.Id);
+  }
+  if (resume) TEngine::Get().Resume(resume);
+  return true;
+}
+
+long HttpConnectionsOpened() { return gConnectionsOpened.load(); }
+
+}  // namespace qfb

@@ -1,0 +1,65 @@
+#pragma once
+// Transfers of one calling thread on the program's single transfer engine.
+// The engine runs on a thread of its own with one libcurl multi handle for
+// the program's life, so connections (and TLS sessions) are kept and reused
+// across pages and pictures, whichever thread asks. What a transfer
+// receives is queued and handed over on the caller's own thread by Next().
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "net/HttpClient.h"
+
+namespace qfb {
+
+struct THttpEvent {
+  enum TKind { Response, Block, Done };
+  TKind Kind = Done;
+  int Id = -1;
+  // Response: the final answer (after redirects) has started. Length is the
+  // body's length as it will be received, -1 when unknown (none given, or
+  // the body travels compressed).
+  long Status = 0;
+  std::int64_t Length = -1;
+  // Block: at most the transfer's block size.
+  std::string Data;
+  // Done: how the transfer ended (never Stopped: a stopped transfer says no
+  // more).
+  THttpOutcome Outcome = THttpOutcome::NoResponse;
+};
+
+namespace detail {
+struct TBatchShared;
+struct TTransfer;
+}  // namespace detail
+
+class THttpBatch final {
+ public:
+  THttpBatch();
+  // Stops every transfer still running.
+  ~THttpBatch();
+  THttpBatch(const THttpBatch&) = delete;
+  THttpBatch& operator=(const THttpBatch&) = delete;
+
+  // Only http and https addresses are fetched, redirects included. A
+  // transfer that receives nothing for stallSeconds fails (0: no limit).
+  int Start(const std::string& url, std::size_t blockSize, int stallSeconds);
+  // Nothing more is said of that transfer; its connection is not reused.
+  void Stop(int id);
+  // The next event of any transfer of the batch, in the order they came;
+  // false when nothing came within wait.
+  bool Next(THttpEvent& event, std::chrono::milliseconds wait);
+
+ private:
+  std::shared_ptr<detail::TBatchShared> shared_;
+  std::map<int, std::shared_ptr<detail::TTransfer>> transfers_;
+  int nextId_ = 1;
+};
+
+// Connections the engine has opened since the program started.
+long HttpConnectionsOpened();
+
+}  // namespace qfb
