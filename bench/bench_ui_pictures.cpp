@@ -34,6 +34,13 @@
 #include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
 
+// Older demo forums have no far link.
+#if __has_include("demo-forum/DemoFarLink.h")
+#define QFB_FAR_LINK 1
+#else
+#define QFB_FAR_LINK 0
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -101,9 +108,9 @@ int main(int argc, char** argv) {
   o.TopicSize = size;
   o.PerPageBoard = 50;
   o.PerPageTopic = 40;
-#ifdef QFB_DEMO_FAR_LINK
-  if (const char* rtt = std::getenv("QFB_BENCH_RTT_MS")) o.RttMs = std::atoi(rtt);
-  if (const char* mbit = std::getenv("QFB_BENCH_MBIT")) o.Mbit = std::atof(mbit);
+#if QFB_FAR_LINK
+  if (const char* rtt = std::getenv("QFB_BENCH_RTT_MS")) o.Link.RttMs = std::atoi(rtt);
+  if (const char* mbit = std::getenv("QFB_BENCH_MBIT")) o.Link.Mbit = std::atof(mbit);
 #endif
   qfb::demo::DemoForum forum(o);
   if (forum.Bind(0) <= 0) {
@@ -192,6 +199,10 @@ int main(int argc, char** argv) {
       std::printf("  60 attached pictures shown   %10.1f ms after the topic\n", Ms(t1, sixty));
     }
     std::printf("  longest event-loop stall     %10.1f ms while pictures loaded\n", longestStall);
+#if QFB_FAR_LINK
+    std::printf("  link: round trip %d ms, %.0f Mbit/s; connections opened %zu\n",
+                o.Link.RttMs, o.Link.Mbit, forum.Link().Connections());
+#endif
     w.StopImageLoader();
     w.close();
   }
