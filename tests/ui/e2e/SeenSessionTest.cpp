@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/Pump.h"
 #include "demo/DemoFixture.h"
 #include "demo-forum/DemoLive.h"
 #include "forum/Catalogue.h"
@@ -39,15 +40,7 @@ constexpr int kPerBoard = 20;
 constexpr int kTopicSize = 12;
 constexpr int kPerTopic = 10;
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 bool Bold(const QAbstractItemModel* model, int row) {
   return model->data(model->index(row, 0), Qt::FontRole).value<QFont>().bold();
