@@ -145,6 +145,7 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   ggBonus->setGeometry(120, 8, 801, 25);
   ggBonus->hide();
   btQuitter = Button(pnCommandes, QStringLiteral("&Quitter"), 928, 8, 81, 25);
+  btQuitter->setObjectName(QStringLiteral("btQuitter"));  // a download lets it through
   layout->addWidget(pnCommandes);
   Runner_ = std::make_unique<TFetchRunner>(this, State_, ggBonus);
 
