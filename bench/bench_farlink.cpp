@@ -154,8 +154,15 @@ int main(int argc, char** argv) {
   const double floorMs = 2.0 * kRttMs + packed * 8.0 / (kMbit * 1e6) * 1000.0;
   std::printf("topic %d of forum %d: %d messages, %d pages of %d; %zu KB, %zu KB gzip\n", topicId,
               code, kMessages, pages, kPerPage, plain / 1024, packed / 1024);
+  // HTTP/1.1 asks each page on a kept connection a round trip after the
+  // previous one: with the host's 6 connections, that bounds the fetch too.
+  const double plainFloorMs = 2.0 * kRttMs + plain * 8.0 / (kMbit * 1e6) * 1000.0;
+  const double roundsMs = double((pages + 5) / 6 + 1) * kRttMs;
   std::printf("far link %d ms, %.0f Mbit/s: floor %.0f ms (2 round trips + gzip bytes / rate)\n",
               kRttMs, kMbit, floorMs);
+  std::printf("  uncompressed floor %.0f ms; HTTP/1.1 on 6 connections: at least %.0f ms of "
+              "round trips\n",
+              plainFloorMs, roundsMs);
   if (oldTool.empty())
     std::printf("(no old qfbtool given: \"before\" columns left out)\n");
 
