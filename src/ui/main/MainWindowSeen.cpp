@@ -100,12 +100,10 @@ void TfmMainQFB::ShowSeen(int forumIndex) {
   fp.MessModel->Reload();
   fp.MessPanel->UpdateNewMarks();
   if (QTreeWidgetItem* node = ForumNode(forumIndex)) {
-    QFont f = node->font(0);
-    const bool bold = AnyUnread(*State_->Forums[forumIndex]);
-    if (f.bold() != bold) {
-      f.setBold(bold);
-      node->setFont(0, f);
-    }
+    // The tree's own font: an item without one reports the application's.
+    QFont f = tvQFB->font();
+    f.setBold(AnyUnread(*State_->Forums[forumIndex]));
+    if (node->font(0) != f) node->setFont(0, f);
   }
 }
 
