@@ -118,9 +118,16 @@ class SeenSession : public ::testing::Test {
     w.ForumPage(kForum).DiscGrid->selectRow(row);
     ASSERT_EQ(w.CurrentDiscussion()->TopicId, topicId);
   }
+  // Bold as drawn: in the tree's font (the application's font, bold, was
+  // once set on the node and drew in another face).
   static bool NodeBold(TfmMainQFB& w) {
     for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
-      if ((*it)->data(0, Qt::UserRole).toInt() == kForum) return (*it)->font(0).bold();
+      if ((*it)->data(0, Qt::UserRole).toInt() == kForum) {
+        const QFont f = (*it)->font(0);
+        EXPECT_EQ(f.family(), w.Tree()->font().family());
+        EXPECT_EQ(f.pixelSize(), w.Tree()->font().pixelSize());
+        return f.bold();
+      }
     return false;
   }
   // The title bars of the panel that carry the new-message mark.
