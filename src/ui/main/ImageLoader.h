@@ -65,11 +65,12 @@ class TThreadRemplisSB final : public QThread {
   void RequestStop() { Stop_ = true; }
   bool StopRequested() const { return Stop_; }
 
-  // User-interface thread only.
+  // User-interface thread only, but for ForumCode and TopicId, which never
+  // change after construction and which the workers read.
   TMessages* Messages;
   QPointer<TPanelContent> Panel;
-  std::string ForumCode;
-  std::string TopicId;
+  const std::string ForumCode;
+  const std::string TopicId;
   int JobCount() const { return static_cast<int>(Jobs_.size()); }
   int Delivered = 0;
 
