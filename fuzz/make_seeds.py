@@ -1,17 +1,12 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of fuzz/corpus: the page shapes the parser
-tests build, as whole pages, plus the fixture pages of tests/data/forum,
-the Bonus sample pages of Local/ and tests/data/bonus, and the sample
-pictures of Local/ (make_jpeg_seeds writes the generated pictures).
-Run from anywhere; files are named seed-* and rewritten each time."""
+tests build, as whole pages (make_jpeg_seeds writes the generated
+pictures; the project's sample pages and pictures are seeds where they
+stand). Run from anywhere; files are named seed-* and rewritten each time."""
 import os
-import shutil
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
-DATA = os.path.join(HERE, "..", "tests", "data", "forum")
-BONUS_DATA = os.path.join(HERE, "..", "tests", "data", "bonus")
-LOCAL = os.path.join(HERE, "..", "Local")
 PREF = "http://forum.test/"
 PAD = "\t<td class=\"windowbg\">"
 DEC = "d\xe9cembre 13, 2007, 14:23:45"
@@ -149,20 +144,8 @@ def ini_seeds():
     save("ini", "breaks", b"[A]\na=1\rb=2\r\n\r\n[B]\nb=1\x00[C]\r\nc=3\r\n")
 
 
-def copy_seeds(kind, folder, prefix, suffix):
-    for name in sorted(os.listdir(folder)):
-        if name.startswith(prefix) and name.endswith(suffix):
-            seed = "seed-" + name.replace(" ", "-").replace("+", "-")
-            shutil.copy(os.path.join(folder, name), os.path.join(CORPUS, kind, seed))
-
-
-for kind in ("board", "topic", "ini", "scrapers", "jpeg"):
+for kind in ("board", "topic", "ini"):
     os.makedirs(os.path.join(CORPUS, kind), exist_ok=True)
-shutil.copy(os.path.join(DATA, "board.htm"), os.path.join(CORPUS, "board", "seed-board.htm"))
-shutil.copy(os.path.join(DATA, "topic.htm"), os.path.join(CORPUS, "topic", "seed-topic.htm"))
 board_seeds()
 topic_seeds()
 ini_seeds()
-copy_seeds("scrapers", LOCAL, "Loc_Bonus", ".htm")
-copy_seeds("scrapers", BONUS_DATA, "", ".htm")
-copy_seeds("jpeg", LOCAL, "Loc_Img", ".jpg")
