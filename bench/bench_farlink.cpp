@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "NoProxies.h"
 #include "demo-forum/DemoFarLink.h"
 #include "demo-forum/DemoForum.h"
 #include "net/FetchPage.h"
@@ -112,9 +113,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                        "ALL_PROXY"})
-    unsetenv(v);
+  qfb::bench::NoProxies();
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::string oldTool = argc > 2 ? argv[2] : "";
   if (oldTool.empty() && std::getenv("QFB_OLD_QFBTOOL")) oldTool = std::getenv("QFB_OLD_QFBTOOL");

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "NoProxies.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
@@ -159,9 +160,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                        "ALL_PROXY"})
-    unsetenv(v);
+  qfb::bench::NoProxies();
   QApplication app(argc, argv);
   qfb::LoadProgramFonts();
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

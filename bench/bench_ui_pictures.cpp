@@ -27,6 +27,7 @@
 #include <fstream>
 #include <string>
 
+#include "NoProxies.h"
 #include "demo-forum/DemoForum.h"
 #include "forum/Catalogue.h"
 #include "ui/common/Fonts.h"
@@ -92,9 +93,7 @@ TCount Count(qfb::TfmMainQFB& w) {
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                        "ALL_PROXY"})
-    unsetenv(v);
+  qfb::bench::NoProxies();
   QApplication app(argc, argv);
   qfb::LoadProgramFonts();
   const std::string scenario = argc > 1 ? argv[1] : "memory";
