@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <filesystem>
@@ -27,10 +26,7 @@ namespace {
 bool DecodePicture(const std::string& path, QImage& out) {
   auto decoded = std::make_unique<TDecodedImage>();
   if (!DecodeJpegFile(path, *decoded) || decoded->Empty()) return false;
-  TDecodedImage* raw = decoded.release();
-  out = QImage(
-      reinterpret_cast<uchar*>(raw->Pixels.data()), raw->Width, raw->Height, raw->BytesPerLine(),
-      QImage::Format_RGB32, [](void* p) { delete static_cast<TDecodedImage*>(p); }, raw);
+  out = WrapDecoded(std::move(decoded));
   return !out.isNull();
 }
 

@@ -19,15 +19,15 @@ namespace {
 
 constexpr TColour kLoaderGaugeColour = 0x000000;
 
-// The decoded pixels become the picture's own buffer, without a copy.
-QImage Wrap(std::unique_ptr<TDecodedImage> decoded) {
+
+}  // namespace
+
+QImage WrapDecoded(std::unique_ptr<TDecodedImage> decoded) {
   TDecodedImage* raw = decoded.release();
   return QImage(
       reinterpret_cast<uchar*>(raw->Pixels.data()), raw->Width, raw->Height, raw->BytesPerLine(),
       QImage::Format_RGB32, [](void* p) { delete static_cast<TDecodedImage*>(p); }, raw);
 }
-
-}  // namespace
 
 // ---- One loader ----
 
@@ -103,7 +103,7 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
     return;
   }
   const TSize s = ThumbnailSize(full.Width, full.Height, Setup_.MaxLH);
-  QImage picture = Wrap(std::move(decoded));
+  QImage picture = WrapDecoded(std::move(decoded));
   if (s.Width != picture.width() || s.Height != picture.height())
     picture = picture.scaled(s.Width, s.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   // Three bytes a pixel: a long discussion holds thousands of thumbnails.
@@ -138,7 +138,6 @@ void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* 
 
 void TImageLoaders::StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup) {
   if (!panel || !panel->Disc) return;
-  job.FetchNow = true;
   std::vector<TPictureJob> jobs{std::move(job)};
   Launch(std::make_unique<TThreadRemplisSB>(*this, &panel->Disc->Messages, panel,
                                             panel->ForumCode, panel->Disc->TopicId,

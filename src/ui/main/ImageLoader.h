@@ -23,6 +23,11 @@ class TDiscPictures;
 class TImageLoaders;
 class TPanelContent;
 
+struct TDecodedImage;
+
+// The decoded pixels become the picture's own buffer, without a copy.
+QImage WrapDecoded(std::unique_ptr<TDecodedImage> decoded);
+
 // Pictures fetched and decoded at once by one loader.
 inline constexpr int kPictureWorkers = 4;
 
@@ -105,7 +110,7 @@ class TImageLoaders final : public QObject {
   void Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
              const std::string& forumCode, const std::string& topicId,
              const TPictureSetup& setup);
-  // One picture, downloaded now (a placeholder that was clicked).
+  // One picture (a placeholder that was clicked).
   void StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup);
   // Stops every loader of the shown discussion; true when the filling one
   // was running.
