@@ -75,18 +75,20 @@ bool IsHeldInput(QEvent::Type t) {
   }
 }
 
+// The top-level widget shown in a platform window, or null.
+QWidget* TopLevelOf(const QWindow* window) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == window) return top;
+  return nullptr;
+}
+
 // The widget a window-level mouse event is for.
 QWidget* WidgetUnder(QObject* watched, QEvent* event) {
   if (auto* w = qobject_cast<QWidget*>(watched)) return w;
-  auto* window = qobject_cast<QWindow*>(watched);
-  if (!window) return nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->windowHandle() == window) {
-      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-      QWidget* child = top->childAt(at);
-      return child ? child : top;
-    }
-  return nullptr;
+  QWidget* top = TopLevelOf(qobject_cast<QWindow*>(watched));
+  if (!top) return nullptr;
+  QWidget* child = top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+  return child ? child : top;
 }
 
 }  // namespace
@@ -120,13 +122,8 @@ bool TDownloadWatch::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::Close) {
     // A top-level window (or the platform's window under it) asked to close.
-    QObject* target = watched;
-    if (auto* window = qobject_cast<QWindow*>(watched)) {
-      target = nullptr;
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->windowHandle() == window) target = top;
-    }
-    auto* widget = qobject_cast<QWidget*>(target);
+    auto* window = qobject_cast<QWindow*>(watched);
+    QWidget* widget = window ? TopLevelOf(window) : qobject_cast<QWidget*>(watched);
     if (!widget || !widget->isWindow()) return false;
     if (std::find(ToClose_.begin(), ToClose_.end(), widget) == ToClose_.end())
       ToClose_.emplace_back(widget);

@@ -44,9 +44,6 @@ class TDownloadWatch final : public QObject {
   bool CheckAbort();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  // The button that closes the window: its clicks and shortcut go through.
-  void SetQuitButton(QWidget* button) { QuitButton_ = button; }
-
  private:
   struct THeld {
     QPointer<QObject> Target;
@@ -56,6 +53,7 @@ class TDownloadWatch final : public QObject {
   void Abort();
 
   QPointer<QWidget> Window_;
+  // The window's "btQuitter": its clicks and shortcut go through.
   QPointer<QWidget> QuitButton_;
   std::function<void()> OnAbort_;
   std::vector<THeld> Held_;

@@ -166,7 +166,6 @@ class TPictureView : public QWidget {
   // A white square of side maxLH with the picture's label, painted when
   // shown: no bitmap is kept for it.
   void SetPlaceholder(const QString& label, int maxLH);
-  bool IsPlaceholder() const { return Placeholder_; }
   // What is shown: the picture, or the placeholder drawn anew.
   QImage Picture() const;
 
