@@ -105,6 +105,10 @@ struct TFetchResult {
   // system's reason, for the window's error report. Nothing else is ever
   // reported.
   std::string ErrorText;
+  // Result 1 without ErrorText: why the page could not be had, a short
+  // French phrase for the window's message ("d\xE9lai d\xE9pass\xE9",
+  // "connexion refus\xE9e", ...). Empty when the user stopped the download.
+  std::string Reason;
 };
 
 std::string CacheFileName(const std::string& cacheDir, int kind, const std::string& code,
