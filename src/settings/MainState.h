@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forum/Catalogue.h"
+#include "forum/ForumAddress.h"
 #include "forum/Records.h"
 #include "settings/BigIniFile.h"
 #include "settings/ProgramFiles.h"
@@ -19,7 +20,6 @@
 namespace qfb {
 
 inline constexpr const char* kVersionText = "v 1.00";
-inline constexpr const char* kDefaultPrefURL = "http://www.lumivore.fr/forum/";
 inline constexpr const char* kIniFileName = "QFB.ini";
 inline constexpr const char* kLocalSwitchFile = "local.txt";
 

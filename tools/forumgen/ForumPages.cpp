@@ -3,8 +3,8 @@
 // line where the reader looks for it.
 #include <algorithm>
 
+#include "forum/ForumAddress.h"
 #include "forumgen/ForumGen.h"
-#include "settings/MainState.h"
 
 namespace qfb::gen {
 
