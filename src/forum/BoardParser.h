@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "forum/ForumText.h"
 #include "forum/Records.h"
 
 namespace qfb {

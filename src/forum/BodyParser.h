@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "forum/ForumText.h"
 #include "forum/Records.h"
 
 namespace qfb {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "forum/ForumText.h"
 #include "forum/Records.h"
 
 namespace qfb {

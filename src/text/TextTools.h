@@ -1,6 +1,8 @@
 #pragma once
-// The small string toolkit every parser rests on. Texts are Windows-1252;
-// positions count from 1 where a function speaks of positions.
+// The small string toolkit every parser rests on. Texts are Windows-1252.
+// Positions count from 1 where a function speaks of positions, on purpose:
+// the parsers' rules are written that way, and translating each of them to
+// 0 would be a chance to get one wrong.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,7 +26,6 @@ std::string RightChars(std::string_view s, int n);
 bool SkipPast(std::string_view marker, std::string& s);
 void SplitList(TStringList& list, std::string_view s, std::string_view sep);
 std::string DecodeEntities(std::string s);
-TColour AuthorColour(std::string_view name, bool textColour);
 void AddUnique(TStringList& list, const std::string& s);
 
 // Small steps the parsers, the scrapers and the fetch layer share.
@@ -37,11 +38,6 @@ std::string WithoutLast(std::string_view s, int n);
 // A whole decimal integer with an optional sign and nothing around it, within
 // 32 bits; value is left alone when false.
 bool ParseInteger(std::string_view s, int& value);
-
-// Supplies "today" at midnight; tests pin it, the program uses Today().
-using TodayFunc = std::function<TDateTime()>;
-bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
-                    TDateTime& value, const TodayFunc& today = nullptr);
 
 // Line splitting as the readers need it: a line ends at CR LF, a lone LF or
 // a lone CR; a NUL byte ends the text unless keepNul. No empty last line

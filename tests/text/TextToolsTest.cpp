@@ -138,18 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{",a", ",", {"", "a"}},
                     SplitCase{"a b", "", {"a b"}}));
 
-TEST(TextTools, AuthorColour) {
-  EXPECT_EQ(AuthorColour("abc", true), 0x009090u);  // sum 294, row 6
-  EXPECT_EQ(AuthorColour("abc", false), 0xD0FFFFu);
-  EXPECT_EQ(AuthorColour("", true), 0x000000u);
-  EXPECT_EQ(AuthorColour("", false), 0xD0D0D0u);
-  // "\xE9" is 233: row 1; a signed sum would land elsewhere.
-  EXPECT_EQ(AuthorColour("\xE9", true), 0xFF0000u);
-  // Row 7's background is the window colour.
-  EXPECT_EQ(AuthorColour("\x07", false), clWindowColour);
-  EXPECT_EQ(AuthorColour("\x07", true), 0x808080u);
-}
-
 TEST(TextTools, AddUnique) {
   TStringList list = {"Jean"};
   AddUnique(list, "JEAN");

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RunQfbtool.h"
+#include "forum/ForumText.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
 #include "text/TextTools.h"

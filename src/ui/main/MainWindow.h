@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "forum/ForumText.h"
 #include "net/FetchPage.h"
 #include "settings/MainState.h"
 #include "settings/ProgramFiles.h"
