@@ -461,11 +461,15 @@ TEST_F(FetchPageTest, LyingPageIndexStopsAtTheFirstRepeatedPage) {
   EXPECT_EQ(t.Code, kFetchReady);
   EXPECT_EQ(ReadAll(cacheDir + "5/55.htm"), topic);
   // Page 137, then the claimed last page by number (capped), then the next
-  // ones together.
-  const auto paths = site.PagePaths();
+  // ones together. (A board page the first fetch gave up may still reach
+  // the server after it returned.)
+  std::vector<std::string> paths;
+  for (const std::string& p : site.PagePaths())
+    if (p.find("/topic,") != std::string::npos) paths.push_back(p);
   ASSERT_GE(paths.size(), 3u);
   EXPECT_LE(paths.size(), 2 + kAskedAtOnce);
-  EXPECT_EQ(paths[1], "/forum/index.php/topic,55." + std::to_string(40LL * (kMaxPages - 1)) + ".html");
+  EXPECT_EQ(paths[1],
+            "/forum/index.php/topic,55." + std::to_string(40LL * (kMaxPages - 1)) + ".html");
 }
 
 TEST_F(FetchPageTest, AbortDuringSecondPageDeletesTheBoardFile) {
