@@ -47,7 +47,8 @@ struct TTransfer {
 
   // The caller's own: the inflater of a gzip body.
   std::unique_ptr<z_stream> Zip;
-  bool ZipEnded = false;  // the stream's end was seen: the body is whole
+  bool ZipStarted = false;  // some of the body came
+  bool ZipEnded = false;    // the stream's end was seen: the body is whole
 
   ~TTransfer() {
     if (Zip) inflateEnd(Zip.get());
@@ -436,6 +437,7 @@ bool THttpBatch::Next(THttpEvent& event, std::chrono::milliseconds wait) {
         return true;
       case THttpEvent::Block:
         if (coding == TTransfer::Gzip) {
+          t->ZipStarted = true;
           carryId_ = event.Id;
           carry_ = std::move(event.Data);
           carryAt_ = 0;
@@ -443,9 +445,10 @@ bool THttpBatch::Next(THttpEvent& event, std::chrono::milliseconds wait) {
         }
         return true;
       case THttpEvent::Done:
-        // Every byte came, but the stream never said it was whole.
+        // Every byte came, but the stream never said it was whole. (An empty
+        // body is no stream at all: nothing was cut.)
         if (coding == TTransfer::Gzip && event.Outcome == THttpOutcome::Complete &&
-            !t->ZipEnded) {
+            t->ZipStarted && !t->ZipEnded) {
           event.Outcome = THttpOutcome::Cut;
           event.Error = THttpError::Cut;
         }

@@ -127,6 +127,11 @@ class HostileServerTest : public ::testing::Test {
         return true;
       });
     });
+    // Announced gzip, and no body at all: nothing was cut.
+    r.Get("/gzip/empty", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content("", kRaw);
+    });
     r.Get("/scanbomb.jpg", [](const httplib::Request&, httplib::Response& res) {
       Provide(res, demo::ScanBombJpeg(512, 512, 2000));
     });
@@ -233,12 +238,16 @@ TEST_F(HostileServerTest, EveryHostileAnswerFailsWithItsReasonAndLeavesNothing) 
 // A page without length whose connection closes normally at its end is
 // whole; a gzip body is whole once its stream has ended.
 TEST_F(HostileServerTest, BodiesThatEndAsMeantArePages) {
-  for (const char* path : {"/plain/whole", "/gzip/whole"}) {
-    SCOPED_TRACE(path);
-    const TFetchResult r = FetchPage(ctx, Whole(kPageOther, path));
+  const struct {
+    const char* Path;
+    std::string Body;
+  } cases[] = {{"/plain/whole", page}, {"/gzip/whole", page}, {"/gzip/empty", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TFetchResult r = FetchPage(ctx, Whole(kPageOther, c.Path));
     EXPECT_EQ(r.Code, kFetchReady);
-    EXPECT_EQ(ReadAll(r.Path), page);
-    EXPECT_TRUE(r.Reason.empty());
+    EXPECT_EQ(ReadAll(r.Path), c.Body);
+    EXPECT_TRUE(r.Reason.empty()) << r.Reason;
   }
 }
 
