@@ -185,7 +185,10 @@ TEST_F(FetchPageTest, BoardPagesAreFetchedByOffsetAndAppendedInOrder) {
             (std::set<std::string>{"/forum/index.php/board,9.50.html",
                                    "/forum/index.php/board,9.100.html"}));
   EXPECT_EQ(ReadAll(r.Path), pages[0] + pages[1] + pages[2]);
-  EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
+  // Neither the download file nor the later pages' part files stay.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(cacheDir)) left.push_back(e.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{cacheDir + "9.htm"});
   for (const auto& req : server.Requests()) {
     EXPECT_EQ(req.Method, "GET");
     // A plain GET: what curl always sends, our agent, and the encodings

@@ -54,7 +54,7 @@ struct TFaultRule {
 };
 
 inline constexpr int kGiantSide = 60000;
-// The scan bomb: 7000 x 7000 pixels in 20000 scans, about 1.7 MB.
+// The scan bomb: 7000 x 7000 pixels in 20000 scans, about 650 KB.
 inline constexpr int kScanBombSide = 7000;
 inline constexpr int kScanBombScans = 20000;
 // How long a stalled answer keeps silent before it lets the connection go.
