@@ -81,6 +81,11 @@ void ConvertRow(const JSAMPLE* in, int width, J_COLOR_SPACE space, bool adobeInv
 struct TDecodeState {
   jpeg_decompress_struct Cinfo{};
   TJpegError Err;
+  // First member: libjpeg sees only this part, the monitor the rest.
+  struct TProgress {
+    jpeg_progress_mgr Mgr{};
+    const std::atomic<bool>* Stop = nullptr;
+  } Progress;
   TDecodedImage Image;
   std::vector<JSAMPLE> Row;
   std::string Error;
@@ -105,6 +110,23 @@ unsigned ReductionFor(jpeg_decompress_struct& cinfo, int maxLH) {
   return 1;
 }
 
+// libjpeg calls it all along the decode, scan after scan and row after row:
+// the way to end one that would run too long, or that is no longer wanted.
+void MonitorProgress(j_common_ptr cinfo) {
+  auto* progress = reinterpret_cast<TDecodeState::TProgress*>(cinfo->progress);
+  auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+  const char* why = nullptr;
+  if (progress->Stop && progress->Stop->load(std::memory_order_relaxed))
+    why = "decoding stopped";
+  else if (!cinfo->is_decompressor)
+    return;
+  else if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+    why = "too many scans";
+  if (!why) return;
+  std::snprintf(err->Message, sizeof err->Message, "%s", why);
+  std::longjmp(err->Jump, 1);
+}
+
 // Either a file or a memory block is the source.
 bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
                 TDecodeState& st) {
@@ -118,6 +140,8 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  st.Progress.Mgr.progress_monitor = MonitorProgress;
+  cinfo.progress = &st.Progress.Mgr;
   if (file)
     jpeg_stdio_src(&cinfo, file);
   else
@@ -178,6 +202,7 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
   st.Image.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   const bool adobeInverted = cinfo.saw_Adobe_marker;
   while (cinfo.output_scanline < cinfo.output_height) {
+    MonitorProgress(reinterpret_cast<j_common_ptr>(&cinfo));
     const auto y = static_cast<std::size_t>(cinfo.output_scanline);
     JSAMPROW rows[1] = {st.Row.data()};
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) {
@@ -254,19 +279,21 @@ bool EncodeTo(int w, int h, const std::uint32_t* rgb32, int quality, TEncodeStat
 
 }  // namespace
 
-bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* error) {
+bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* error,
+                    const std::atomic<bool>* stop) {
   std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     SetError(error, "cannot open " + path);
     return false;
   }
   TDecodeState st;
+  st.Progress.Stop = stop;
   const bool ok = DecodeFrom(file.get(), nullptr, 0, st);
   return Finish(ok, st, out, error);
 }
 
 bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
-                         TSize* fullSize, std::string* error) {
+                         TSize* fullSize, std::string* error, const std::atomic<bool>* stop) {
   std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     SetError(error, "cannot open " + path);
@@ -274,17 +301,20 @@ bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
   }
   TDecodeState st;
   st.CoverMaxLH = std::max(maxLH, 1);
+  st.Progress.Stop = stop;
   const bool ok = DecodeFrom(file.get(), nullptr, 0, st);
   if (ok && fullSize) *fullSize = st.FullSize;
   return Finish(ok, st, out, error);
 }
 
-bool DecodeJpegData(const void* data, std::size_t size, TDecodedImage& out, std::string* error) {
+bool DecodeJpegData(const void* data, std::size_t size, TDecodedImage& out, std::string* error,
+                    const std::atomic<bool>* stop) {
   if (!data || size == 0 || size > ULONG_MAX) {
     SetError(error, "no JPEG data");
     return false;
   }
   TDecodeState st;
+  st.Progress.Stop = stop;
   const bool ok = DecodeFrom(nullptr, static_cast<const unsigned char*>(data),
                              static_cast<unsigned long>(size), st);
   return Finish(ok, st, out, error);

@@ -12,6 +12,11 @@
 //   every scanline succeeds: libjpeg fills what is missing with grey, as a
 //   browser shows a partly downloaded picture. (A progressive stream cut
 //   inside the tables of a later scan is a fatal error, and fails.)
+// - a progressive stream of more than kMaxJpegScans scans fails: each scan
+//   walks the whole picture again, and a small file of thousands of them
+//   would hold a core for minutes;
+// - a decode given a stop flag ends soon after the flag is set, and fails.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +28,8 @@ namespace qfb {
 
 // Largest width x height accepted from a header.
 inline constexpr std::uint64_t kMaxDecodedPixels = 50'000'000;
+// Most scans accepted in one stream; a real progressive JPEG has about ten.
+inline constexpr int kMaxJpegScans = 300;
 
 // One decoded picture: Width x Height pixels, rows top to bottom, each pixel
 // a 32-bit 0xFFRRGGBB in host order, a row being Width * 4 bytes. This is
@@ -43,16 +50,19 @@ struct TDecodedImage {
 // Decode a JPEG file or a JPEG held in memory. On success `out` is replaced
 // by the picture; on failure `out` is left as it was and, when given,
 // `error` receives libjpeg's message or ours.
-bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* error = nullptr);
+// stop, when given, is watched all along the decode.
+bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* error = nullptr,
+                    const std::atomic<bool>* stop = nullptr);
 // For a thumbnail whose larger side is at most maxLH: the picture decoded
 // at the smallest of libjpeg's reduced scales (1/2, 1/4, 1/8) that still
 // covers ThumbnailSize(width, height, maxLH), so a huge picture costs little
 // time and memory. The caller shrinks it the rest of the way.
 // fullSize, when given, receives the picture's own size.
 bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
-                         TSize* fullSize = nullptr, std::string* error = nullptr);
+                         TSize* fullSize = nullptr, std::string* error = nullptr,
+                         const std::atomic<bool>* stop = nullptr);
 bool DecodeJpegData(const void* data, std::size_t size, TDecodedImage& out,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // Encode w x h pixels of 0xXXRRGGBB (the top byte is ignored) as a baseline
 // colour JPEG of the given quality (1 to 100, brought into that range).

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "net/HttpBatch.h"
 #include "net/HttpClient.h"
@@ -77,15 +79,168 @@ std::string PartialName(const std::string& path) {
   return path.substr(0, dot) + ".part" + path.substr(dot);
 }
 
-bool HasRecords(int kind, const TStringList& lines) {
-  if (kind == kPageBoard) {
-    std::string key;
-    return NextBoardKey(lines, -1, key) >= 0;
+// Whether a page holds records, by the rules of NextBoardKey and of the
+// topic's date lines, judged as its bytes arrive: a later page is never
+// held whole in memory.
+class TRecordScan final {
+ public:
+  explicit TRecordScan(int kind) : kind_(kind) {}
+
+  void Feed(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size && !decided_; ++i) {
+      const char c = data[i];
+      if (c == '\0') {  // ends the text, as for the lines of a file
+        Finish();
+        return;
+      }
+      if (afterCr_ && c == '\n') {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == '\r';
+      if (c == '\r' || c == '\n') {
+        EndLine();
+        continue;
+      }
+      inLine_ = true;
+      tail_.push_back(c);
+      if (tail_.size() > 18) tail_.erase(0, 1);
+      if (after_ == 6 && countLine_.size() <= kMaxCountLine) countLine_.push_back(c);
+    }
   }
-  for (const std::string& line : lines)
-    if (RightChars(line, 18) == kTopicDateEnd) return true;
-  return false;
+
+  bool Found() {
+    Finish();
+    return found_;
+  }
+
+ private:
+  // A reply count longer than that is no number.
+  static constexpr std::size_t kMaxCountLine = 4096;
+
+  void Finish() {
+    if (inLine_ && !decided_) EndLine();
+    decided_ = true;
+  }
+
+  void EndLine() {
+    inLine_ = false;
+    const bool linkEnd = RightChars(tail_, 11) == kBoardLinkEnd;
+    const bool dateEnd = tail_ == kTopicDateEnd;
+    tail_.clear();
+    if (kind_ != kPageBoard) {
+      if (dateEnd) found_ = decided_ = true;
+      return;
+    }
+    if (after_ < 0) {
+      if (linkEnd) after_ = 0;
+    } else if (after_ == 6) {
+      // Only the first discussion counts: its reply count seven lines down.
+      int replies = 0;
+      found_ = countLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(countLine_), replies);
+      decided_ = true;
+    } else {
+      ++after_;
+    }
+  }
+
+  int kind_;
+  bool decided_ = false;
+  bool found_ = false;
+  bool afterCr_ = false;
+  bool inLine_ = false;
+  std::string tail_;    // the last 18 characters of the line
+  int after_ = -1;      // boards: lines ended since the first link line
+  std::string countLine_;
+};
+
+// A picture or page that large is a bomb or has no end.
+std::int64_t SizeLimit(int kind) {
+  return kind == kPagePicture ? kMaxPictureBytes : kMaxPageBytes;
 }
+
+std::string HttpReason(THttpError error) {
+  switch (error) {
+    case THttpError::Timeout: return "d\xE9lai d\xE9pass\xE9";
+    case THttpError::Refused: return "connexion refus\xE9" "e";
+    case THttpError::NoHost: return "adresse introuvable";
+    case THttpError::Tls: return "certificat refus\xE9";
+    case THttpError::None:  // a length announced and not sent
+    case THttpError::Cut: return "r\xE9ponse incompl\xE8te";
+    case THttpError::Unreadable: return "r\xE9ponse illisible";
+    case THttpError::BadAddress: return "adresse refus\xE9" "e";
+    case THttpError::Other: break;
+  }
+  return "erreur de r\xE9seau";
+}
+
+// Why one site page or picture is not had; the user's own stop says nothing.
+struct TTransferEnd {
+  THttpOutcome Outcome = THttpOutcome::NoResponse;
+  THttpError Error = THttpError::Other;
+  long Status = 0;
+  bool TooLarge = false;
+  bool UserStop = false;
+};
+
+std::string ReasonOf(const TTransferEnd& end, int kind) {
+  if (end.UserStop) return {};
+  if (end.TooLarge) return kind == kPagePicture ? "image trop grande" : "page trop grande";
+  if (end.Status >= 400) return "le serveur a r\xE9pondu " + std::to_string(end.Status);
+  return HttpReason(end.Error);
+}
+
+// Bytes [offset, offset + size) of `a` against the whole of `b`.
+bool SameBytes(const std::string& a, std::int64_t offset, std::int64_t size,
+               const std::string& b) {
+  std::error_code ec;
+  const auto bSize = fs::file_size(b, ec);
+  if (ec || static_cast<std::int64_t>(bSize) != size) return false;
+  std::unique_ptr<std::FILE, FileCloser> fa(std::fopen(a.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> fb(std::fopen(b.c_str(), "rb"));
+  if (!fa || !fb || std::fseek(fa.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
+  std::vector<char> ba(65536), bb(65536);
+  for (std::int64_t left = size; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, 65536));
+    if (std::fread(ba.data(), 1, n, fa.get()) != n || std::fread(bb.data(), 1, n, fb.get()) != n ||
+        std::memcmp(ba.data(), bb.data(), n) != 0)
+      return false;
+    left -= static_cast<std::int64_t>(n);
+  }
+  return true;
+}
+
+// The gauge of one fetch: its scale widens when the bytes outgrow it, so a
+// page longer than foreseen never sits at full while it still comes.
+class TGauge final {
+ public:
+  TGauge(IProgressSink* gauge, TColour colour) : gauge_(gauge), colour_(colour) {}
+  ~TGauge() { Hide(); }
+  void Start(std::int64_t maximum, bool reset) {
+    if (!gauge_) return;
+    maximum_ = maximum;
+    ShowProgress(gauge_, kProgressStart, colour_, maximum, reset);
+    shown_ = true;
+  }
+  void Step(std::int64_t position) {
+    if (!gauge_) return;
+    if (position > maximum_) {
+      maximum_ = std::max<std::int64_t>(2 * position, 1);
+      ShowProgress(gauge_, kProgressStart, colour_, maximum_, false);
+    }
+    ShowProgress(gauge_, kProgressStep, colour_, position, false);
+  }
+  void Hide() {
+    if (shown_) ShowProgress(gauge_, kProgressHide, 0, 0, false);
+    shown_ = false;
+  }
+
+ private:
+  IProgressSink* gauge_;
+  TColour colour_;
+  std::int64_t maximum_ = 0;
+  bool shown_ = false;
+};
 
 // One FetchPage call: the site pages of a board or topic share the page
 // count and the stored file.
@@ -112,6 +267,7 @@ class TPageFetch final : private IHttpReceiver {
     result.Code = r;
     if (r != kFetchFailed) result.Path = outPath_;
     result.ErrorText = errorText_;
+    if (r == kFetchFailed && errorText_.empty()) result.Reason = reason_;
     return result;
   }
 
@@ -128,6 +284,17 @@ class TPageFetch final : private IHttpReceiver {
 
   bool IsMultiPage() const { return req_.Kind == kPageBoard || req_.Kind == kPageTopic; }
 
+  void Fail(const TTransferEnd& end) {
+    if (reason_.empty()) reason_ = ReasonOf(end, req_.Kind);
+  }
+
+  std::string CannotCreate(const std::string& path, int error) {
+    return "Impossible de cr\xE9" "er le fichier \"" + path + "\". " + SystemText(error);
+  }
+  std::string CannotWrite(const std::string& path, int error) {
+    return "Impossible d'\xE9" "crire le fichier \"" + path + "\". " + SystemText(error);
+  }
+
   // The first page is in the download file, which gathers the later ones;
   // the whole takes its place in the cache only when every page has come.
   int FetchLaterPages() {
@@ -139,13 +306,24 @@ class TPageFetch final : private IHttpReceiver {
     return r;
   }
 
+  // A later page on its way: its bytes go to a part file of its own until
+  // its turn to be appended comes.
   struct TLaterPage {
+    explicit TLaterPage(int kind) : Records(kind) {}
     int Transfer = -1;
-    std::string Body;
+    std::string Path;
+    std::unique_ptr<std::FILE, FileCloser> File;
+    std::int64_t Size = 0;
     std::int64_t Announced = -1;
     bool Done = false;
     bool Whole = false;
+    TTransferEnd End;
+    TRecordScan Records;
   };
+
+  std::string LaterPagePath(int page) const {
+    return ctx_.CacheDir + "Res." + std::to_string(page) + ".htm";
+  }
 
   // The later pages are asked several at once and appended in page order;
   // each is judged when its turn comes, as if they had come one by one.
@@ -153,50 +331,62 @@ class TPageFetch final : private IHttpReceiver {
     BusyScope busyScope(ctx_.BusyPointer);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(gathered.c_str(), "ab"));
     if (!file) {
-      const int error = errno;
-      errorText_ = "Impossible de cr\xE9" "er le fichier \"" + gathered + "\". " + SystemText(error);
+      errorText_ = CannotCreate(gathered, errno);
       return kFetchFailed;
     }
     std::error_code ec;
-    const auto firstSize = static_cast<std::int64_t>(fs::file_size(gathered, ec));
+    std::int64_t gatheredSize = static_cast<std::int64_t>(fs::file_size(gathered, ec));
+    // The page last appended, in the gathered file: the first page so far.
+    const std::int64_t firstSize = gatheredSize;
+    std::int64_t previousAt = 0, previousSize = gatheredSize;
     std::int64_t received = 0;
-    bool gaugeShown = false;
-    struct GaugeScope {
-      IProgressSink* gauge;
-      bool& shown;
-      ~GaugeScope() {
-        if (shown) ShowProgress(gauge, kProgressHide, 0, 0, false);
-      }
-    } gaugeScope{req_.Gauge, gaugeShown};
+    TGauge gauge(req_.Gauge, req_.Colour);
 
     THttpBatch batch;
     std::map<int, TLaterPage> pages;  // asked and not yet appended
     std::map<int, int> pageOfTransfer;
+    struct PartsScope {
+      std::map<int, TLaterPage>& pages;
+      ~PartsScope() {
+        for (auto& [n, p] : pages) {
+          p.File.reset();
+          if (!p.Path.empty()) DeleteFile(p.Path);
+        }
+      }
+    } partsScope{pages};
     int next = 2;   // the page to append next
     int asked = 2;  // the page to ask next
     int running = 0;
+    auto endPage = [&](int id, TLaterPage& p) {
+      batch.Stop(id);
+      --running;
+      p.Done = true;
+      p.File.reset();
+    };
     for (;;) {
       for (auto it = pages.find(next); it != pages.end() && it->second.Done;
            it = pages.find(next)) {
-        if (!it->second.Whole) return kFetchFailed;
-        // A page index that lies (or a site that answers any offset with
-        // the same page) would have us ask without end.
-        const std::string& page = it->second.Body;
-        if (page == previousPage_ || !HasRecords(req_.Kind, SplitLines(page))) return kFetchReady;
-        if (std::fwrite(page.data(), 1, page.size(), file.get()) != page.size() ||
-            std::fflush(file.get()) != 0) {
-          const int error = errno;
-          errorText_ = "Impossible d'\xE9" "crire le fichier \"" + gathered + "\". " + SystemText(error);
+        TLaterPage& p = it->second;
+        if (!p.Whole) {
+          Fail(p.End);
           return kFetchFailed;
         }
-        previousPage_ = std::move(it->second.Body);
+        // A page index that lies (or a site that answers any offset with
+        // the same page) would have us ask without end.
+        if (SameBytes(gathered, previousAt, previousSize, p.Path) || !p.Records.Found())
+          return kFetchReady;
+        if (!Append(p.Path, file.get(), gathered)) return kFetchFailed;
+        previousAt = gatheredSize;
+        previousSize = p.Size;
+        gatheredSize += p.Size;
+        DeleteFile(p.Path);
         pages.erase(it);
         ++next;
       }
       if (next > pages_) return kFetchReady;
 
       while (asked <= pages_ && running < kParallelPages && asked - next < kPagesAhead) {
-        TLaterPage& p = pages[asked];
+        TLaterPage& p = pages.emplace(asked, TLaterPage(req_.Kind)).first->second;
         p.Transfer = batch.Start(PageUrl(asked), kPageBlock, ctx_.StallSeconds);
         pageOfTransfer[p.Transfer] = asked;
         ++asked;
@@ -205,46 +395,93 @@ class TPageFetch final : private IHttpReceiver {
 
       THttpEvent e;
       if (!batch.Next(e, std::chrono::milliseconds(kWaitSliceMs))) {
-        if (Aborted()) return kFetchFailed;
+        if (Aborted()) return UserStopped();
         continue;
       }
-      TLaterPage& p = pages[pageOfTransfer[e.Id]];
+      TLaterPage& p = pages.at(pageOfTransfer[e.Id]);
       switch (e.Kind) {
         case THttpEvent::Response:
-          // An error answer is no page.
-          if (e.Status >= 400) {
-            batch.Stop(e.Id);
-            --running;
-            p.Done = true;
+          p.End.Status = e.Status;
+          // An error answer is no page, nor one longer than any page.
+          if (e.Status >= 400 || e.Length > kMaxPageBytes) {
+            p.End.TooLarge = e.Status < 400;
+            endPage(e.Id, p);
             break;
           }
           p.Announced = e.Length;
-          if (req_.Gauge) {
-            ShowProgress(req_.Gauge, kProgressStart, req_.Colour,
-                         static_cast<std::int64_t>(pages_) * 64000, false);
-            gaugeShown = true;
+          p.Path = LaterPagePath(pageOfTransfer[e.Id]);
+          p.File.reset(std::fopen(p.Path.c_str(), "wb"));
+          if (!p.File) {
+            errorText_ = CannotCreate(p.Path, errno);
+            return kFetchFailed;
           }
+          gauge.Start(static_cast<std::int64_t>(pages_) * 64000, false);
           break;
         case THttpEvent::Block:
-          p.Body += e.Data;
+          if (p.Size + static_cast<std::int64_t>(e.Data.size()) > kMaxPageBytes) {
+            p.End.TooLarge = true;
+            endPage(e.Id, p);
+            break;
+          }
+          if (std::fwrite(e.Data.data(), 1, e.Data.size(), p.File.get()) != e.Data.size()) {
+            errorText_ = CannotWrite(p.Path, errno);
+            return kFetchFailed;
+          }
+          p.Records.Feed(e.Data.data(), e.Data.size());
+          p.Size += static_cast<std::int64_t>(e.Data.size());
           received += static_cast<std::int64_t>(e.Data.size());
-          if (req_.Gauge)
-            ShowProgress(req_.Gauge, kProgressStep, req_.Colour, firstSize + received, false);
-          if (Aborted()) return kFetchFailed;
+          gauge.Step(firstSize + received);
+          if (Aborted()) return UserStopped();
           break;
         case THttpEvent::Done:
           --running;
           p.Done = true;
-          // A broken connection ends the page like its end, unless the
-          // server said how long the page was.
-          p.Whole = e.Outcome == THttpOutcome::Complete ||
-                    (e.Outcome == THttpOutcome::Interrupted && p.Announced < 0);
-          if (p.Announced >= 0 && static_cast<std::int64_t>(p.Body.size()) < p.Announced)
-            p.Whole = false;
-          if (Aborted()) return kFetchFailed;
+          p.End.Outcome = e.Outcome;
+          p.End.Error = e.Error;
+          // Only a page that ended as its server meant it is whole: not one
+          // the stall limit or a broken connection ended, whatever its
+          // encoding.
+          p.Whole = e.Outcome == THttpOutcome::Complete &&
+                    (p.Announced < 0 || p.Size == p.Announced);
+          if (p.File && std::fflush(p.File.get()) != 0) {
+            errorText_ = CannotWrite(p.Path, errno);
+            return kFetchFailed;
+          }
+          p.File.reset();
+          if (Aborted()) return UserStopped();
           break;
       }
     }
+  }
+
+  // Appends a part file to the gathered pages.
+  bool Append(const std::string& part, std::FILE* to, const std::string& gathered) {
+    std::unique_ptr<std::FILE, FileCloser> from(std::fopen(part.c_str(), "rb"));
+    if (!from) {
+      errorText_ = CannotCreate(part, errno);
+      return false;
+    }
+    std::vector<char> buffer(65536);
+    for (;;) {
+      const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), from.get());
+      if (n == 0) break;
+      if (std::fwrite(buffer.data(), 1, n, to) != n) {
+        errorText_ = CannotWrite(gathered, errno);
+        return false;
+      }
+    }
+    if (std::ferror(from.get()) || std::fflush(to) != 0) {
+      errorText_ = CannotWrite(gathered, errno);
+      return false;
+    }
+    return true;
+  }
+
+  int UserStopped() {
+    TTransferEnd end;
+    end.UserStop = true;
+    Fail(end);
+    return kFetchFailed;
   }
 
   std::string PageUrl(int i) {
@@ -275,7 +512,10 @@ class TPageFetch final : private IHttpReceiver {
 
   int DownloadUrl(const std::string& url) {
     if (!ctx_.Online) {
-      if (!FileExists(req_.LocalFile)) return kFetchFailed;
+      if (!FileExists(req_.LocalFile)) {
+        reason_ = "fichier d'exemple absent";
+        return kFetchFailed;
+      }
       outPath_ = req_.LocalFile;
       return kFetchReady;
     }
@@ -297,22 +537,27 @@ class TPageFetch final : private IHttpReceiver {
     file_.reset();
     received_ = 0;
     announced_ = -1;
-    aborted_ = false;
+    end_ = TTransferEnd{};
     writeFailed_ = false;
-    gaugeShown_ = false;
+    TGauge gauge(req_.Gauge, req_.Colour);
+    gauge_ = &gauge;
 
     const std::size_t block = req_.Kind == kPagePicture ? kPictureBlock : kPageBlock;
-    const THttpOutcome outcome = HttpGet(url, block, *this, ctx_.StallSeconds);
-    bool transferred = outcome == THttpOutcome::Complete;
-    // A broken connection ends the page like its end, unless the server said
-    // how long the page was: then half a page is no page.
-    if (outcome == THttpOutcome::Interrupted) transferred = announced_ < 0;
-    if (transferred && announced_ >= 0 && received_ < announced_) transferred = false;
+    end_.Outcome = HttpGet(url, block, *this, ctx_.StallSeconds, &end_.Error);
+    gauge_ = nullptr;
+    // Only a body that ended as its server meant it is a page: not one the
+    // stall limit, a broken connection, a stop or a size limit ended,
+    // whatever its encoding, nor one short of the length it announced.
+    bool transferred = end_.Outcome == THttpOutcome::Complete;
+    if (transferred && announced_ >= 0 && received_ < announced_) {
+      transferred = false;
+      end_.Error = THttpError::Cut;
+    }
     // The read that finds the end of the data is followed by a check too.
-    if (transferred && Aborted()) aborted_ = true;
+    if (transferred && Aborted()) end_.UserStop = true;
 
     int r = kFetchFailed;
-    if (transferred && !aborted_ && !writeFailed_) {
+    if (transferred && !end_.UserStop && !writeFailed_) {
       r = kFetchReady;
       if (IsMultiPage() && pages_ == 1) {
         file_.reset();
@@ -329,12 +574,13 @@ class TPageFetch final : private IHttpReceiver {
           pages_ = n;
         }
       }
+    } else if (errorText_.empty()) {
+      Fail(end_);
     }
     file_.reset();
     if (r == kFetchReady && req_.Kind == kPagePicture) r = Store(outPath_);
     // Half a page must never be served later as a whole one.
     if (r == kFetchFailed) DeleteFile(outPath_);
-    if (gaugeShown_) ShowProgress(req_.Gauge, kProgressHide, 0, 0, false);
     return r;
   }
 
@@ -352,8 +598,6 @@ class TPageFetch final : private IHttpReceiver {
       }
     }
     DeleteFile(target_);
-    previousPage_.clear();
-    ReadFileBytes(outPath_, previousPage_);
     return kFetchReady;
   }
 
@@ -363,6 +607,7 @@ class TPageFetch final : private IHttpReceiver {
     if (req_.Kind != kPageBoard) fs::create_directories(fs::path(target_).parent_path(), ec);
     fs::rename(from, target_, ec);
     if (ec) {
+      errorText_ = "Impossible de ranger le fichier \"" + target_ + "\". " + SystemText(ec.value());
       DeleteFile(from);
       return kFetchFailed;  // a page not in place is not there to read
     }
@@ -373,8 +618,13 @@ class TPageFetch final : private IHttpReceiver {
   bool Aborted() { return ctx_.CheckAbort && ctx_.CheckAbort(); }
 
   bool OnResponse(long status, std::int64_t contentLength) override {
+    end_.Status = status;
     // An error answer is no page: it must not replace what the cache holds.
     if (status >= 400) return false;
+    if (contentLength > SizeLimit(req_.Kind)) {
+      end_.TooLarge = true;
+      return false;
+    }
     announced_ = contentLength;
 
     std::int64_t expected;
@@ -386,32 +636,30 @@ class TPageFetch final : private IHttpReceiver {
         break;
       default: expected = contentLength >= 0 ? contentLength : 64000; break;
     }
-    if (req_.Gauge) {
-      ShowProgress(req_.Gauge, kProgressStart, req_.Colour, expected, true);
-      gaugeShown_ = true;
-    }
+    gauge_->Start(expected, true);
 
     file_.reset(std::fopen(outPath_.c_str(), "wb"));
     if (!file_) {
-      const int error = errno;
-      errorText_ = "Impossible de cr\xE9" "er le fichier \"" + shownPath_ + "\". " + SystemText(error);
+      errorText_ = CannotCreate(shownPath_, errno);
       return false;
     }
     return true;
   }
 
   bool OnBlock(const char* data, std::size_t size) override {
+    if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_.Kind)) {
+      end_.TooLarge = true;
+      return false;
+    }
     if (std::fwrite(data, 1, size, file_.get()) != size || std::fflush(file_.get()) != 0) {
-      const int error = errno;
-      errorText_ = "Impossible d'\xE9" "crire le fichier \"" + shownPath_ + "\". " + SystemText(error);
+      errorText_ = CannotWrite(shownPath_, errno);
       writeFailed_ = true;
       return false;
     }
     received_ += static_cast<std::int64_t>(size);
-    if (req_.Gauge)
-      ShowProgress(req_.Gauge, kProgressStep, req_.Colour, received_, false);
+    gauge_->Step(received_);
     if (Aborted()) {
-      aborted_ = true;
+      end_.UserStop = true;
       return false;
     }
     return true;
@@ -419,7 +667,7 @@ class TPageFetch final : private IHttpReceiver {
 
   bool OnWait() override {
     if (Aborted()) {
-      aborted_ = true;
+      end_.UserStop = true;
       return false;
     }
     return true;
@@ -432,39 +680,17 @@ class TPageFetch final : private IHttpReceiver {
   int lastPage_ = 0;   // set when that request did not bring the last page
   std::string outPath_;
   std::string errorText_;
-  std::string previousPage_;  // the bytes of the last page gathered
+  std::string reason_;
   // One download.
   std::string target_;
   std::string shownPath_;  // the file named in an error report
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::int64_t received_ = 0;
   std::int64_t announced_ = -1;
-  bool aborted_ = false;
+  TTransferEnd end_;
   bool writeFailed_ = false;
-  bool gaugeShown_ = false;
+  TGauge* gauge_ = nullptr;
 };
-
-void CollectCacheFiles(const fs::path& folder, std::vector<fs::path>& files) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    // A link is never followed: one to a folder outside would take us there.
-    const fs::file_status st = it->symlink_status(ec);
-    if (ec) {
-      ec.clear();
-      continue;
-    }
-    if (fs::is_directory(st)) {
-      CollectCacheFiles(it->path(), files);
-      continue;
-    }
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) continue;
-    const std::string ext = name.substr(dot);
-    if (ext == ".htm" || ext == ".jpg") files.push_back(it->path());
-  }
-}
 
 }  // namespace
 
@@ -482,14 +708,6 @@ void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t
     case kProgressHide: gauge->HideProgress(); break;
     default: break;
   }
-}
-
-std::string CacheFileName(const std::string& cacheDir, int kind, const std::string& code,
-                          const std::string& name, int messNo, int picNo) {
-  if (kind == kPageBoard) return cacheDir + code + ".htm";
-  if (kind == kPageTopic) return cacheDir + code + "/" + name + ".htm";
-  return cacheDir + code + "/" + name + "_" + std::to_string(messNo) + "_" +
-         std::to_string(picNo) + ".jpg";
 }
 
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req) {
@@ -562,13 +780,6 @@ bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cache
       }
   }
   return false;
-}
-
-void ClearCache(const std::string& cacheDir) {
-  std::vector<fs::path> files;
-  CollectCacheFiles(cacheDir, files);
-  std::error_code ec;
-  for (const fs::path& f : files) fs::remove(f, ec);
 }
 
 }  // namespace qfb

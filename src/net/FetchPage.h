@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "net/Cache.h"
 #include "text/TextTools.h"
 
 namespace qfb {
@@ -32,10 +33,11 @@ inline constexpr const char* kLocalTopicSample = "Loc_ContDisc.htm";
 // "Loc_Img0.jpg" .. "Loc_Img3.jpg".
 std::string LocalPictureSample(int n);
 
-// The file into which first pages and other pages are downloaded; the pages
-// of a board or topic are put together there and take their place in the
-// cache only once all have come.
-inline constexpr const char* kDownloadFileName = "Res.htm";
+// Decoded sizes past which a site page or a picture is refused, counted as
+// the bytes arrive: a small gzip body may inflate without end, and a page
+// may never end at all.
+inline constexpr std::int64_t kMaxPageBytes = std::int64_t{64} << 20;
+inline constexpr std::int64_t kMaxPictureBytes = std::int64_t{32} << 20;
 
 // No real forum has that many pages to a board or topic; a page index that
 // claims more is not believed.
@@ -107,12 +109,10 @@ struct TFetchResult {
   std::string ErrorText;
   // Result 1 without ErrorText: why the page could not be had, a short
   // French phrase for the window's message ("d\xE9lai d\xE9pass\xE9",
-  // "connexion refus\xE9e", ...). Empty when the user stopped the download.
+  // "connexion refus\xE9e", "le serveur a r\xE9pondu 404", "page trop
+  // grande", ...). Empty when the user stopped the download.
   std::string Reason;
 };
-
-std::string CacheFileName(const std::string& cacheDir, int kind, const std::string& code,
-                          const std::string& name, int messNo, int picNo);
 
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req);
 
@@ -129,8 +129,5 @@ int NextBoardKey(const TStringList& lines, int position, std::string& key);
 // True when a newly downloaded first page brings nothing new over the cached
 // board or topic.
 bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached);
-
-// Deletes every ".htm" and ".jpg" file in the cache tree; folders stay.
-void ClearCache(const std::string& cacheDir);
 
 }  // namespace qfb

@@ -1,9 +1,11 @@
 #include "net/HttpBatch.h"
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -36,9 +38,21 @@ struct TTransfer {
   bool Paused = false;     // the engine holds the body until the caller catches up
   std::size_t Queued = 0;  // bytes of blocks not yet taken by the caller
 
+  // Under Batch->Mutex until the answer has started.
+  enum TCoding { Plain, Gzip, Unknown };
+  TCoding Coding = Plain;
+
   // The engine thread's own.
   CURL* Easy = nullptr;
-  bool Encoded = false;
+
+  // The caller's own: the inflater of a gzip body.
+  std::unique_ptr<z_stream> Zip;
+  bool ZipStarted = false;  // some of the body came
+  bool ZipEnded = false;    // the stream's end was seen: the body is whole
+
+  ~TTransfer() {
+    if (Zip) inflateEnd(Zip.get());
+  }
 };
 
 }  // namespace detail
@@ -58,6 +72,37 @@ constexpr long kMaxCachedConnections = 32;
 constexpr std::size_t kMinQueueLimit = 256 * 1024;
 
 std::atomic<long> gConnectionsOpened{0};
+
+THttpError ErrorOf(CURLcode result) {
+  switch (result) {
+    case CURLE_OK: return THttpError::None;
+    case CURLE_OPERATION_TIMEDOUT: return THttpError::Timeout;
+    case CURLE_COULDNT_CONNECT: return THttpError::Refused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return THttpError::NoHost;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED: return THttpError::Tls;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return THttpError::Cut;
+    case CURLE_BAD_CONTENT_ENCODING: return THttpError::Unreadable;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS: return THttpError::BadAddress;
+    default: return THttpError::Other;
+  }
+}
 
 void Push(TTransfer& t, THttpEvent event) {
   event.Id = t.Id;
@@ -175,9 +220,10 @@ class TEngine final {
       curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-      // Every encoding this libcurl decodes: the receiver gets the bytes the
-      // server would have sent plain.
-      curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+      // The caller inflates the body: only a gzip stream that ended says the
+      // body is whole, and the caller inflates no faster than it reads.
+      curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+      curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
       curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
       // On https, wait for a connection that may carry several streams
       // rather than open one more.
@@ -232,6 +278,7 @@ class TEngine final {
     curl_off_t length = -1;
     curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     THttpEvent done;
+    done.Error = ErrorOf(result);
     if (result == CURLE_OK) {
       done.Outcome = THttpOutcome::Complete;
     } else {
@@ -260,10 +307,18 @@ class TEngine final {
     curl_easy_getinfo(t.Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     // The length given is that of the compressed body.
     curl_header* encoding = nullptr;
-    t.Encoded = curl_easy_header(t.Easy, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) ==
-                    CURLHE_OK &&
-                encoding && std::string(encoding->value) != "identity";
-    e.Length = t.Encoded ? -1 : static_cast<std::int64_t>(length);
+    t.Coding = TTransfer::Plain;
+    if (curl_easy_header(t.Easy, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) ==
+            CURLHE_OK &&
+        encoding) {
+      std::string value = encoding->value;
+      for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (value == "gzip" || value == "x-gzip" || value == "deflate")
+        t.Coding = TTransfer::Gzip;
+      else if (!value.empty() && value != "identity")
+        t.Coding = TTransfer::Unknown;
+    }
+    e.Length = t.Coding != TTransfer::Plain ? -1 : static_cast<std::int64_t>(length);
     Push(t, std::move(e));
   }
 
@@ -333,26 +388,121 @@ void THttpBatch::Stop(int id) {
 }
 
 bool THttpBatch::Next(THttpEvent& event, std::chrono::milliseconds wait) {
-  std::shared_ptr<TTransfer> resume;
-  {
-    std::unique_lock<std::mutex> lock(shared_->Mutex);
-    if (!shared_->Arrived.wait_for(lock, wait, [this] { return !shared_->Events.empty(); }))
-      return false;
-    event = std::move(shared_->Events.front());
-    shared_->Events.pop_front();
-    auto it = transfers_.find(event.Id);
-    if (it != transfers_.end()) {
-      TTransfer& t = *it->second;
-      if (event.Kind == THttpEvent::Block) t.Queued -= event.Data.size();
-      // Resumed once the caller has taken half of what was held.
-      if (t.Paused && t.Queued <= std::max(kMinQueueLimit, 4 * t.BlockSize) / 2) {
-        t.Paused = false;
-        resume = it->second;
-      }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (carryId_ >= 0) {
+      if (Inflate(event)) return true;
+      continue;
     }
-    if (event.Kind == THttpEvent::Done) transfers_.erase(event.Id);
+    std::shared_ptr<TTransfer> resume;
+    std::shared_ptr<TTransfer> t;
+    TTransfer::TCoding coding = TTransfer::Plain;
+    {
+      std::unique_lock<std::mutex> lock(shared_->Mutex);
+      if (!shared_->Arrived.wait_until(lock, until, [this] { return !shared_->Events.empty(); }))
+        return false;
+      event = std::move(shared_->Events.front());
+      shared_->Events.pop_front();
+      auto it = transfers_.find(event.Id);
+      if (it != transfers_.end()) {
+        t = it->second;
+        coding = t->Coding;
+        if (event.Kind == THttpEvent::Block) t->Queued -= event.Data.size();
+        // Resumed once the caller has taken half of what was held.
+        if (t->Paused && t->Queued <= std::max(kMinQueueLimit, 4 * t->BlockSize) / 2) {
+          t->Paused = false;
+          resume = t;
+        }
+      }
+      if (event.Kind == THttpEvent::Done) transfers_.erase(event.Id);
+    }
+    if (resume) TEngine::Get().Resume(resume);
+    if (!t) return true;
+    switch (event.Kind) {
+      case THttpEvent::Response:
+        if (coding == TTransfer::Unknown) {
+          const int id = event.Id;
+          Stop(id);
+          event = THttpEvent{};
+          event.Id = id;
+          event.Outcome = THttpOutcome::Cut;
+          event.Error = THttpError::Unreadable;
+          return true;
+        }
+        if (coding == TTransfer::Gzip) {
+          auto zip = std::make_unique<z_stream>();
+          // 32: a gzip or a zlib header, whichever comes.
+          if (inflateInit2(zip.get(), 15 + 32) == Z_OK) t->Zip = std::move(zip);
+        }
+        return true;
+      case THttpEvent::Block:
+        if (coding == TTransfer::Gzip) {
+          t->ZipStarted = true;
+          carryId_ = event.Id;
+          carry_ = std::move(event.Data);
+          carryAt_ = 0;
+          continue;
+        }
+        return true;
+      case THttpEvent::Done:
+        // Every byte came, but the stream never said it was whole. (An empty
+        // body is no stream at all: nothing was cut.)
+        if (coding == TTransfer::Gzip && event.Outcome == THttpOutcome::Complete &&
+            t->ZipStarted && !t->ZipEnded) {
+          event.Outcome = THttpOutcome::Cut;
+          event.Error = THttpError::Cut;
+        }
+        return true;
+    }
   }
-  if (resume) TEngine::Get().Resume(resume);
+}
+
+// One block of a gzip body inflated, at most the block size of it; false
+// when that gave nothing to hand over.
+bool THttpBatch::Inflate(THttpEvent& event) {
+  const int id = carryId_;
+  auto it = transfers_.find(id);
+  TTransfer* t = it == transfers_.end() ? nullptr : it->second.get();
+  // What follows the end of the stream is no part of the body.
+  if (!t || t->ZipEnded) {
+    carryId_ = -1;
+    carry_.clear();
+    return false;
+  }
+  std::string out(t->BlockSize, '\0');
+  int rc = Z_STREAM_ERROR;
+  z_stream* z = t->Zip.get();
+  if (z) {
+    z->next_in = reinterpret_cast<Bytef*>(carry_.data() + carryAt_);
+    z->avail_in = static_cast<uInt>(carry_.size() - carryAt_);
+    z->next_out = reinterpret_cast<Bytef*>(out.data());
+    z->avail_out = static_cast<uInt>(out.size());
+    rc = inflate(z, Z_NO_FLUSH);
+  }
+  if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+    carryId_ = -1;
+    carry_.clear();
+    Stop(id);
+    event = THttpEvent{};
+    event.Id = id;
+    event.Outcome = THttpOutcome::Cut;
+    event.Error = THttpError::Cut;
+    return true;
+  }
+  carryAt_ = carry_.size() - z->avail_in;
+  const std::size_t produced = out.size() - z->avail_out;
+  if (rc == Z_STREAM_END) t->ZipEnded = true;
+  // Room left in the output: zlib has given all it can of this input.
+  if (rc != Z_OK || (z->avail_in == 0 && z->avail_out > 0)) {
+    carryId_ = -1;
+    carry_.clear();
+  }
+  if (produced == 0) return false;
+  out.resize(produced);
+  event = THttpEvent{};
+  event.Kind = THttpEvent::Block;
+  event.Id = id;
+  event.Data = std::move(out);
   return true;
 }
 

@@ -3,7 +3,9 @@
 // The engine runs on a thread of its own with one libcurl multi handle for
 // the program's life, so connections (and TLS sessions) are kept and reused
 // across pages and pictures, whichever thread asks. What a transfer
-// receives is queued and handed over on the caller's own thread by Next().
+// receives is queued and handed over on the caller's own thread by Next(),
+// which also inflates a gzip body: what waits in the queue is never more
+// than the server sent, however far a small body inflates.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +29,9 @@ struct THttpEvent {
   // Block: at most the transfer's block size.
   std::string Data;
   // Done: how the transfer ended (never Stopped: a stopped transfer says no
-  // more).
+  // more), and why when it did not complete.
   THttpOutcome Outcome = THttpOutcome::NoResponse;
+  THttpError Error = THttpError::Other;
 };
 
 namespace detail {
@@ -55,8 +58,14 @@ class THttpBatch final {
 
  private:
   std::shared_ptr<detail::TBatchShared> shared_;
+  bool Inflate(THttpEvent& event);
+
   std::map<int, std::shared_ptr<detail::TTransfer>> transfers_;
   int nextId_ = 1;
+  // A gzip block of the transfer carryId_ not yet all inflated.
+  int carryId_ = -1;
+  std::string carry_;
+  std::size_t carryAt_ = 0;
 };
 
 // Connections the engine has opened since the program started.

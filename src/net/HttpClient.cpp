@@ -7,7 +7,7 @@
 namespace qfb {
 
 THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceiver& receiver,
-                     int stallSeconds) {
+                     int stallSeconds, THttpError* error) {
   // How long the caller waits before it asks the receiver again: short
   // enough for Escape to feel immediate on a stalled server.
   constexpr std::chrono::milliseconds kWaitSlice(100);
@@ -26,7 +26,9 @@ THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceive
       case THttpEvent::Block:
         if (!receiver.OnBlock(e.Data.data(), e.Data.size())) return THttpOutcome::Stopped;
         break;
-      case THttpEvent::Done: return e.Outcome;
+      case THttpEvent::Done:
+        if (error) *error = e.Error;
+        return e.Outcome;
     }
   }
 }

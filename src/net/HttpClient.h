@@ -1,6 +1,6 @@
 #pragma once
 // One plain HTTP GET per address: agent "QFB", redirects followed, the body
-// asked compressed and handed over decoded, block by block as it arrives.
+// asked in gzip and handed over decoded, block by block as it arrives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,11 +31,25 @@ enum class THttpOutcome {
                 // its compressed body could not be decoded whole
 };
 
+// Why a transfer did not complete.
+enum class THttpError {
+  None,
+  Timeout,     // nothing came for the stall time, or no connection in time
+  Refused,     // nobody listens there
+  NoHost,      // the name is unknown
+  Tls,         // no secure connection: certificate refused, handshake failed
+  Cut,         // the answer ended early, or its gzip stream did not end
+  Unreadable,  // an encoding we did not ask for, or a body that does not inflate
+  BadAddress,  // not an http or https address, redirects included, or too many
+  Other,
+};
+
 // Only http and https addresses are fetched, redirects included. A transfer
 // that receives nothing for stallSeconds fails (0: no limit). Safe from any
 // thread: the receiver is called on the calling thread, and every caller
 // shares the engine's connections.
+// error, when given, says why a transfer that did not complete failed.
 THttpOutcome HttpGet(const std::string& url, std::size_t blockSize, IHttpReceiver& receiver,
-                     int stallSeconds = 60);
+                     int stallSeconds = 60, THttpError* error = nullptr);
 
 }  // namespace qfb

@@ -2,7 +2,9 @@
 // its rule matches and on no other.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DemoFixture.h"
@@ -11,6 +13,9 @@
 #include "demo-forum/DemoPictures.h"
 #include "forum/BoardParser.h"
 #include "image/JpegCodec.h"
+#include "net/FetchPage.h"
+#include "support/ForumSite.h"
+#include "support/TempDir.h"
 
 using namespace qfb;
 using namespace qfb::test;
@@ -31,6 +36,7 @@ class DemoFaults : public ::testing::Test {
         "board,2\\.=500",        "board,3\\.=404",           "board,4\\.=cut",
         "board,5\\.=garbage",    "board,7\\.=endless",       "board,8\\.=drip",
         "pics/trunc_=truncjpeg", "pics/corrupt_=corruptjpeg", "pics/giant_=giantjpeg",
+        "board,14\\.=gzipbomb", "board,17\\.=stallmid",     "pics/bomb_=scanbomb",
         "board,1[0-9]\\.=500",  "board,11\\.=cut",  // the first rule that matches applies
     };
     for (const auto& ruleText : rules) {
@@ -155,6 +161,86 @@ TEST_F(DemoFaults, BrokenPictures) {
   std::string error;
   EXPECT_FALSE(DecodeJpegData(giant.data(), giant.size(), image, &error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+TEST_F(DemoFaults, GzipBombInflatesPastThePageLimit) {
+  const TRawResponse r = RawGet(demo.Port, Board("14"), 4 << 20);
+  EXPECT_EQ(r.Status(), 200);
+  EXPECT_EQ(r.Header("Content-Encoding"), "gzip");
+  EXPECT_TRUE(r.Closed);
+  EXPECT_LT(r.Body.size(), 1u << 20);
+  const std::string inflated = GunzipBytes(r.Body);
+  EXPECT_GT(static_cast<std::int64_t>(inflated.size()), kMaxPageBytes);
+  const std::string full = Normal(Board("14"));
+  EXPECT_EQ(inflated.substr(0, full.size() / 2), full.substr(0, full.size() / 2));
+}
+
+// Half a gzip body, then nothing: the reader's stall limit ends it, and
+// half a page is no page.
+TEST_F(DemoFaults, StallMidSendsHalfAGzipBodyThenKeepsSilent) {
+  const TRawResponse r = RawGet(demo.Port, Board("17"), 1 << 20, 1500ms);
+  EXPECT_EQ(r.Status(), 200);
+  EXPECT_EQ(r.Header("Content-Encoding"), "gzip");
+  EXPECT_EQ(r.Header("Transfer-Encoding"), "chunked");
+  EXPECT_FALSE(r.Closed);
+  EXPECT_FALSE(r.Body.empty());
+
+  TempDir dir;
+  TFetchContext ctx;
+  ctx.CacheDir = dir.path();
+  ctx.StallSeconds = 1;
+  TFetchRequest req;
+  req.Kind = kPageOther;
+  req.Address = "http://127.0.0.1:" + std::to_string(demo.Port) + Board("17");
+  const TFetchResult f = FetchPage(ctx, req);
+  EXPECT_EQ(f.Code, kFetchFailed);
+  EXPECT_EQ(f.Reason, "d\xE9lai d\xE9pass\xE9");
+}
+
+TEST_F(DemoFaults, ScanBombIsAProgressiveJpegOfThousandsOfScans) {
+  const std::string bomb = demo.Body("/forum/pics/bomb_1.jpg");
+  int scans = 0;
+  for (std::size_t at = bomb.find("\xFF\xDA"); at != std::string::npos;
+       at = bomb.find("\xFF\xDA", at + 2))
+    ++scans;
+  EXPECT_GE(scans, demo::kScanBombScans);
+  EXPECT_LT(bomb.size(), 2u << 20);
+  const std::size_t frame = demo::JpegFrameMarker(bomb);
+  ASSERT_GT(frame, 0u);
+  EXPECT_EQ(static_cast<unsigned char>(bomb[frame + 1]), 0xC2);  // progressive
+  EXPECT_EQ(Be16(bomb, frame + 5), demo::kScanBombSide);
+  EXPECT_EQ(Be16(bomb, frame + 7), demo::kScanBombSide);
+}
+
+// Decoding gives up past its scan limit, and at once when it is asked to
+// stop: the flag set while the picture decodes ends it before the limit.
+TEST(ScanBombDecoding, StopsPastTheScanLimitAndOnRequest) {
+  TDecodedImage image;
+  std::string error;
+  const std::string few = demo::ScanBombJpeg(256, 256, kMaxJpegScans - 10);
+  EXPECT_TRUE(DecodeJpegData(few.data(), few.size(), image, &error)) << error;
+  const std::string many = demo::ScanBombJpeg(256, 256, kMaxJpegScans + 10);
+  EXPECT_FALSE(DecodeJpegData(many.data(), many.size(), image, &error));
+  EXPECT_EQ(error, "too many scans");
+
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(DecodeJpegData(few.data(), few.size(), image, &error, &stop));
+  EXPECT_EQ(error, "decoding stopped");
+
+  // Hundreds of walks over 49 million pixels: far longer than the moment
+  // the flag waits.
+  const std::string big = demo::ScanBombJpeg(demo::kScanBombSide, demo::kScanBombSide, 2000);
+  TempDir dir;
+  WriteAll(dir.path() + "bomb.jpg", big);
+  stop = false;
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+  });
+  const bool ok = DecodeJpegThumbnail(dir.path() + "bomb.jpg", 150, image, nullptr, &error, &stop);
+  stopper.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "decoding stopped");
 }
 
 TEST_F(DemoFaults, JpegFaultsOnAPageServeAPicture) {

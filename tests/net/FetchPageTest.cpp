@@ -185,7 +185,10 @@ TEST_F(FetchPageTest, BoardPagesAreFetchedByOffsetAndAppendedInOrder) {
             (std::set<std::string>{"/forum/index.php/board,9.50.html",
                                    "/forum/index.php/board,9.100.html"}));
   EXPECT_EQ(ReadAll(r.Path), pages[0] + pages[1] + pages[2]);
-  EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
+  // Neither the download file nor the later pages' part files stay.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(cacheDir)) left.push_back(e.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{cacheDir + "9.htm"});
   for (const auto& req : server.Requests()) {
     EXPECT_EQ(req.Method, "GET");
     // A plain GET: what curl always sends, our agent, and the encodings
@@ -461,11 +464,15 @@ TEST_F(FetchPageTest, LyingPageIndexStopsAtTheFirstRepeatedPage) {
   EXPECT_EQ(t.Code, kFetchReady);
   EXPECT_EQ(ReadAll(cacheDir + "5/55.htm"), topic);
   // Page 137, then the claimed last page by number (capped), then the next
-  // ones together.
-  const auto paths = site.PagePaths();
+  // ones together. (A board page the first fetch gave up may still reach
+  // the server after it returned.)
+  std::vector<std::string> paths;
+  for (const std::string& p : site.PagePaths())
+    if (p.find("/topic,") != std::string::npos) paths.push_back(p);
   ASSERT_GE(paths.size(), 3u);
   EXPECT_LE(paths.size(), 2 + kAskedAtOnce);
-  EXPECT_EQ(paths[1], "/forum/index.php/topic,55." + std::to_string(40LL * (kMaxPages - 1)) + ".html");
+  EXPECT_EQ(paths[1],
+            "/forum/index.php/topic,55." + std::to_string(40LL * (kMaxPages - 1)) + ".html");
 }
 
 TEST_F(FetchPageTest, AbortDuringSecondPageDeletesTheBoardFile) {

@@ -133,3 +133,48 @@ TEST(FetchToolTest, TimeoutAbortsAServerThatNeverAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The core's French messages reach the terminal in UTF-8: a Windows-1252
+// accent alone would print as a broken character.
+TEST(FetchToolTest, ErrorsAndReasonsAreWrittenInUtf8) {
+  TempDir dir;
+  LoopbackServer server;
+  server.Routes().Get("/pic.jpg", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("jpeg", "image/jpeg");
+  });
+  server.Start();
+  // A cache whose forum folder is a file: the picture cannot be created.
+  WriteAll(dir.path() + "cache/77", "in the way");
+  const struct {
+    std::vector<std::string> Args;
+    std::string Message;
+  } cases[] = {
+      {{"fetch", "page", "http://127.0.0.1:1/x.htm", "--cache", dir.path() + "cache"},
+       "qfbtool fetch: connexion refus\xC3\xA9" "e\n"},
+      {{"fetch", "page", server.Url("/missing.htm"), "--cache", dir.path() + "cache"},
+       "qfbtool fetch: le serveur a r\xC3\xA9pondu 404\n"},
+      {{"fetch", "picture", "77", "1", "0", "0", server.Url("/pic.jpg"), "--cache",
+        dir.path() + "cache"},
+       "qfbtool fetch: Impossible de cr\xC3\xA9" "er le fichier"},
+  };
+  for (const auto& c : cases) {
+    const TToolRun run = RunQfbtool(c.Args);
+    SCOPED_TRACE(run.err);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "{\"result\":1,\"file\":\"\"}\n");
+    EXPECT_EQ(run.err.rfind(c.Message, 0), 0u);
+    for (std::size_t i = 0; i < run.err.size(); ++i) {
+      const auto b = static_cast<unsigned char>(run.err[i]);
+      // Every byte above ASCII belongs to a two-byte UTF-8 sequence here.
+      if (b >= 0x80) {
+        ASSERT_TRUE(b >= 0xC2 && b <= 0xDF && i + 1 < run.err.size()) << i;
+        const auto next = static_cast<unsigned char>(run.err[++i]);
+        ASSERT_TRUE(next >= 0x80 && next <= 0xBF) << i;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,14 +1,19 @@
 #include "demo-forum/DemoForum.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
+#include "demo-forum/DemoFarLink.h"
 #include "demo-forum/DemoLive.h"
 #include "demo-forum/DemoPictures.h"
+#include "net/FetchPage.h"
 #include "forum/Catalogue.h"
 #include "text/TextTools.h"
 
@@ -32,8 +37,56 @@ constexpr TModeName kModeNames[] = {
     {TFaultMode::Status500, "500"},       {TFaultMode::Status404, "404"},
     {TFaultMode::TruncJpeg, "truncjpeg"}, {TFaultMode::CorruptJpeg, "corruptjpeg"},
     {TFaultMode::GiantJpeg, "giantjpeg"}, {TFaultMode::Garbage, "garbage"},
-    {TFaultMode::Endless, "endless"},
+    {TFaultMode::Endless, "endless"},     {TFaultMode::GzipBomb, "gzipbomb"},
+    {TFaultMode::StallMid, "stallmid"},   {TFaultMode::ScanBomb, "scanbomb"},
 };
+
+// Rows of an empty table, kEndlessChunk bytes or a little more.
+std::string EndlessRows() {
+  std::string rows;
+  while (rows.size() < static_cast<std::size_t>(kEndlessChunk))
+    rows += "\t\t<tr><td class=\"windowbg\">&nbsp;</td></tr>\r\n";
+  return rows;
+}
+
+// A little past the reader's limit of a page.
+constexpr std::size_t kGzipBombBytes = static_cast<std::size_t>(kMaxPageBytes) + (1u << 20);
+
+// The gzip stream of head followed by filler over and over, total bytes in
+// all, made without ever holding them.
+std::string GzipOfFilled(const std::string& head, const std::string& filler, std::size_t total) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
+    return std::string();
+  std::string out;
+  std::vector<char> buffer(1 << 16);
+  std::size_t fed = 0;
+  int r = Z_OK;
+  while (r != Z_STREAM_END) {
+    const std::string& piece = fed < head.size() ? head : filler;
+    const std::size_t n = std::min(piece.size(), total - fed);
+    const bool last = fed + n >= total;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      z.avail_out = static_cast<uInt>(buffer.size());
+      r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer.data(), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0 || (last && r != Z_STREAM_END && r != Z_STREAM_ERROR));
+    if (r == Z_STREAM_ERROR) break;
+    fed += n;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+std::shared_ptr<const std::string> ScanBomb() {
+  static const auto bomb = std::make_shared<const std::string>(
+      ScanBombJpeg(kScanBombSide, kScanBombSide, kScanBombScans));
+  return bomb;
+}
 
 std::uint32_t SubSeed(std::uint32_t seed, std::uint32_t salt) {
   std::uint64_t z = (static_cast<std::uint64_t>(seed) << 32 | salt) + 0x9E3779B97F4A7C15ull;
@@ -390,11 +443,47 @@ void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
     case TFaultMode::Garbage:
       res.set_content(Garbage(std::max<std::size_t>(body->size(), 2048), noise), type.c_str());
       return;
+    case TFaultMode::GzipBomb: {
+      // The start of the page, then empty rows far past any page's size.
+      auto packed = std::make_shared<const std::string>(
+          GzipOfFilled(body->substr(0, body->size() / 2), EndlessRows(), kGzipBombBytes));
+      res.status = a.Status;
+      res.set_header("Content-Encoding", "gzip");
+      // A body of known length from a provider goes as it is, never packed again.
+      res.set_content_provider(
+          packed->size(), type.c_str(),
+          [packed](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(packed->data() + offset, std::min(length, packed->size() - offset));
+          });
+      return;
+    }
+    case TFaultMode::StallMid: {
+      auto packed = std::make_shared<const std::string>(Gzip(*body));
+      const std::size_t half = packed->size() / 2;
+      res.status = a.Status;
+      res.set_header("Content-Encoding", "gzip");
+      res.set_chunked_content_provider(
+          type.c_str(), [this, packed, half](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(packed->data(), half);
+            // Silence, the connection open, until the server stops.
+            for (int i = 0; i < kStallMidSeconds * 10; ++i)
+              if (!Nap(100)) break;
+            return false;
+          });
+      return;
+    }
+    case TFaultMode::ScanBomb: {
+      const auto bomb = ScanBomb();
+      res.set_content_provider(
+          bomb->size(), "image/jpeg",
+          [bomb](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(bomb->data() + offset, std::min(length, bomb->size() - offset));
+          });
+      return;
+    }
     case TFaultMode::Endless: {
       // Half the real answer, then rows without end: a page still growing.
-      std::string filler;
-      while (filler.size() < static_cast<std::size_t>(kEndlessChunk))
-        filler += "\t\t<tr><td class=\"windowbg\">&nbsp;</td></tr>\r\n";
+      std::string filler = EndlessRows();
       auto start = std::make_shared<const std::string>(body->substr(0, body->size() / 2));
       auto rows = std::make_shared<const std::string>(std::move(filler));
       res.set_chunked_content_provider(

@@ -37,10 +37,13 @@ enum class TFaultMode {
   GiantJpeg,    // a small JPEG whose header announces 60000 x 60000
   Garbage,      // random bytes instead of the answer
   Endless,      // a chunked answer that goes on until the client hangs up
+  GzipBomb,     // a small gzip body that inflates past the reader's page limit
+  StallMid,     // half a gzip body, then silence with the connection open
+  ScanBomb,     // a progressive JPEG of thousands of scans
 };
 
 // "drip", "cut", "500", "404", "truncjpeg", "corruptjpeg", "giantjpeg",
-// "garbage", "endless".
+// "garbage", "endless", "gzipbomb", "stallmid", "scanbomb".
 const char* FaultModeName(TFaultMode mode);
 bool ParseFaultMode(const std::string& name, TFaultMode& mode);
 
@@ -51,6 +54,11 @@ struct TFaultRule {
 };
 
 inline constexpr int kGiantSide = 60000;
+// The scan bomb: 7000 x 7000 pixels in 20000 scans, about 650 KB.
+inline constexpr int kScanBombSide = 7000;
+inline constexpr int kScanBombScans = 20000;
+// How long a stalled answer keeps silent before it lets the connection go.
+inline constexpr int kStallMidSeconds = 600;
 inline constexpr int kMaxBoardSize = 150000;
 inline constexpr int kMaxTopicSize = 100000;
 

@@ -1,6 +1,10 @@
 #include "demo-forum/DemoPictures.h"
 
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "image/JpegCodec.h"
@@ -176,6 +180,74 @@ std::string GiantJpeg(int width, int height) {
   jpeg[frame + 7] = static_cast<char>((width >> 8) & 0xFF);
   jpeg[frame + 8] = static_cast<char>(width & 0xFF);
   return jpeg;
+}
+
+std::string ScanBombJpeg(int width, int height, int scans) {
+  // A small grey picture in libjpeg's own progression.
+  constexpr int kSide = 16;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);  // a fixed valid picture: no error to expect
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = kSide;
+  cinfo.image_height = kSide;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(kSide, 128);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string jpeg(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+
+  // Walk the segments: where each scan's tables start, where its data ends.
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+  std::size_t pos = 2, lastScanStart = 0, previousScanEnd = 0, eoi = 0;
+  int found = 0;
+  while (pos + 2 <= jpeg.size() && byte(pos) == 0xFF) {
+    const unsigned char marker = byte(pos + 1);
+    if (marker == 0xD9) {
+      eoi = pos;
+      break;
+    }
+    if (pos + 4 > jpeg.size()) break;
+    const std::size_t length = (static_cast<std::size_t>(byte(pos + 2)) << 8) | byte(pos + 3);
+    if (marker != 0xDA) {
+      pos += 2 + length;
+      continue;
+    }
+    ++found;
+    lastScanStart = previousScanEnd;
+    std::size_t q = pos + 2 + length;
+    while (q + 1 < jpeg.size() &&
+           !(byte(q) == 0xFF && byte(q + 1) != 0 && (byte(q + 1) < 0xD0 || byte(q + 1) > 0xD7)))
+      ++q;
+    previousScanEnd = pos = q;
+  }
+  if (eoi == 0 || found < 2 || lastScanStart == 0) return jpeg;
+  const std::string lastScan = jpeg.substr(lastScanStart, eoi - lastScanStart);
+  std::string bomb = jpeg.substr(0, eoi);
+  const auto copies = static_cast<std::size_t>(std::max(scans - found, 0));
+  bomb.reserve(bomb.size() + lastScan.size() * copies + 2);
+  for (int n = found; n < scans; ++n) bomb += lastScan;
+  bomb += jpeg.substr(eoi);
+
+  const std::size_t frame = JpegFrameMarker(bomb);
+  if (frame == 0) return bomb;
+  bomb[frame + 5] = static_cast<char>((height >> 8) & 0xFF);
+  bomb[frame + 6] = static_cast<char>(height & 0xFF);
+  bomb[frame + 7] = static_cast<char>((width >> 8) & 0xFF);
+  bomb[frame + 8] = static_cast<char>(width & 0xFF);
+  return bomb;
 }
 
 }  // namespace qfb::demo

@@ -36,5 +36,9 @@ std::string TruncatedJpeg(const std::string& jpeg);
 std::string CorruptedJpeg(const std::string& jpeg, std::uint64_t noiseSeed);
 // A valid small picture whose frame header announces width x height.
 std::string GiantJpeg(int width, int height);
+// A grey progressive picture announcing width x height in `scans` scans: its
+// last scan over and over, a few dozen bytes each, every one of which makes
+// a decoder walk the whole picture again.
+std::string ScanBombJpeg(int width, int height, int scans);
 
 }  // namespace qfb::demo

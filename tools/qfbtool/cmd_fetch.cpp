@@ -134,8 +134,12 @@ int RunFetch(const Args& args) {
   }
 
   const qfb::TFetchResult r = qfb::FetchPage(ctx, req);
-  if (!r.ErrorText.empty()) std::fprintf(stderr, "qfbtool fetch: %s\n", r.ErrorText.c_str());
+  // The core speaks Windows-1252; a terminal and a script read UTF-8.
+  if (!r.ErrorText.empty())
+    std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.ErrorText).c_str());
   const bool failed = r.Code == qfb::kFetchFailed;
+  if (failed && !r.Reason.empty())
+    std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.Reason).c_str());
   if (timedOut && failed)
     std::fprintf(stderr, "qfbtool fetch: timed out after %g s, download abandoned\n", timeout);
   PrintJson({{"result", r.Code}, {"file", failed ? "" : r.Path}});

@@ -98,7 +98,11 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
   }
   auto decoded = std::make_unique<TDecodedImage>();
   TSize full;
-  if (!DecodeJpegThumbnail(r.Path, Setup_.MaxLH, *decoded, &full) || decoded->Empty()) {
+  // A stop ends a decode under way too: a picture may take long to decode.
+  const bool decodedOk =
+      DecodeJpegThumbnail(r.Path, Setup_.MaxLH, *decoded, &full, nullptr, &Stop_);
+  if (Stop_) return;
+  if (!decodedOk || decoded->Empty()) {
     Host_.Post(this, job.I, job.K, TPictureOutcome::Undecodable, {}, {});
     return;
   }
