@@ -1,15 +1,19 @@
-// The reader's own files are not what they should be: a QFB.ini that is a
-// link to another program's file. The reader starts, says so once, and
-// leaves it as it is.
+// The reader's own files are not what they should be: a QFB.db that is a
+// folder, a pipe or a link to a device; a QFB.ini that is a link to another
+// program's file. The reader starts, says so once, and leaves them as they
+// are.
 #include <QApplication>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
+#include "settings/SeenStore.h"
 #include "support/TempDir.h"
 #include "ui/Pump.h"
 #include "ui/common/Dialogs.h"
@@ -56,6 +60,39 @@ class BadFilesSession : public ::testing::Test {
 
   TempDir dir_;
 };
+
+TEST_F(BadFilesSession, ReadMarksThatCannotBeKeptAreSaidOnce) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::function<bool(const std::string&)> still;
+  } cases[] = {
+      {"a folder", [](const std::string& p) { fs::create_directory(p); },
+       [](const std::string& p) { return fs::is_directory(p); }},
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       [](const std::string& p) { return fs::is_fifo(p); }},
+      {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+       [](const std::string& p) { return fs::read_symlink(p) == "/dev/zero"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = dir_.file(kSeenFileName);
+    fs::remove_all(db);
+    c.make(db);
+    TDialogs::ShownTexts().clear();
+    TDialogs::NextAnswers().assign(5, QMessageBox::Ok);
+    RunSession();
+    ASSERT_EQ(TDialogs::ShownTexts().size(), 1) << TDialogs::ShownTexts().join(u'|').toStdString();
+    const QString text = TDialogs::ShownTexts()[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        "Les messages lus ne peuvent pas \u00eatre enregistr\u00e9s dans \u00ab ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(db))) << text.toStdString();
+    EXPECT_TRUE(c.still(db));
+    // The settings are written as usual.
+    EXPECT_NE(test::ReadAll(dir_.file("QFB.ini")).find("kcVersion="), std::string::npos);
+  }
+}
 
 // A QFB.ini that is a link to a copy of the password file: read, said once
 // when the window is up, and byte for byte the same after the session.
