@@ -27,6 +27,7 @@
 #include "forumgen/ForumGen.h"
 #include "qfbtool/ForumJson.h"
 #include "qfbtool/InputFile.h"
+#include "text/FileRead.h"
 #include "text/TextTools.h"
 
 extern char** environ;

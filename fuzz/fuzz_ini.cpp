@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -110,7 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ini.WriteBool("NEW", "lFlag", true);
   QFB_FUZZ_CHECK(ini.ReadBool("new", "lFlag", false));
 
-  // Whatever the file held, the save gives back the same lines.
+  // A file that is not settings is never written; any other gives back the
+  // same lines.
+  if (ini.NotSettings()) {
+    QFB_FUZZ_CHECK(!ini.UpdateFile());
+    std::ifstream in(path, std::ios::binary);
+    QFB_FUZZ_CHECK(std::string(std::istreambuf_iterator<char>(in), {}) == bytes);
+    return 0;
+  }
   ini.UpdateFile();
   TBigIniFile again(path);
   QFB_FUZZ_CHECK(again.Lines() == ini.Lines());

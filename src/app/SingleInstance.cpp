@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ui/common/Dialogs.h"
+
 namespace qfb {
 
 namespace {
@@ -110,6 +112,16 @@ bool TSingleInstance::AnotherIsRunning() {
       emit Knocked();
     }
   });
+  return false;
+}
+
+bool TakeProgramFolders(const TProgramFiles& files, TFolderLock& lock) {
+  if (lock.Take(FoldersToLock(files))) return true;
+  TDialogs::ShowError(nullptr, QStringLiteral("QFB"),
+                      QStringLiteral("QFB est d\u00e9j\u00e0 ouvert sur ce dossier (\u00ab %1 \u00bb), "
+                                     "peut-\u00eatre sur un autre \u00e9cran : fermez-le avant "
+                                     "d'en ouvrir un autre.")
+                          .arg(QFile::decodeName(QByteArray::fromStdString(lock.Busy()))));
   return false;
 }
 

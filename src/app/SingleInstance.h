@@ -9,6 +9,9 @@
 class QLocalServer;
 #include <QWidget>
 
+#include "settings/FolderLock.h"
+#include "settings/ProgramFiles.h"
+
 namespace qfb {
 
 // The desktop a reader runs on, as a short name fit for a file name: "x-:0"
@@ -47,6 +50,11 @@ class TSingleInstance final : public QObject {
   QPointer<QWidget> Window_;
   int Knocks_ = 0;
 };
+
+// The program's files are one reader's too, whatever display another runs
+// on: takes the lock on their folders, before anything is written there.
+// False when another reader holds them, after saying so.
+bool TakeProgramFolders(const TProgramFiles& files, TFolderLock& lock);
 
 // The user's private folder for the meeting socket: $XDG_RUNTIME_DIR when it
 // is ours and closed to others, else /tmp/qfb-UID made so. Empty when

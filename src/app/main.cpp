@@ -21,10 +21,13 @@ int main(int argc, char** argv) {
   if (instance.AnotherIsRunning()) return 0;
   qfb::InstallFrenchQt(app);
   qfb::LoadProgramFonts();
-  qfb::QuitOnTerminationSignals(&app);
-  auto hints = qfb::InstallMarkupHints(app);
   const qfb::TProgramFiles files = qfb::ChooseProgramFiles(
       qfb::GatherStartFacts(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+  // A reader on another display may use the same folders: it keeps them.
+  qfb::TFolderLock folders;
+  if (!qfb::TakeProgramFolders(files, folders)) return 1;
+  qfb::QuitOnTerminationSignals(&app);
+  auto hints = qfb::InstallMarkupHints(app);
   qfb::TfmMainQFB window(files);
   qfb::ConnectOtherWindows(window);
   instance.SetWindow(&window);

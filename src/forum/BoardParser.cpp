@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 
+#include "text/FileRead.h"
+
 namespace qfb {
 
 namespace {

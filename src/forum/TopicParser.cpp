@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "forum/BodyParser.h"
+#include "text/FileRead.h"
 
 namespace qfb {
 

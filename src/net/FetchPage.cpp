@@ -14,6 +14,7 @@
 
 #include "net/HttpBatch.h"
 #include "net/HttpClient.h"
+#include "text/FileRead.h"
 
 namespace fs = std::filesystem;
 

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "text/FileRead.h"
 #include "text/TextTools.h"
 #include "text/Win1252.h"
 
@@ -18,6 +19,18 @@ namespace {
 
 bool IsHeadLine(const std::string& line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// A line a settings file may hold: blank, a comment, a key, or a section
+// head (blanks around it allowed, though it is then no head).
+bool IsSettingsLine(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return true;
+  const char c = line[first];
+  if (c == ';' || c == '#') return true;
+  if (line.find('=') != std::string::npos) return true;
+  const std::size_t last = line.find_last_not_of(" \t");
+  return c == '[' && line[last] == ']' && last > first;
 }
 
 int DigitValue(char c, int base) {
@@ -63,7 +76,7 @@ TBigIniFile::TBigIniFile(std::string fileName) : FileName_(std::move(fileName)) 
   // as it is (lines after it must survive a save); a UTF-8 byte-order mark
   // would hide the first section.
   std::string bytes;
-  if (ReadFileBytes(FileName_, bytes)) {
+  if (ReadFileBytes(FileName_, bytes, kSettingsSizeLimit)) {
     std::string_view text = bytes;
     ByteOrderMark_ = text.substr(0, 3) == "\xEF\xBB\xBF";
     if (ByteOrderMark_) text.remove_prefix(3);
@@ -76,6 +89,8 @@ TBigIniFile::TBigIniFile(std::string fileName) : FileName_(std::move(fileName)) 
     const std::string& line = Lines_[i];
     if (IsHeadLine(line))
       Sections_.push_back({line.substr(1, line.size() - 2), static_cast<int>(i)});
+    else if (!IsSettingsLine(line))
+      NotSettings_ = true;
   }
 }
 
@@ -154,7 +169,7 @@ void TBigIniFile::WriteBool(std::string_view section, std::string_view key, bool
 }
 
 bool TBigIniFile::UpdateFile() {
-  if (ReadFailed_) return false;
+  if (ReadFailed_ || NotSettings_) return false;
   // Written beside the file and renamed over it, so that a save cut short
   // never leaves a truncated settings file behind. A settings file that is a
   // link keeps its link: the file it points to is replaced.

@@ -31,6 +31,10 @@ class TBigIniFile final {
   // The file exists but could not be read: the store started empty, and
   // saving it would lose what the file holds.
   bool ReadFailed() const { return ReadFailed_; }
+  // The file holds lines that are neither section heads, keys, comments nor
+  // blank: somebody else's file (a link to it, a wrong name). It is read as
+  // it stands but never written.
+  bool NotSettings() const { return NotSettings_; }
 
   bool AutoSave = true;
 
@@ -44,6 +48,7 @@ class TBigIniFile final {
 
   std::string FileName_;
   bool ReadFailed_ = false;
+  bool NotSettings_ = false;
   bool ByteOrderMark_ = false;  // written back as it came
   std::vector<std::string> Lines_;
   std::vector<TEnrSection> Sections_;

@@ -96,7 +96,7 @@ bool TMainState::SaveAtExit(int activeForum) {
   if (Saved_) return true;
   Saved_ = true;
   TBigIniFile& ini = *IniFile;
-  if (ini.ReadFailed()) return false;
+  if (ini.ReadFailed() || ini.NotSettings()) return false;
   ini.WriteString("GENERAL", "kcVersion", kVersionText);
   for (int i = 0; i < static_cast<int>(Forums.size()); ++i)
     WriteKept("URL", ForumKey(i), Forums[i]->Code);

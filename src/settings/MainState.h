@@ -44,11 +44,15 @@ class TMainState final {
   int StoredForumIndex();
   // Every setting written back in the order of the settings file, then one
   // save. Runs once; later calls do nothing. False when the file was not
-  // written: it could not be read at start, or the save failed.
+  // written: it could not be read at start, it is not a settings file, or
+  // the save failed.
   bool SaveAtExit(int activeForum);
   // QFB.ini exists but could not be read: defaults are used and nothing is
   // ever written over it.
   bool SettingsUnreadable() const { return IniFile->ReadFailed(); }
+  // QFB.ini is not a settings file (a link to another file): what it says
+  // is read, and it is never written.
+  bool SettingsForeign() const { return IniFile->NotSettings(); }
   // The Options dialog took its values: they are saved as they stand even
   // where a value from the file was brought into range.
   void TakeOptions() { Adjusted_.clear(); }

@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,6 +35,48 @@ void BindText(sqlite3_stmt* s, int i, const std::string& v) {
   sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+// SQLite opens its files itself, and reading a pipe it opened for reading
+// and writing waits for ever. The file and its journals are looked at
+// first (opened without blocking, checked on the descriptor): anything but
+// a regular file is refused; a missing one SQLite makes. Empty when all is
+// well.
+std::string WhyNotAFile(const std::string& path) {
+  for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+    const int fd = open((path + side).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // made when needed
+      if (errno == EACCES || errno == EPERM) return "l'acc\xE8s au fichier est refus\xE9";
+      if (errno == ELOOP) return "le lien symbolique ne m\xE8ne nulle part";
+      return "le fichier ne peut pas \xEAtre ouvert";
+    }
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0;
+    close(fd);
+    if (!ok) return "le fichier ne peut pas \xEAtre lu";
+    // The file itself is named by the message; a journal is named here.
+    const std::string name = "\xAB " + fs::path(path + side).filename().string() + " \xBB ";
+    if (S_ISDIR(st.st_mode)) return (*side ? name : "c'") + "est un dossier";
+    if (!S_ISREG(st.st_mode)) return (*side ? name : "ce ") + "n'est pas un fichier ordinaire";
+  }
+  return {};
+}
+
+std::string ReasonOf(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_FULL: return "le disque est plein";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "l'\xE9" "criture y est refus\xE9" "e";
+    case SQLITE_CANTOPEN: return "le fichier ne peut pas \xEAtre ouvert ni cr\xE9\xE9";
+    case SQLITE_IOERR: return "erreur d'entr\xE9" "e-sortie sur le disque";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "le fichier est occup\xE9 par un autre programme";
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return "le fichier est endommag\xE9";
+    default: return "erreur SQLite " + std::to_string(code);
+  }
+}
+
 }  // namespace
 
 std::string DamagedName(const std::string& path, long long t) {
@@ -43,10 +89,27 @@ std::string DamagedName(const std::string& path, long long t) {
 }
 
 TSeenStore::TSeenStore(std::string path) : Path_(std::move(path)) {
+  if (std::string why = WhyNotAFile(Path_); !why.empty()) {
+    NoteFailure(std::move(why));
+    return;
+  }
   const TOpen first = TryOpen();
   if (first != TOpen::Damaged) return;
   SetAside();
   TryOpen();
+  if (!Db_) NoteFailure("le fichier est endommag\xE9 et n'a pas pu \xEAtre mis de c\xF4t\xE9");
+}
+
+void TSeenStore::NoteFailure(std::string why) {
+  if (Failure_.empty()) Failure_ = std::move(why);
+}
+
+void TSeenStore::NoteFailure(int code) { NoteFailure(ReasonOf(code)); }
+
+std::string TSeenStore::TakeFailure() {
+  if (FailureTaken_ || Failure_.empty()) return {};
+  FailureTaken_ = true;
+  return Failure_;
 }
 
 TSeenStore::~TSeenStore() { Close(); }
@@ -61,8 +124,10 @@ void TSeenStore::Close() {
 }
 
 TSeenStore::TOpen TSeenStore::TryOpen() {
-  if (sqlite3_open_v2(Path_.c_str(), &Db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  if (const int rc = sqlite3_open_v2(Path_.c_str(), &Db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      rc != SQLITE_OK) {
+    NoteFailure(rc);
     Close();  // a folder that cannot be written: not the file's fault
     return TOpen::Failed;
   }
@@ -82,7 +147,9 @@ TSeenStore::TOpen TSeenStore::TryOpen() {
   sqlite3_finalize(s);
   if (rc != SQLITE_ROW) {
     Close();
-    return IsDamage(rc) ? TOpen::Damaged : TOpen::Failed;
+    if (IsDamage(rc)) return TOpen::Damaged;
+    NoteFailure(rc);
+    return TOpen::Failed;
   }
 
   bool healthy = false;
@@ -94,7 +161,9 @@ TSeenStore::TOpen TSeenStore::TryOpen() {
   sqlite3_finalize(s);
   if (!healthy) {
     Close();
-    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? TOpen::Failed : TOpen::Damaged;
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return TOpen::Damaged;
+    NoteFailure(rc);
+    return TOpen::Failed;
   }
 
   // A database, but maybe not ours: another version, or tables without our
@@ -114,6 +183,7 @@ TSeenStore::TOpen TSeenStore::TryOpen() {
   if (rc == SQLITE_OK) rc = sqlite3_step(s);
   sqlite3_finalize(s);
   if (rc != SQLITE_ROW) {
+    NoteFailure(rc);
     Close();
     return TOpen::Failed;
   }
@@ -145,7 +215,9 @@ TSeenStore::TOpen TSeenStore::TryOpen() {
   }
   if (rc != SQLITE_OK) {
     Close();
-    return IsDamage(rc) ? TOpen::Damaged : TOpen::Failed;
+    if (IsDamage(rc)) return TOpen::Damaged;
+    NoteFailure(rc);
+    return TOpen::Failed;
   }
   return TOpen::Ok;
 }
@@ -173,13 +245,20 @@ bool TSeenStore::Step(sqlite3_stmt* s) {
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
-  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+  NoteFailure(rc);
+  return false;
 }
 
-bool TSeenStore::Begin() { return Run("BEGIN IMMEDIATE"); }
+bool TSeenStore::Begin() {
+  if (Run("BEGIN IMMEDIATE")) return true;
+  NoteFailure(sqlite3_errcode(Db_));
+  return false;
+}
 
 bool TSeenStore::Commit(bool ok) {
   if (ok && Run("COMMIT")) return true;
+  if (ok) NoteFailure(sqlite3_errcode(Db_));
   Run("ROLLBACK");
   return false;
 }

@@ -43,6 +43,9 @@ class TSeenStore final {
   const std::string& Path() const { return Path_; }
   // Where a damaged file went at opening; empty when none was.
   const std::string& SetAsideAs() const { return SetAside_; }
+  // Why marks could not be kept (the store could not be opened, or a write
+  // failed), in French; given once, empty afterwards and while none was lost.
+  std::string TakeFailure();
 
   // The forum's first-visit date; none before its first visit.
   std::optional<TDateTime> Baseline(const std::string& forum);
@@ -63,9 +66,13 @@ class TSeenStore final {
   bool Begin();
   bool Commit(bool ok);
   void SetAside();
+  void NoteFailure(int code);
+  void NoteFailure(std::string why);
 
   std::string Path_;
   std::string SetAside_;
+  std::string Failure_;
+  bool FailureTaken_ = false;
   sqlite3* Db_ = nullptr;
   sqlite3_stmt* GetBaseline_ = nullptr;
   sqlite3_stmt* PutBaseline_ = nullptr;

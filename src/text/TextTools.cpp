@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <queue>
 #include <vector>
@@ -316,8 +314,8 @@ bool ParseInteger(std::string_view s, int& value) {
 
 TStringList SplitLines(std::string_view text, bool keepNul) {
   TStringList lines;
-  const std::size_t nul = keepNul ? std::string_view::npos : text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  // A NUL in a page is a stray byte, not its end: what follows it is read.
+  const bool blankNul = !keepNul && text.find('\0') != std::string_view::npos;
   const std::size_t n = text.size();
   // Counted first: a list grown line by line copies itself over and over and
   // holds half as much again while it does, on pages of many megabytes.
@@ -335,38 +333,9 @@ TStringList SplitLines(std::string_view text, bool keepNul) {
     start = i + 1;
   }
   if (start < n) lines.emplace_back(text.substr(start));
+  if (blankNul)
+    for (std::string& line : lines) std::replace(line.begin(), line.end(), '\0', ' ');
   return lines;
-}
-
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  // Read straight into a string of the file's size: a growing string would
-  // copy large pages over and over and hold up to twice their size.
-  std::error_code ec;
-  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
-  std::string data;
-  data.resize(ec ? 65536 : static_cast<std::size_t>(expected) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
-    const std::size_t got = std::fread(data.data() + used, 1, data.size() - used, f);
-    used += got;
-    if (got == 0) break;
-  }
-  data.resize(used);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) return false;
-  bytes = std::move(data);
-  return true;
-}
-
-bool ReadFileLines(const std::string& path, TStringList& lines) {
-  std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return false;
-  lines = SplitLines(bytes);
-  return true;
 }
 
 bool IsPlainName(std::string_view s) {

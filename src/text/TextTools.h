@@ -40,11 +40,9 @@ std::string WithoutLast(std::string_view s, int n);
 bool ParseInteger(std::string_view s, int& value);
 
 // Line splitting as the readers need it: a line ends at CR LF, a lone LF or
-// a lone CR; a NUL byte ends the text unless keepNul. No empty last line
+// a lone CR; a NUL byte reads as a space unless keepNul. No empty last line
 // after a final break.
 TStringList SplitLines(std::string_view text, bool keepNul = false);
-bool ReadFileBytes(const std::string& path, std::string& bytes);
-bool ReadFileLines(const std::string& path, TStringList& lines);
 
 // A name that stays one entry inside the folder it is joined to: not empty,
 // not "." or "..", no separator, no NUL.

@@ -11,6 +11,7 @@
 #include "bonus/BonusCatalogue.h"
 #include "bonus/Scrape.h"
 #include "support/TempDir.h"
+#include "text/FileRead.h"
 #include "text/TextTools.h"
 
 namespace qfb {

@@ -3,6 +3,7 @@
 
 #include "bonus/Scrape.h"
 #include "support/TempDir.h"
+#include "text/FileRead.h"
 #include "text/TextTools.h"
 
 using namespace qfb;

@@ -45,7 +45,7 @@ TEST(CountPagesTest, ReadsTheLastEntryOfThePageIndex) {
       // Only the first index line counts.
       {"<td class=\"middletext\">x&nbsp;\n" + PageIndexLine(1, 5), 1},
       {"a\rb\r\n" + PageIndexLine(1, 7) + "\n", 7},
-      {std::string("x\0", 2) + PageIndexLine(1, 7), 1},  // NUL ends the text
+      {std::string("x\0\n", 3) + PageIndexLine(1, 7), 7},  // a NUL does not end the text
       {"<td class=\"middletext\">Pages: <a href=\"x\">99999999999</a> &nbsp;", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(CountPages(Lines(c.text)), c.pages) << c.text;

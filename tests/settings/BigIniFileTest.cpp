@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/ChildRun.h"
 #include "support/TempDir.h"
+#include "text/FileRead.h"
 
 namespace fs = std::filesystem;
 
@@ -241,7 +246,7 @@ TEST_F(BigIniFileTest, WriteIntegerAndBool) {
 TEST_F(BigIniFileTest, UntouchedLinesAreWrittenBackByteForByte) {
   const std::string head =
       "\xEF\xBB\xBF; \xE9t\xE9 \x80\r\n"
-      "free text before any section\r\n"
+      "# notes before any section\r\n"
       "\r\n"
       "  indented = value \t\r\n";
   const std::string body =
@@ -266,9 +271,9 @@ TEST_F(BigIniFileTest, EveryLineEndsWithCrLfOnWrite) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"[A]\na=1\n\nb", "[A]\r\na=1\r\n\r\nb\r\n"},
+      {"[A]\na=1\n\n;b", "[A]\r\na=1\r\n\r\n;b\r\n"},
       {"[A]\ra=1", "[A]\r\na=1\r\n"},
-      {std::string("x\0y", 3), std::string("x\0y\r\n", 5)},
+      {std::string("x=\0y", 4), std::string("x=\0y\r\n", 6)},
       {"\n", "\r\n"},
   };
   for (const auto& c : cases) {
@@ -472,6 +477,113 @@ TEST_F(BigIniFileTest, SaveKeepsALinkAndThePermissions) {
   EXPECT_EQ(ReadAll(real), "[S]\r\na=2\r\n");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+
+// --- Files that are not settings ---------------------------------------------
+
+// A settings file that is somebody else's file (a link to a copy of the
+// password file, a log, a picture) was rewritten with CR LF on every line
+// and the settings appended. Its lines are still read as they stand; it is
+// never written, by a save or by AutoSave.
+TEST_F(BigIniFileTest, AFileThatIsNotSettingsIsNeverWritten) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"password file",
+       "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000:,,,:/home/user:/bin/bash\n"},
+      {"free text inside a section", "[GENERAL]\nnNumForum=3\nhello\n"},
+      {"free text before the first section", "notes\n[GENERAL]\nnNumForum=3\n"},
+      {"a lone bracket", "[GENERAL\nnNumForum=3\n"},
+      {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+      {"NUL line", std::string("[S]\r\na=1\r\nx\0y\r\n", 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string real = dir_.file("other");
+    WriteAll(real, c.bytes);
+    fs::remove(path_);
+    fs::create_symlink(real, path_);
+    TBigIniFile ini(path_);
+    EXPECT_TRUE(ini.NotSettings());
+    EXPECT_FALSE(ini.ReadFailed());
+    EXPECT_EQ(ini.ReadInteger("GENERAL", "nNumForum", 3), 3);
+    ini.WriteString("GENERAL", "nNumForum", "4");  // AutoSave is set
+    ini.WriteString("URL", "cPrefURL", "http://x/");
+    EXPECT_EQ(ini.ReadInteger("GENERAL", "nNumForum", -1), 4);  // in memory only
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(ReadAll(real), c.bytes);
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_FALSE(fs::exists(real + ".tmp"));
+    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+  }
+}
+
+// Everything a settings file may hold: it is written as before.
+TEST_F(BigIniFileTest, SettingsFilesOfEveryShapeAreWritten) {
+  const std::string cases[] = {
+      "",
+      "\r\n  \t\r\n",
+      "; comment\r\n# comment\r\n  ; indented\r\n",
+      "k=before any section\r\n[S]\r\n",
+      " [S] \r\n[S]\r\na = 1\r\n=\r\n",
+      "[]\r\n[[x]]\r\n\r\n",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    TBigIniFile ini = Load(bytes);
+    EXPECT_FALSE(ini.NotSettings());
+    ini.WriteString("NEW", "k", "v");
+    EXPECT_EQ(Saved(ini), bytes + "[NEW]\r\nk=v\r\n");
+  }
+}
+
+// A settings file that is a pipe, a device or far too big reads as
+// unreadable at once (no wait for a writer, no endless read) and is never
+// written over.
+TEST_F(BigIniFileTest, PipesDevicesAndHugeFilesReadAsUnreadable) {
+  ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+  WriteAll(dir_.file("huge"), std::string(kSettingsSizeLimit + 1, ';'));
+  const struct {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"pipe", dir_.file("fifo")},
+      {"/dev/zero", "/dev/zero"},
+      {"past the limit", dir_.file("huge")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_);
+    fs::create_symlink(c.target, path_);
+    const test::TChildEnd end = test::RunInChild([this] {
+      TBigIniFile ini(path_);
+      ini.WriteString("S", "a", "1");
+      return ini.ReadFailed() && ini.Lines() == Lines{"[S]", "a=1"} && !ini.UpdateFile();
+    });
+    EXPECT_EQ(end, test::TChildEnd::Passed) << test::ChildEndName(end);
+  }
+  EXPECT_EQ(fs::file_size(dir_.file("huge")), kSettingsSizeLimit + 1);
+  EXPECT_TRUE(fs::is_fifo(dir_.file("fifo")));
+}
+
+// A disk that is full when the settings are saved: the save fails and the
+// file stays as it was, with no piece of the new one beside it.
+TEST_F(BigIniFileTest, AFullDiskLeavesTheFileAsItWas) {
+  const std::string before = "[S]\r\na=1\r\n";
+  WriteAll(path_, before);
+  const test::TChildEnd end = test::RunInChild([this] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{4096, 4096};  // files stop growing there
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return false;
+    TBigIniFile ini(path_);
+    ini.AutoSave = false;
+    ini.WriteString("S", "big", std::string(64 * 1024, 'x'));
+    return !ini.UpdateFile() && !fs::exists(path_ + ".tmp");
+  });
+  EXPECT_EQ(end, test::TChildEnd::Passed) << test::ChildEndName(end);
+  EXPECT_EQ(ReadAll(path_), before);
 }
 
 }  // namespace

@@ -160,6 +160,39 @@ TEST(MainStateTest, UnreadableSettingsAreNeverOverwritten) {
   EXPECT_TRUE(fs::is_regular_file(fresh.file(kIniFileName)));
 }
 
+// A QFB.ini that is a link to a file that is not settings (here a copy of
+// the password file) once got that file rewritten at exit: CR LF on every
+// line and the settings appended. A whole start and exit leave it as it was.
+TEST(MainStateTest, SettingsLinkToAnotherFileIsLeftAsItWas) {
+  TempDir dir;
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+      "user:x:1000:1000:Us Er,,,:/home/user:/bin/bash\n";
+  WriteAll(dir.file("passwd"), passwd);
+  fs::create_symlink(dir.file("passwd"), dir.file(kIniFileName));
+  {
+    TMainState state(dir.path());
+    EXPECT_TRUE(state.SettingsForeign());
+    EXPECT_FALSE(state.SettingsUnreadable());
+    EXPECT_EQ(state.Params.PrefURL, kDefaultPrefURL);
+    state.Params.TaillePolice = 10;
+    state.TakeOptions();
+    EXPECT_FALSE(state.SaveAtExit(4));
+  }
+  EXPECT_EQ(ReadAll(dir.file("passwd")), passwd);
+  EXPECT_TRUE(fs::is_symlink(dir.file(kIniFileName)));
+  EXPECT_FALSE(fs::exists(dir.file("passwd.tmp")));
+
+  // A settings file of our own stays ours.
+  TempDir own;
+  WriteAll(own.file(kIniFileName), "; mine\r\n[GENERAL]\r\nnNumForum=2\r\n");
+  TMainState state(own.path());
+  EXPECT_FALSE(state.SettingsForeign());
+  EXPECT_TRUE(state.SaveAtExit(4));
+  EXPECT_NE(ReadAll(own.file(kIniFileName)).find("nNumForum=4\r\n"), std::string::npos);
+}
+
 // A save that cannot be written says so.
 TEST(MainStateTest, FailedSaveIsReported) {
   TempDir dir;

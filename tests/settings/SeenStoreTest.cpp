@@ -4,10 +4,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include "support/ChildRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -177,6 +182,86 @@ TEST(SeenStoreTest, HealthyOrUnreachableFilesAreNotSetAside) {
 TEST(SeenStoreTest, DamagedNameCarriesTheLocalTime) {
   // 2025-07-01 00:00:00 UTC is 02:00 in Paris, the tests' time zone.
   EXPECT_EQ(DamagedName("/d/QFB.db", 1751328000), "/d/QFB.db.damaged-20250701-020000");
+}
+
+// A QFB.db that is not a file lost every mark without a word, and a pipe
+// made the start wait for ever. The store now says why, once, at once, and
+// leaves the thing as it found it.
+TEST(SeenStoreTest, NotAFileIsSaidOnceAndNeverWaitedOn) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* why;
+    std::function<bool(const std::string&)> still;
+  } cases[] = {
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, "c'est un dossier",
+       [](const std::string& p) { return fs::is_directory(p); }},
+      {"a pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
+       "ce n'est pas un fichier ordinaire", [](const std::string& p) { return fs::is_fifo(p); }},
+      {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+       "ce n'est pas un fichier ordinaire",
+       [](const std::string& p) { return fs::read_symlink(p) == "/dev/zero"; }},
+      {"its journal a pipe", [](const std::string& p) { mkfifo((p + "-wal").c_str(), 0600); },
+       "\xAB QFB.db-wal \xBB n'est pas un fichier ordinaire",
+       [](const std::string& p) { return !fs::exists(p) && fs::is_fifo(p + "-wal"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file(kSeenFileName);
+    c.make(path);
+    const test::TChildEnd end = test::RunInChild([&] {
+      TSeenStore store(path);
+      const bool lost = !store.IsOpen() && !store.Mark("22", "1", {1, 1}) &&
+                        !store.SetBaseline("22", 1) && !store.MarkForumRead("22", 1);
+      const std::string why = store.TakeFailure();
+      return lost && why == c.why && store.TakeFailure().empty() && store.SetAsideAs().empty();
+    });
+    EXPECT_EQ(end, test::TChildEnd::Passed) << test::ChildEndName(end);
+    EXPECT_TRUE(c.still(path));
+    EXPECT_TRUE(FilesStarting(dir.path(), "QFB.db.damaged").empty());
+  }
+  // A folder that cannot be reached says so too.
+  TempDir dir;
+  TSeenStore nowhere(dir.file("missing/") + kSeenFileName);
+  EXPECT_FALSE(nowhere.Mark("1", "2", {3, 4}));
+  EXPECT_FALSE(nowhere.TakeFailure().empty());
+  EXPECT_TRUE(nowhere.TakeFailure().empty());
+}
+
+// A disk that fills up while the reader runs: the marks that do not fit are
+// said lost, once; the file keeps every mark written before, undamaged.
+TEST(SeenStoreTest, AFullDiskIsSaidOnceAndTheFileStaysWhole) {
+  TempDir dir;
+  const std::string path = dir.file(kSeenFileName);
+  {
+    TSeenStore store(path);
+    ASSERT_TRUE(store.Mark("22", "1", {1, 1}));
+    EXPECT_TRUE(store.TakeFailure().empty());
+  }
+  const test::TChildEnd end = test::RunInChild([&] {
+    // Files stop growing past 256 KiB, as on a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{256 * 1024, 256 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return false;
+    TSeenStore store(path);
+    if (!store.IsOpen()) return false;
+    int written = 0;
+    while (written < 100000 &&
+           store.Mark("22", std::to_string(1000 + written) + std::string(300, 'x'), {2, 2}))
+      ++written;
+    const std::string why = store.TakeFailure();
+    store.Mark("22", "again", {3, 3});
+    return written > 0 && written < 100000 && !why.empty() && store.TakeFailure().empty();
+  });
+  ASSERT_EQ(end, test::TChildEnd::Passed) << test::ChildEndName(end);
+  TSeenStore again(path);
+  ASSERT_TRUE(again.IsOpen());
+  EXPECT_TRUE(again.SetAsideAs().empty());
+  const TSeenMarks marks = again.Marks("22");
+  EXPECT_EQ(marks.count("1"), 1u);
+  EXPECT_EQ(marks.count("1000" + std::string(300, 'x')), 1u);
+  EXPECT_TRUE(again.TakeFailure().empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
+#include "text/FileRead.h"
 
 namespace qfb {
 namespace {
@@ -169,8 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LinesCase{"\n\n", {"", ""}},
                     LinesCase{"a\n\rb", {"a", "", "b"}},
                     LinesCase{"a\r\rb\r", {"a", "", "b"}},
-                    LinesCase{std::string("ab\ncd\0ef\ngh", 11), {"ab", "cd"}},
-                    LinesCase{std::string("\0a", 2), {}},
+                    // A stray NUL reads as a space; the page goes on after it.
+                    LinesCase{std::string("ab\ncd\0ef\ngh", 11), {"ab", "cd ef", "gh"}},
+                    LinesCase{std::string("\0a", 2), {" a"}},
+                    LinesCase{std::string("\0\0\r\n\0", 5), {"  ", " "}},
                     LinesCase{" x \t\r\n", {" x \t"}}));
 
 TEST(TextTools, ReadFiles) {
@@ -184,7 +187,7 @@ TEST(TextTools, ReadFiles) {
 
   TStringList lines = {"old"};
   ASSERT_TRUE(ReadFileLines(dir.file("page.html"), lines));
-  EXPECT_EQ(lines, (TStringList{"l1", "l\xE9 2", "l3", "l4"}));
+  EXPECT_EQ(lines, (TStringList{"l1", "l\xE9 2", "l3", "l4", " tail"}));
 
   test::WriteAll(dir.file("empty.txt"), "");
   ASSERT_TRUE(ReadFileBytes(dir.file("empty.txt"), read));

@@ -14,6 +14,8 @@
 #include <malloc.h>
 #endif
 
+#include "text/FileRead.h"
+
 #ifndef MAP_POPULATE
 #define MAP_POPULATE 0  // Linux only; elsewhere the pages fault in as read
 #endif

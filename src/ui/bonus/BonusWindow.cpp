@@ -25,6 +25,7 @@
 #include "net/FetchPage.h"
 #include "settings/Contacts.h"
 #include "settings/MainState.h"
+#include "text/FileRead.h"
 #include "text/Win1252.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/OpenUrl.h"

@@ -128,7 +128,8 @@ TfmMainQFB::~TfmMainQFB() {
   // Hidden while the members live: hiding the grids asks their models, which
   // read LinkPictures_.
   hide();
-  if (!State_->SaveAtExit(pcQFB->currentIndex()) && !State_->SettingsUnreadable())
+  if (!State_->SaveAtExit(pcQFB->currentIndex()) && !State_->SettingsUnreadable() &&
+      !State_->SettingsForeign())
     TDialogs::ShowError(nullptr, QStringLiteral("Attention"),
                         QStringLiteral("Les param\u00e8tres n'ont pas pu \u00eatre enregistr\u00e9s "
                                        "dans \u00ab %1 \u00bb.")
@@ -333,6 +334,12 @@ void TfmMainQFB::FirstActivation() {
                         QStringLiteral("Les param\u00e8tres de \u00ab %1 \u00bb n'ont pas pu "
                                        "\u00eatre lus : les r\u00e9glages par d\u00e9faut sont "
                                        "utilis\u00e9s et ne seront pas enregistr\u00e9s.")
+                            .arg(ToQ(State_->IniFile->FileName())));
+  if (State_->SettingsForeign())
+    TDialogs::ShowError(this, QStringLiteral("Attention"),
+                        QStringLiteral("Le fichier de r\u00e9glages \u00ab %1 \u00bb n'est pas un "
+                                       "fichier de r\u00e9glages de QFB : il ne sera pas "
+                                       "modifi\u00e9.")
                             .arg(ToQ(State_->IniFile->FileName())));
   if (!State_->Seen->SetAsideAs().empty())
     TDialogs::ShowError(this, QStringLiteral("Attention"),

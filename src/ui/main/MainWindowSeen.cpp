@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "forum/Unread.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtText.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
@@ -21,13 +23,24 @@ TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
   return nullptr;
 }
 
+// Marks that cannot be kept are said once, at the first one lost; the
+// reader goes on without them.
+void SayMarksLost(QWidget* window, TSeenStore& store) {
+  const std::string why = store.TakeFailure();
+  if (why.empty()) return;
+  TDialogs::ShowError(window, QStringLiteral("Attention"),
+                      QStringLiteral("Les messages lus ne peuvent pas \u00eatre enregistr\u00e9s "
+                                     "dans \u00ab %1 \u00bb : %2.")
+                          .arg(ToQ(store.Path()), ToQ(why)));
+}
+
 }  // namespace
 
 void TfmMainQFB::ApplySeen(int forumIndex) {
   TEnrForum& forum = *State_->Forums[forumIndex];
   TSeenStore& store = *State_->Seen;
-  if (const auto fresh = ApplySeenMarks(forum, store.Marks(forum.Code), store.Baseline(forum.Code)))
-    store.SetBaseline(forum.Code, *fresh);
+  const auto fresh = ApplySeenMarks(forum, store.Marks(forum.Code), store.Baseline(forum.Code));
+  if (fresh && !store.SetBaseline(forum.Code, *fresh)) SayMarksLost(this, store);
 }
 
 void TfmMainQFB::NoteOpened(const TEnrDisc& disc) {
@@ -41,7 +54,8 @@ void TfmMainQFB::LeaveDiscussion() {
   const TOpenDiscussion left = std::exchange(Open_, TOpenDiscussion{});
   if (left.Forum < 0 || !left.Store) return;
   TEnrForum& forum = *State_->Forums[left.Forum];
-  State_->Seen->Mark(forum.Code, left.TopicId, left.Seen);
+  if (!State_->Seen->Mark(forum.Code, left.TopicId, left.Seen))
+    SayMarksLost(isVisible() ? this : nullptr, *State_->Seen);
   if (TEnrDisc* d = DiscOfTopic(forum, left.TopicId)) d->ReadUpTo = left.Seen.Date;
   ShowSeen(left.Forum);
 }
@@ -57,7 +71,7 @@ void TfmMainQFB::MarkDiscussionRead() {
     Open_.Seen = mark;
     Open_.Store = true;
   }
-  State_->Seen->Mark(forum.Code, d->TopicId, mark);
+  if (!State_->Seen->Mark(forum.Code, d->TopicId, mark)) SayMarksLost(this, *State_->Seen);
   d->ReadUpTo = mark.Date;
   ShowSeen(State_->CurrentForum);
 }
@@ -70,7 +84,7 @@ void TfmMainQFB::MarkForumRead() {
     upTo = std::max(upTo, d->LastDate);
     if (!d->Messages.empty()) upTo = std::max(upTo, d->Messages.back()->PostDate);
   }
-  State_->Seen->MarkForumRead(forum.Code, upTo);
+  if (!State_->Seen->MarkForumRead(forum.Code, upTo)) SayMarksLost(this, *State_->Seen);
   for (auto& d : forum.Discs) d->ReadUpTo = std::max(d->ReadUpTo, upTo);
   if (Open_.Forum == State_->CurrentForum) Open_.Store = true;
   ShowSeen(State_->CurrentForum);
@@ -81,7 +95,7 @@ void TfmMainQFB::MarkUnreadFrom(int messRow) {
   if (!d || messRow < 1 || messRow > static_cast<int>(d->Messages.size())) return;
   TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   const TSeenMark mark = UnreadFrom(*d, messRow - 1);
-  State_->Seen->Mark(forum.Code, d->TopicId, mark);
+  if (!State_->Seen->Mark(forum.Code, d->TopicId, mark)) SayMarksLost(this, *State_->Seen);
   d->ReadUpTo = mark.Date;
   // Leaving it now must not undo the mark.
   if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) Open_.Store = false;

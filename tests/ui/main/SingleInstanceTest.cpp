@@ -4,11 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "support/TempDir.h"
+#include "ui/common/Dialogs.h"
 
 namespace qfb {
 namespace {
@@ -106,6 +110,36 @@ TEST(SingleInstanceTest, SocketLeftByADeadReaderIsTakenOver) {
   EXPECT_FALSE(next.AnotherIsRunning());
   TSingleInstance third(TestName(), QStringLiteral("x-:6"));
   EXPECT_TRUE(third.AnotherIsRunning());
+}
+
+// Two readers on one folder, each on its own display: the second says so in
+// French and does not start. (The lock is per opening, so a second opening
+// in this process stands for the other reader; FolderLockTest has them in
+// two processes.)
+TEST(SingleInstanceTest, ASecondReaderOnTheSameFolderSaysSoAndEnds) {
+  test::TempDir dir;
+  const TProgramFiles files = FilesBeside(dir.path());
+  TFolderLock first;
+  ASSERT_TRUE(TakeProgramFolders(files, first));
+  TDialogs::ShownTexts().clear();
+  TDialogs::NextAnswers().assign(1, QMessageBox::Ok);
+  TFolderLock second;
+  EXPECT_FALSE(TakeProgramFolders(files, second));
+  ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
+  EXPECT_TRUE(TDialogs::ShownTexts()[0].startsWith(
+      QStringLiteral("QFB est d\u00e9j\u00e0 ouvert sur ce dossier")))
+      << TDialogs::ShownTexts()[0].toStdString();
+  EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QString::fromStdString(dir.path())));
+  // Nothing was written into the folder, the lock included.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // Cache/
+
+  first.Release();
+  TDialogs::ShownTexts().clear();
+  EXPECT_TRUE(TakeProgramFolders(files, second));
+  EXPECT_TRUE(TDialogs::ShownTexts().isEmpty());
+  TDialogs::NextAnswers().clear();
 }
 
 }  // namespace
