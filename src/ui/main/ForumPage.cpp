@@ -14,6 +14,7 @@
 #include "forum/DiscSort.h"
 #include "forum/Unread.h"
 #include "settings/MainState.h"
+#include "ui/common/Notice.h"
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/main/GridModels.h"
@@ -73,6 +74,32 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
     policy.setRetainSizeWhenHidden(true);
     part->setSizePolicy(policy);
   }
+  TopicNotice = new TNotice(this);
+  TopicNotice->setObjectName(QStringLiteral("stNoticeDiscussion"));
+  BoardNotice = new TNotice(this);
+  BoardNotice->setObjectName(QStringLiteral("stNoticeForum"));
+}
+
+void TForumPage::ShowBoard(const QString& notice) {
+  const bool shown = notice.isEmpty();
+  Panel->setVisible(shown);
+  Splitter->setVisible(shown);
+  MessPanel->setVisible(shown && !TopicFailed_);
+  if (shown) BoardNotice->Clear();
+  else BoardNotice->Show(notice, this);
+}
+
+void TForumPage::ShowTopic(const QString& notice) {
+  TopicFailed_ = !notice.isEmpty();
+  MessGrid->setVisible(!TopicFailed_);
+  MessPanel->setVisible(!TopicFailed_ && BoardNotice->isHidden());
+  if (TopicFailed_) TopicNotice->Show(notice, MessPanel);
+  else TopicNotice->Clear();
+}
+
+QString TForumPage::NoticeText() const {
+  const QString board = BoardNotice->Text();
+  return board.isEmpty() ? TopicNotice->Text() : board;
 }
 
 void TForumPage::SetupGrid(bool discGrid) {
@@ -117,6 +144,11 @@ void TForumPage::SetupGrid(bool discGrid) {
                     now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
               emit DiscussionChanged(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
+    // The row stays current after its discussion failed: a click on it asks again.
+    connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+      if (DiscBusy != 0 || !TopicFailed_ || index.row() + 1 != CurrentDiscRow()) return;
+      emit DiscussionChanged(0, index.row() + 1);
+    });
   } else {
     MessModel->SetDateFont(dateFont);
     g->horizontalHeader()->setSectionsClickable(false);
