@@ -25,6 +25,7 @@
 #include "net/FetchPage.h"
 #include "ui/common/Pictures.h"
 #include "ui/common/FetchRunner.h"
+#include "ui/common/Notice.h"
 #include "ui/common/WindowPlace.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/main/ForumPage.h"
@@ -111,6 +112,13 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   BuildForumTree();
   connect(tvQFB, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node) { tvQFBChange(node); });
+  // The forum whose board could not be had, clicked again: asked again.
+  tvQFB->viewport()->installEventFilter(this);
+  connect(tvQFB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+    if (!PressedOnCurrent_ || node != tvQFB->currentItem() || Runner_->Downloading() > 0) return;
+    if (node->data(0, Qt::UserRole).toInt() != State_->CurrentForum) return;
+    if (!CurrentPage().BoardNotice->Text().isEmpty()) pcQFBChange();
+  });
   cbCopierPP->setCurrentIndex(0);
   cbCopierPPSeparateur->setCurrentIndex(0);
 

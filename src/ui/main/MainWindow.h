@@ -187,6 +187,7 @@ class TfmMainQFB final : public QMainWindow {
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
   bool SettingsSaved_ = false;
+  bool PressedOnCurrent_ = false;  // the tree's last press fell on its current node
   bool FramePlaced_ = false;
   std::unique_ptr<TFetchRunner> Runner_;
   TDiscPictures* Pictures_ = nullptr;

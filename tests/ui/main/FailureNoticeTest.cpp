@@ -115,6 +115,27 @@ TEST_F(FailureNotice, ABoardThatCannotBeHadIsSaidAndRefreshAsksForItAgain) {
   EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu"))) << fp.NoticeText().toStdString();
 }
 
+TEST_F(FailureNotice, AClickOnTheForumAgainAsksForItsBoardAgain) {
+  BreakBoard();
+  auto w = Show();
+  TForumPage& fp = w->ForumPage(kCritique);
+  ASSERT_FALSE(fp.NoticeText().isEmpty());
+  HealBoard();
+  QTreeWidgetItem* node = Node(w->Tree(), kCritiqueNode);
+  ASSERT_EQ(w->Tree()->currentItem(), node);
+  const size_t before = BoardRequests();
+  QTest::mouseClick(w->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    w->Tree()->visualItemRect(node).center());
+  EXPECT_TRUE(test::PumpUntil([&] { return fp.DiscModel->rowCount() == 3; }, 5000))
+      << "the click on the forum asked nothing";
+  EXPECT_TRUE(fp.NoticeText().isEmpty());
+  // A forum shown is not asked for again by a click.
+  QTest::mouseClick(w->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    w->Tree()->visualItemRect(node).center());
+  QApplication::processEvents();
+  EXPECT_EQ(BoardRequests(), before + 1);
+}
+
 TEST_F(FailureNotice, ADiscussionThatCannotBeHadIsAskedForAgainByAClickOnItsRow) {
   BreakTopics();
   auto w = Show();
