@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -144,9 +145,13 @@ void TForumPage::SetupGrid(bool discGrid) {
                     now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
               emit DiscussionChanged(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
-    // The row stays current after its discussion failed: a click on it asks again.
+    // The row stays current after its discussion failed: a click on it asks
+    // again. Only a click that began on the current row: the release of the
+    // click that chose the row comes after its download.
+    g->viewport()->installEventFilter(this);
     connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-      if (DiscBusy != 0 || !TopicFailed_ || index.row() + 1 != CurrentDiscRow()) return;
+      if (DiscBusy != 0 || !TopicFailed_ || !PressedOnCurrent_) return;
+      if (index.row() + 1 != CurrentDiscRow()) return;
       emit DiscussionChanged(0, index.row() + 1);
     });
   } else {
@@ -162,6 +167,14 @@ void TForumPage::SetupGrid(bool discGrid) {
               ScrollToMessage(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
   }
+}
+
+bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DiscGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QModelIndex at = DiscGrid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    PressedOnCurrent_ = at.isValid() && at.row() + 1 == CurrentDiscRow();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForumPage::BuildMenus() {

@@ -83,6 +83,9 @@ class TForumPage final : public QWidget {
   void MarkForumReadAsked();
   void MarkUnreadFromAsked(int messRow);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void SetupGrid(bool discGrid);
   void BuildMenus();
@@ -90,6 +93,7 @@ class TForumPage final : public QWidget {
 
   int Index_;
   bool TopicFailed_ = false;
+  bool PressedOnCurrent_ = false;  // the discussion grid's last press
   TEnrForum& Forum_;
   const TMainState& State_;
 };

@@ -162,6 +162,49 @@ TEST_F(FailureNotice, ADiscussionThatCannotBeHadIsAskedForAgainByAClickOnItsRow)
   EXPECT_TRUE(fp.MessGrid->isVisibleTo(w.get()));
 }
 
+// The click that chooses a failing discussion asks for it once, not once
+// more when its button comes up.
+TEST_F(FailureNotice, ChoosingAFailingDiscussionAsksForItOnce) {
+  auto w = Show();
+  TForumPage& fp = w->ForumPage(kCritique);
+  ASSERT_EQ(fp.DiscModel->rowCount(), 3);
+  const int row = fp.CurrentDiscRow() == 1 ? 2 : 1;
+  const std::string id = w->State().Forums[kCritique]->Discs[static_cast<size_t>(row - 1)]->TopicId;
+  site_.SetTopic(id, {});
+  auto asked = [&] {
+    size_t n = 0;
+    for (const auto& p : site_.PagePaths()) n += p.find("topic," + id + ".") != std::string::npos;
+    return n;
+  };
+  const QModelIndex index = fp.DiscGrid->model()->index(row - 1, 0);
+  QTest::mouseClick(fp.DiscGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    fp.DiscGrid->visualRect(index).center());
+  test::PumpUntil([&] { return w->Fetcher().Downloading() == 0 && !fp.NoticeText().isEmpty(); },
+                  5000);
+  test::PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(fp.CurrentDiscRow(), row);
+  EXPECT_FALSE(fp.NoticeText().isEmpty());
+  EXPECT_EQ(asked(), 1u);
+}
+
+TEST_F(FailureNotice, ChoosingAFailingForumAsksForItOnce) {
+  auto w = Show();
+  // Forum 0 has no board on the site.
+  const std::string code = DefaultForumCode(0);
+  auto asked = [&] {
+    size_t n = 0;
+    for (const auto& p : site_.PagePaths()) n += p.find("board," + code + ".") != std::string::npos;
+    return n;
+  };
+  QTreeWidgetItem* node = Node(w->Tree(), 1);
+  QTest::mouseClick(w->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    w->Tree()->visualItemRect(node).center());
+  test::PumpUntil([&] { return !w->ForumPage(0).NoticeText().isEmpty(); }, 5000);
+  test::PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(w->State().CurrentForum, 0);
+  EXPECT_EQ(asked(), 1u);
+}
+
 TEST_F(FailureNotice, RefreshAfterAClickOnAHeadingActsOnTheForumShown) {
   auto w = Show();
   ASSERT_EQ(w->ForumPage(kCritique).DiscModel->rowCount(), 3);
