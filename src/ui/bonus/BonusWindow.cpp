@@ -197,9 +197,13 @@ void TfmBonus::ConnectControls() {
     if (item) OpenResult(lvResultat->indexOfTopLevelItem(item));
   });
   lvResultat->installEventFilter(this);
-  // The page chosen again after it failed: asked again.
+  // The page chosen again after it failed: asked again. Only a click that
+  // began on it: the release of the click that chose it comes after its
+  // download.
+  tvBonus->viewport()->installEventFilter(this);
   connect(tvBonus, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-    if (item && item == tvBonus->currentItem() && !stEchec->Text().isEmpty()) tvBonusChange();
+    if (!PressedOnCurrent_ || !item || item != tvBonus->currentItem()) return;
+    if (!stEchec->Text().isEmpty()) tvBonusChange();
   });
   connect(spVert, &QSplitter::splitterMoved, this, [this] { spVertMoved(); });
   connect(pnRecherche, &TExpColPanel::OnExpanded, this, [this] { edRecherche->setFocus(); });
@@ -458,6 +462,9 @@ bool TfmBonus::eventFilter(QObject* watched, QEvent* event) {
       if (btRechSuiv->isEnabled()) FindInResults(!(key->modifiers() & Qt::ControlModifier));
       return true;  // Enter must not close the dialog
     }
+  } else if (watched == tvBonus->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    PressedOnCurrent_ = tvBonus->itemAt(pos) == tvBonus->currentItem();
   } else if (watched == lvResultat && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

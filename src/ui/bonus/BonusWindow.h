@@ -71,6 +71,7 @@ class TfmBonus final : public QDialog {
   int SearchPos_ = -1;
   std::unique_ptr<TFetchRunner> Runner_;
   TFetchResult LastFetch_;
+  bool PressedOnCurrent_ = false;  // the tree's last press fell on its current node
 
   QTreeWidget* tvBonus = nullptr;
   QSplitter* spVert = nullptr;

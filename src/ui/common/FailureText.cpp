@@ -14,8 +14,8 @@ QString Retry(TFailedPage page) {
     case TFailedPage::Board:
       return QStringLiteral("\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.");
     case TFailedPage::Topic:
-      return QStringLiteral("Cliquez de nouveau sur la discussion ou sur \u00ab Rafra\u00eechir \u00bb "
-                            "pour r\u00e9essayer.");
+      return QStringLiteral("Cliquez de nouveau sur la discussion ou sur "
+                            "\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.");
     case TFailedPage::Bonus:
       break;
   }
@@ -33,17 +33,19 @@ QString WithoutEndStop(QString s) {
 QString FailureText(TFailedPage page, const TFetchResult& r, bool stopped) {
   const QString retry = Retry(page);
   if (r.Code != kFetchFailed) {
+    QString none;
     switch (page) {
       case TFailedPage::Board:
-        return QStringLiteral("Aucune discussion n'a \u00e9t\u00e9 trouv\u00e9e dans la page du "
-                              "forum. ") + retry;
+        none = QStringLiteral("Aucune discussion n'a \u00e9t\u00e9 trouv\u00e9e sur le forum. ");
+        break;
       case TFailedPage::Topic:
-        return QStringLiteral("Aucun message n'a \u00e9t\u00e9 trouv\u00e9 dans la page de la "
-                              "discussion. ") + retry;
+        none = QStringLiteral("Aucun message n'a \u00e9t\u00e9 trouv\u00e9 dans la discussion. ");
+        break;
       case TFailedPage::Bonus:
+        none = QStringLiteral("Aucun r\u00e9sultat n'a \u00e9t\u00e9 trouv\u00e9 dans la page. ");
         break;
     }
-    return QStringLiteral("Aucun r\u00e9sultat n'a \u00e9t\u00e9 trouv\u00e9 dans la page. ") + retry;
+    return none + retry;
   }
   if (stopped) return QStringLiteral("T\u00e9l\u00e9chargement interrompu. ") + retry;
   // A file that could not be written says so in full.

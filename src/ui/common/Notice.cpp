@@ -40,8 +40,7 @@ void TNotice::Clear() {
 
 bool TNotice::eventFilter(QObject* watched, QEvent* event) {
   const bool followed = watched == Area_ || watched == parentWidget();
-  if (followed && !isHidden() &&
-      (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+  if (followed && !isHidden() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
     Place();
   return QLabel::eventFilter(watched, event);
 }

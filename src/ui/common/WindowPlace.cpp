@@ -12,8 +12,8 @@ TWindowPlace PlaceOnScreen(const QRect& screen, const QRect& available, const QM
   TWindowPlace p;
   // Wider than the screen: the left edge stays on it.
   p.FramePos = QPoint(area.x() + std::max(0, (area.width() - frameWidth) / 2), area.y());
-  p.ClientSize = QSize(clientWidth, std::max(minHeight, area.height() - keepFree - frame.top() -
-                                                            frame.bottom()));
+  p.ClientSize = QSize(
+      clientWidth, std::max(minHeight, area.height() - keepFree - frame.top() - frame.bottom()));
   return p;
 }
 

@@ -171,7 +171,8 @@ void TForumPage::SetupGrid(bool discGrid) {
 
 bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == DiscGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
-    const QModelIndex at = DiscGrid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex at = DiscGrid->indexAt(pos);
     PressedOnCurrent_ = at.isValid() && at.row() + 1 == CurrentDiscRow();
   }
   return QWidget::eventFilter(watched, event);

@@ -11,6 +11,7 @@
 
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "text/DateTime.h"
 #include "ui/common/BonusTree.h"
@@ -81,7 +82,8 @@ TEST_F(BonusWindowTest, APageThatCannotBeHadHidesTheResults) {
   EXPECT_EQ(FirstHeading(), QStringLiteral("Nom (0)"));
   // Said in the result area, with what to do.
   const QString said = window_->NoticeText();
-  EXPECT_TRUE(said.startsWith(QStringLiteral("La page n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ")))
+  EXPECT_TRUE(said.startsWith(
+      QStringLiteral("La page n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ")))
       << said.toStdString();
   EXPECT_TRUE(said.endsWith(QStringLiteral("pour r\u00e9essayer."))) << said.toStdString();
   auto* notice = window_->findChild<QLabel*>(QStringLiteral("stNotice"));
@@ -136,6 +138,38 @@ TEST_F(BonusWindowTest, SearchWrapsAndOnlyCaptionsCount) {
 TEST_F(BonusWindowTest, CopyWritesEveryFieldWithItsSeparator) {
   EXPECT_EQ(window_->ListText(),
             QStringLiteral("El\u00e9ment (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
+}
+
+// Online, a page that fails is asked for once by the click that chooses it,
+// and once more by a click on it again.
+TEST(BonusWindowOnline, AFailingPageIsAskedForOnceByEachClick) {
+  test::LoopbackServer server;
+  int asked = 0;
+  server.Routes().Get("/bonus.htm", [&asked](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    res.status = 500;
+  });
+  server.Start();
+  TempDir dir;
+  test::WriteAll(dir.file("QFB.ini"), "[BONUS]\r\ncURL3=" + server.Url("/bonus.htm") + "\r\n");
+  TMainState state(dir.path());
+  ASSERT_TRUE(state.Online);
+  TfmBonus w(nullptr, state, QStringLiteral("|"));
+  w.show();
+  QTreeWidgetItem* page = nullptr;
+  for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
+    if (BonusEntryOf(*it) == 3) page = *it;
+  ASSERT_NE(page, nullptr);
+  w.Tree()->scrollToItem(page);
+  const QPoint at = w.Tree()->visualItemRect(page).center();
+  QTest::mouseClick(w.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  EXPECT_EQ(w.Tree()->currentItem(), page);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(w.NoticeText().isEmpty());
+  QTest::mouseClick(w.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  EXPECT_EQ(asked, 2);
 }
 
 // With the samples beside the program every page lists its results; a city

@@ -40,26 +40,32 @@ TEST(FailureText, SaysWhatWhyAndWhatToDo) {
        QStringLiteral("Le forum n'a pas pu \u00eatre joint : "),
        QStringLiteral(" : d\u00e9lai d\u00e9pass\u00e9. "), refresh},
       // A reason that ends its own sentence gets no second full stop.
-      {TFailedPage::Board, Failed("connexion refus\xE9" "e."), false,
-       QStringLiteral("Le forum n'a pas pu \u00eatre joint : "),
+      {TFailedPage::Board,
+       Failed("connexion refus\xE9"
+              "e."),
+       false, QStringLiteral("Le forum n'a pas pu \u00eatre joint : "),
        QStringLiteral("connexion refus\u00e9e. \u00ab"), refresh},
       // No reason given: still a reason, not an empty one.
-      {TFailedPage::Board, Failed(), false, QStringLiteral("Le forum n'a pas pu \u00eatre joint : "),
-       QStringLiteral(" : "), refresh},
+      {TFailedPage::Board, Failed(), false,
+       QStringLiteral("Le forum n'a pas pu \u00eatre joint : "), QStringLiteral(" : "), refresh},
       {TFailedPage::Topic, Failed("erreur 500"), false,
        QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : "),
        QStringLiteral("erreur 500. "), QStringLiteral("pour r\u00e9essayer.")},
       {TFailedPage::Topic, Failed(), true, QStringLiteral("T\u00e9l\u00e9chargement interrompu. "),
-       QStringLiteral("Cliquez de nouveau sur la discussion"), QStringLiteral("pour r\u00e9essayer.")},
+       QStringLiteral("Cliquez de nouveau sur la discussion"),
+       QStringLiteral("pour r\u00e9essayer.")},
       {TFailedPage::Board, Failed(), true, QStringLiteral("T\u00e9l\u00e9chargement interrompu. "),
        QString(), refresh},
       {TFailedPage::Bonus, Failed("erreur 404"), false,
        QStringLiteral("La page n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : "),
        QStringLiteral("erreur 404. "), QStringLiteral("pour r\u00e9essayer.")},
       // A file that could not be written is said as it is.
-      {TFailedPage::Board, Failed({}, "Impossible de cr\xE9" "er le fichier \"/x/22.htm\". Disque plein"),
-       false, QStringLiteral("Impossible de cr\u00e9er le fichier"), QStringLiteral("Disque plein. "),
-       refresh},
+      {TFailedPage::Board,
+       Failed({},
+              "Impossible de cr\xE9"
+              "er le fichier \"/x/22.htm\". Disque plein"),
+       false, QStringLiteral("Impossible de cr\u00e9er le fichier"),
+       QStringLiteral("Disque plein. "), refresh},
   };
   for (const TCase& c : cases) {
     const QString text = FailureText(c.Page, c.Result, c.Stopped);
@@ -84,9 +90,15 @@ TEST(FailureText, APageWithNothingInItIsNotAFailureToConnect) {
 }
 
 TEST(DiskErrorKind, TheFileNamedDoesNotMakeAnotherKind) {
-  const std::string a = "Impossible d'\xE9" "crire le fichier \"/c/1.jpg\". Disque plein";
-  const std::string b = "Impossible d'\xE9" "crire le fichier \"/c/2.jpg\". Disque plein";
-  const std::string c = "Impossible de cr\xE9" "er le fichier \"/c/2.jpg\". Disque plein";
+  const std::string a =
+      "Impossible d'\xE9"
+      "crire le fichier \"/c/1.jpg\". Disque plein";
+  const std::string b =
+      "Impossible d'\xE9"
+      "crire le fichier \"/c/2.jpg\". Disque plein";
+  const std::string c =
+      "Impossible de cr\xE9"
+      "er le fichier \"/c/2.jpg\". Disque plein";
   EXPECT_EQ(DiskErrorKind(a), DiskErrorKind(b));
   EXPECT_NE(DiskErrorKind(b), DiskErrorKind(c));
   EXPECT_EQ(DiskErrorKind("sans nom de fichier"), "sans nom de fichier");
@@ -101,7 +113,9 @@ TEST(FetchRunnerReport, EachKindOfDiskErrorGetsOneBox) {
   TFetchRunner runner(&window, state, nullptr);
   TDialogs::ShownTexts().clear();
   for (int i = 0; i < 8; ++i) TDialogs::NextAnswers().push_back(QMessageBox::Ok);
-  const std::string full = "Impossible d'\xE9" "crire le fichier \"/c/%.jpg\". Disque plein";
+  const std::string full =
+      "Impossible d'\xE9"
+      "crire le fichier \"/c/%.jpg\". Disque plein";
   auto disk = [&](const char* file, const std::string& text) {
     std::string t = text;
     t.replace(t.find('%'), 1, file);
@@ -110,7 +124,9 @@ TEST(FetchRunnerReport, EachKindOfDiskErrorGetsOneBox) {
   runner.Report(disk("1", full));
   runner.Report(disk("2", full));
   runner.Report(Failed("d\xE9lai d\xE9pass\xE9"));
-  runner.Report(disk("3", "Impossible de cr\xE9" "er le fichier \"/c/%.jpg\". Droits insuffisants"));
+  runner.Report(disk("3",
+                     "Impossible de cr\xE9"
+                     "er le fichier \"/c/%.jpg\". Droits insuffisants"));
   runner.Report(disk("4", full));
   EXPECT_EQ(TDialogs::ShownTexts().size(), 2);
   EXPECT_TRUE(TDialogs::ShownTexts().value(1).contains(QStringLiteral("Droits insuffisants")));

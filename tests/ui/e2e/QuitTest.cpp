@@ -41,10 +41,10 @@ std::string ScanHeavyJpeg(int side, int scans) {
   j += '\0';
   j += "\xFF\xC4";
   Put16(j, 20);
-  j += '\0';                      // DC table 0
-  j += '\x01';                    // one code of 1 bit
+  j += '\0';    // DC table 0
+  j += '\x01';  // one code of 1 bit
   j += std::string(15, '\0');
-  j += '\0';                      // the symbol: difference 0
+  j += '\0';  // the symbol: difference 0
   for (int n = 0; n < scans; ++n) {
     j += "\xFF\xDA";
     Put16(j, 8);

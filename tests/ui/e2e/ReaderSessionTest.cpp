@@ -397,11 +397,11 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   EXPECT_FALSE(fp.MessGrid->isVisibleTo(&w));
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(&w));
   // Said where the messages would be: stopped by the user, or failed.
-  EXPECT_TRUE(fp.NoticeText().startsWith(Break() == TBreak::EndlessTopic
-                                             ? QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")
-                                             : QStringLiteral("La discussion n'a pas pu \u00eatre "
-                                                              "t\u00e9l\u00e9charg\u00e9e : ")))
-      << fp.NoticeText().toStdString();
+  const QString said =
+      Break() == TBreak::EndlessTopic
+          ? QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")
+          : QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ");
+  EXPECT_TRUE(fp.NoticeText().startsWith(said)) << fp.NoticeText().toStdString();
   // The discussion stays chosen and the heading still names it.
   ASSERT_NE(w.CurrentDiscussion(), nullptr);
   EXPECT_EQ(w.CurrentDiscussion()->TopicId, std::to_string(t.Other.Id));

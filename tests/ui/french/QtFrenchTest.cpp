@@ -133,13 +133,17 @@ TEST_F(QtFrenchTest, FileDialogListsAndLabelsInFrench) {
 
   EXPECT_EQ(kind, QStringLiteral("Dossier"));
   const QStringList english = {
-      QStringLiteral("Name"),     QStringLiteral("Size"),      QStringLiteral("Kind"),     QStringLiteral("Date Modified"), QStringLiteral("Folder"),
-      QStringLiteral("File"),     QStringLiteral("Drive"),     QStringLiteral("Shortcut"),
-      QStringLiteral("Unknown"),  QStringLiteral("Back"),      QStringLiteral("Forward"),
-      QStringLiteral("Parent Directory"), QStringLiteral("Create New Folder"),
-      QStringLiteral("List View"), QStringLiteral("Detail View"), QStringLiteral("Computer"),
-      QStringLiteral("Look in:"), QStringLiteral("File name:"), QStringLiteral("Files of type:"),
-      QStringLiteral("Save"),     QStringLiteral("Cancel"),    QStringLiteral("Save As"),
+      QStringLiteral("Name"),          QStringLiteral("Size"),
+      QStringLiteral("Kind"),          QStringLiteral("Date Modified"),
+      QStringLiteral("Folder"),        QStringLiteral("File"),
+      QStringLiteral("Drive"),         QStringLiteral("Shortcut"),
+      QStringLiteral("Unknown"),       QStringLiteral("Back"),
+      QStringLiteral("Forward"),       QStringLiteral("Parent Directory"),
+      QStringLiteral("Create New Folder"), QStringLiteral("List View"),
+      QStringLiteral("Detail View"),   QStringLiteral("Computer"),
+      QStringLiteral("Look in:"),      QStringLiteral("File name:"),
+      QStringLiteral("Files of type:"), QStringLiteral("Save"),
+      QStringLiteral("Cancel"),        QStringLiteral("Save As"),
       QStringLiteral("Recent Places"), QStringLiteral("My Computer")};
   for (const QString& t : texts)
     EXPECT_FALSE(english.contains(t)) << t.toStdString() << " is left in English";

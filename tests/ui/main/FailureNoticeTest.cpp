@@ -38,9 +38,9 @@ QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
   return nullptr;
 }
 
-constexpr int kCritique = 1;       // forum index, code 22
-constexpr int kCritiqueNode = 2;   // its node in the tree
-constexpr int kHeadingNode = 19;   // "L'agora"
+constexpr int kCritique = 1;      // forum index, code 22
+constexpr int kCritiqueNode = 2;  // its node in the tree
+constexpr int kHeadingNode = 19;  // "L'agora"
 
 // Forum 1: a board of one site page of 3 discussions, each a topic of 4
 // messages; the board or the topics can be made to answer 404.
@@ -51,15 +51,17 @@ class FailureNotice : public ::testing::Test {
     HealTopics();
     server_.Start();
     test::WriteAll(dir_.file("QFB.ini"), "[URL]\r\ncPrefURL=" + site_.PrefURL() +
-                                              "\r\n[GENERAL]\r\nnNbDiscPForum=3\r\nnNumForum=1\r\n");
+                                             "\r\n[GENERAL]\r\nnNbDiscPForum=3\r\nnNumForum=1\r\n");
   }
   void HealBoard() { site_.SetBoard("22", {test::BoardPage(site_.PrefURL(), "22", 1, 1, 3)}); }
   void BreakBoard() { site_.SetBoard("22", {}); }
   void SetTopics(bool whole) {
     for (int n = 1; n <= 3; ++n) {
       const std::string id = "22" + std::to_string(100 + n);
-      if (whole) site_.SetTopic(id, {test::TopicPage(site_.PrefURL(), id, 1, 1, 1, 4)});
-      else site_.SetTopic(id, {});
+      if (whole)
+        site_.SetTopic(id, {test::TopicPage(site_.PrefURL(), id, 1, 1, 1, 4)});
+      else
+        site_.SetTopic(id, {});
     }
   }
   void HealTopics() { SetTopics(true); }
@@ -112,7 +114,8 @@ TEST_F(FailureNotice, ABoardThatCannotBeHadIsSaidAndRefreshAsksForItAgain) {
   // Failing again later is said again.
   BreakBoard();
   w->btRafraichirClick();
-  EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu"))) << fp.NoticeText().toStdString();
+  EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu")))
+      << fp.NoticeText().toStdString();
 }
 
 TEST_F(FailureNotice, AClickOnTheForumAgainAsksForItsBoardAgain) {
@@ -142,7 +145,8 @@ TEST_F(FailureNotice, ADiscussionThatCannotBeHadIsAskedForAgainByAClickOnItsRow)
   TForumPage& fp = w->ForumPage(kCritique);
   ASSERT_EQ(fp.DiscModel->rowCount(), 3);
   const QString said = fp.NoticeText();
-  EXPECT_TRUE(said.startsWith(QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ")))
+  EXPECT_TRUE(said.startsWith(
+      QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ")))
       << said.toStdString();
   EXPECT_TRUE(fp.TopicNotice->isVisibleTo(w.get()));
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(w.get()));

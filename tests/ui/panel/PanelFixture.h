@@ -66,7 +66,8 @@ inline TMessageLines Msg(const std::string& author, int n, const std::string& bo
 // cPrefURL says: the pages made for the tests' address link to that one.
 inline std::string AsSample(std::string page) {
   const std::string own = kDefaultPrefURL;
-  for (size_t at = page.find(kPref); at != std::string::npos; at = page.find(kPref, at + own.size()))
+  for (size_t at = page.find(kPref); at != std::string::npos;
+       at = page.find(kPref, at + own.size()))
     page.replace(at, kPref.size(), own);
   return page;
 }
