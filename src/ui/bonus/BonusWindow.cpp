@@ -28,6 +28,8 @@
 #include "text/FileRead.h"
 #include "text/Win1252.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FailureText.h"
+#include "ui/common/Notice.h"
 #include "ui/common/OpenUrl.h"
 #include "ui/common/QtText.h"
 #include "ui/common/BonusTree.h"
@@ -106,6 +108,7 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
   pnResultat = new QWidget(room);
   pnResultat->setObjectName(QStringLiteral("pnResultat"));
   roomLayout->addWidget(pnResultat);
+  stEchec = new TNotice(room);
   QSizePolicy keep = pnResultat->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   pnResultat->setSizePolicy(keep);
@@ -189,9 +192,19 @@ void TfmBonus::BuildSearchBar() {
 
 void TfmBonus::ConnectControls() {
   connect(tvBonus, &QTreeWidget::currentItemChanged, this, [this] { tvBonusChange(); });
-  connect(lvResultat, &QTreeWidget::itemSelectionChanged, this, [this] {
-    QTreeWidgetItem* item = lvResultat->currentItem();
-    if (item && item->isSelected()) OpenResult(lvResultat->indexOfTopLevelItem(item));
+  // The arrows only move the selection (each row passed would start the
+  // browser); a click or Enter opens.
+  connect(lvResultat, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (item) OpenResult(lvResultat->indexOfTopLevelItem(item));
+  });
+  lvResultat->installEventFilter(this);
+  // The page chosen again after it failed: asked again. Only a click that
+  // began on it: the release of the click that chose it comes after its
+  // download.
+  tvBonus->viewport()->installEventFilter(this);
+  connect(tvBonus, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (!PressedOnCurrent_ || !item || item != tvBonus->currentItem()) return;
+    if (!stEchec->Text().isEmpty()) tvBonusChange();
   });
   connect(spVert, &QSplitter::splitterMoved, this, [this] { spVertMoved(); });
   connect(pnRecherche, &TExpColPanel::OnExpanded, this, [this] { edRecherche->setFocus(); });
@@ -221,8 +234,11 @@ std::string TfmBonus::Fetch(const std::string& address, const std::string& local
   req.Address = address;
   req.LocalFile = localFile;
   const TFetchResult r = Runner_->Run(req);
+  LastFetch_ = r;
   return r.Code == kFetchReady ? r.Path : std::string();
 }
+
+QString TfmBonus::NoticeText() const { return stEchec->Text(); }
 
 void TfmBonus::tvBonusChange() {
   ResultUrls_.clear();
@@ -233,6 +249,7 @@ void TfmBonus::tvBonusChange() {
   }
   QTreeWidgetItem* node = tvBonus->currentItem();
   const int entry = BonusEntryOf(node);
+  QString notice;
   if (entry >= 0) {
     CurrentEntry_ = entry;
     const TEnrBonus& e = BonusCatalogue()[entry];
@@ -251,6 +268,8 @@ void TfmBonus::tvBonusChange() {
       ResultUrls_ = std::move(ctx.ResultUrls);
       for (const TBonusRow& row : ctx.Rows) AddRow(row);
     }
+    if (lvResultat->topLevelItemCount() == 0)
+      notice = FailureText(TFailedPage::Bonus, LastFetch_, Runner_->LastStopped());
     SetColumns(e.ColumnLayout);
   } else {
     ListChildren(node);
@@ -259,6 +278,8 @@ void TfmBonus::tvBonusChange() {
   lvResultat->setUpdatesEnabled(true);
   SearchPos_ = -1;
   pnResultat->setVisible(lvResultat->topLevelItemCount() > 0);
+  if (notice.isEmpty()) stEchec->Clear();
+  else stEchec->Show(notice, pnResultat);
 }
 
 void TfmBonus::AddRow(const TBonusRow& row) {
@@ -441,6 +462,16 @@ bool TfmBonus::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       if (btRechSuiv->isEnabled()) FindInResults(!(key->modifiers() & Qt::ControlModifier));
       return true;  // Enter must not close the dialog
+    }
+  } else if (watched == tvBonus->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    PressedOnCurrent_ = tvBonus->itemAt(pos) == tvBonus->currentItem();
+  } else if (watched == lvResultat && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      QTreeWidgetItem* item = lvResultat->currentItem();
+      if (item && item->isSelected()) OpenResult(lvResultat->indexOfTopLevelItem(item));
+      return true;  // not the dialog's default button
     }
   } else if (watched == lvResultat->viewport() && event->type() == QEvent::MouseMove) {
     const auto* m = static_cast<QMouseEvent*>(event);

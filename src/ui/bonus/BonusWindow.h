@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bonus/Scrape.h"
+#include "net/FetchPage.h"
 #include "text/TextTools.h"
 
 class QLineEdit;
@@ -20,6 +21,7 @@ namespace qfb {
 class TExpColPanel;
 class TFetchRunner;
 class TMainState;
+class TNotice;
 
 class TfmBonus final : public QDialog {
   Q_OBJECT
@@ -34,6 +36,9 @@ class TfmBonus final : public QDialog {
   QLineEdit* SearchEdit() const { return edRecherche; }
   const TStringList& ResultUrls() const { return ResultUrls_; }
   int SearchPos() const { return SearchPos_; }
+  // What the result side says in place of a page that gave nothing; empty
+  // when it shows a list.
+  QString NoticeText() const;
 
   void tvBonusChange();
   void OpenResult(int row);
@@ -65,6 +70,8 @@ class TfmBonus final : public QDialog {
   int CurrentEntry_ = -1;
   int SearchPos_ = -1;
   std::unique_ptr<TFetchRunner> Runner_;
+  TFetchResult LastFetch_;
+  bool PressedOnCurrent_ = false;  // the tree's last press fell on its current node
 
   QTreeWidget* tvBonus = nullptr;
   QSplitter* spVert = nullptr;
@@ -79,6 +86,7 @@ class TfmBonus final : public QDialog {
   QToolButton* btRechSuiv = nullptr;
   QToolButton* btCopierPP = nullptr;
   QTreeWidget* lvResultat = nullptr;
+  TNotice* stEchec = nullptr;
 };
 
 }  // namespace qfb

@@ -35,7 +35,11 @@ void TFetchRunner::Seed(unsigned seed) { Random().seed(seed); }
 
 TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& onAbort) {
   // The watch holds the input of the download: it is gone before any box.
-  auto watch = std::make_unique<TDownloadWatch>(Window_, onAbort);
+  bool stopped = false;
+  auto watch = std::make_unique<TDownloadWatch>(Window_, [&stopped, &onAbort] {
+    stopped = true;
+    if (onAbort) onAbort();
+  });
   TFetchContext ctx;
   ctx.Online = State_.Online;
   ctx.CacheAllowed = State_.CacheAllowed;
@@ -50,19 +54,26 @@ TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& o
   const TFetchResult r = FetchPage(ctx, req);
   --Downloading_;
   watch.reset();
+  LastStopped_ = stopped && r.Code == kFetchFailed;
   Report(r);
   return r;
 }
 
+std::string DiskErrorKind(const std::string& errorText) {
+  const size_t open = errorText.find('"');
+  const size_t close = errorText.rfind('"');
+  if (open == std::string::npos || close <= open) return errorText;
+  return errorText.substr(0, open) + errorText.substr(close + 1);
+}
+
 void TFetchRunner::Report(const TFetchResult& r) {
   LastResult_ = r.Code;
-  if (r.ErrorText.empty()) {
-    if (r.Code != kFetchFailed) ErrorShown_ = false;
-  } else if (!ErrorShown_) {
-    // A full disk fails every picture of a discussion: one box says it.
-    ErrorShown_ = true;
-    TDialogs::ShowError(Window_, QStringLiteral("QFB"), ToQ(r.ErrorText));
-  }
+  if (r.ErrorText.empty()) return;
+  const std::string kind = DiskErrorKind(r.ErrorText);
+  for (const std::string& shown : DiskErrorsShown_)
+    if (shown == kind) return;
+  DiskErrorsShown_.push_back(kind);
+  TDialogs::ShowError(Window_, QStringLiteral("QFB"), ToQ(r.ErrorText));
 }
 
 }  // namespace qfb

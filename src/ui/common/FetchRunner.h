@@ -5,6 +5,8 @@
 // picks local samples.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "net/FetchPage.h"
 
@@ -27,12 +29,13 @@ class TFetchRunner final {
 
   // Fetches with the request's gauge (the runner's, Gauge(), or none) and
   // Escape; onAbort runs when the user confirms stopping. A file that could
-  // not be written is reported in a box, once the input is the user's again,
-  // and once only until a fetch succeeds.
+  // not be written is reported in a box, once the input is the user's again;
+  // other failures are the caller's to say, where the page would be.
   TFetchResult Run(TFetchRequest req, const std::function<void()>& onAbort = nullptr);
 
   // The error report of Run, for a fetch made elsewhere (a picture worker):
-  // a box for a file that could not be written, once until a fetch succeeds.
+  // a box for a file that could not be written, once for each kind of disk
+  // error (a full disk fails every picture of a discussion).
   void Report(const TFetchResult& r);
 
   IProgressSink* Gauge() const;
@@ -40,6 +43,9 @@ class TFetchRunner final {
   // must wait for their end.
   int Downloading() const { return Downloading_; }
   int LastResult() const { return LastResult_; }
+  // The last download of Run ended because it was stopped (Escape and
+  // "Oui", or quitting).
+  bool LastStopped() const { return LastStopped_; }
 
   // 0 .. n-1, for the choice of a local sample, from the program's one
   // random source.
@@ -53,7 +59,12 @@ class TFetchRunner final {
   std::unique_ptr<TGaugeSink> Gauge_;
   int Downloading_ = 0;
   int LastResult_ = -1;
-  bool ErrorShown_ = false;
+  bool LastStopped_ = false;
+  std::vector<std::string> DiskErrorsShown_;
 };
+
+// A disk error's text without the file it names: the same kind of error on
+// another file is not said again.
+std::string DiskErrorKind(const std::string& errorText);
 
 }  // namespace qfb

@@ -2,9 +2,13 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QGuiApplication>
 #include <QMenu>
 #include <filesystem>
+#include <vector>
 
 #include "image/ImageGeometry.h"
 #include "image/JpegCodec.h"
@@ -61,6 +65,26 @@ void TDiscPictures::StopLoader() {
 
 void TDiscPictures::StopAllAndWait() {
   if (Loaders_) Loaders_->StopAllAndWait();
+}
+
+bool TDiscPictures::StopAllWithin(int ms) {
+  if (!Loaders_) return true;
+  Loaders_->StopCurrent();
+  const QDeadlineTimer deadline(ms);
+  for (;;) {
+    // Only the loaders' own hand-overs run here: their ends are seen, and
+    // nothing else of the closing window.
+    QCoreApplication::sendPostedEvents(Loaders_.get(), QEvent::MetaCall);
+    if (!Loaders_->Busy()) return true;
+    if (deadline.hasExpired()) break;
+    QThread::msleep(5);
+  }
+  // Stopped and never placing anything again; a decode that cannot be
+  // interrupted ends with the process. Kept where they can be reached: no
+  // leak for the sanitizers to report.
+  static auto* abandoned = new std::vector<std::unique_ptr<TImageLoaders>>;
+  abandoned->push_back(std::move(Loaders_));
+  return false;
 }
 
 TEnrImage* TDiscPictures::Image(QWidget* w, int i, int k) {

@@ -39,6 +39,10 @@ class TDiscPictures final : public QObject {
   void Show(TPanelContent* panel);
   void StopLoader();
   void StopAllAndWait();
+  // Stops every loader and waits at most ms for them; those still running
+  // then are left to end on their own (the program is quitting). True when
+  // all had ended.
+  bool StopAllWithin(int ms);
   TThreadRemplisSB* Loader() const;  // the current loader, or null
   TImageLoaders& Loaders();
   IProgressSink* Gauge() const;

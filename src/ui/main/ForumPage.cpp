@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -14,6 +15,7 @@
 #include "forum/DiscSort.h"
 #include "forum/Unread.h"
 #include "settings/MainState.h"
+#include "ui/common/Notice.h"
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/main/GridModels.h"
@@ -73,6 +75,32 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
     policy.setRetainSizeWhenHidden(true);
     part->setSizePolicy(policy);
   }
+  TopicNotice = new TNotice(this);
+  TopicNotice->setObjectName(QStringLiteral("stNoticeDiscussion"));
+  BoardNotice = new TNotice(this);
+  BoardNotice->setObjectName(QStringLiteral("stNoticeForum"));
+}
+
+void TForumPage::ShowBoard(const QString& notice) {
+  const bool shown = notice.isEmpty();
+  Panel->setVisible(shown);
+  Splitter->setVisible(shown);
+  MessPanel->setVisible(shown && !TopicFailed_);
+  if (shown) BoardNotice->Clear();
+  else BoardNotice->Show(notice, this);
+}
+
+void TForumPage::ShowTopic(const QString& notice) {
+  TopicFailed_ = !notice.isEmpty();
+  MessGrid->setVisible(!TopicFailed_);
+  MessPanel->setVisible(!TopicFailed_ && BoardNotice->isHidden());
+  if (TopicFailed_) TopicNotice->Show(notice, MessPanel);
+  else TopicNotice->Clear();
+}
+
+QString TForumPage::NoticeText() const {
+  const QString board = BoardNotice->Text();
+  return board.isEmpty() ? TopicNotice->Text() : board;
 }
 
 void TForumPage::SetupGrid(bool discGrid) {
@@ -117,6 +145,15 @@ void TForumPage::SetupGrid(bool discGrid) {
                     now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
               emit DiscussionChanged(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
+    // The row stays current after its discussion failed: a click on it asks
+    // again. Only a click that began on the current row: the release of the
+    // click that chose the row comes after its download.
+    g->viewport()->installEventFilter(this);
+    connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+      if (DiscBusy != 0 || !TopicFailed_ || !PressedOnCurrent_) return;
+      if (index.row() + 1 != CurrentDiscRow()) return;
+      emit DiscussionChanged(0, index.row() + 1);
+    });
   } else {
     MessModel->SetDateFont(dateFont);
     g->horizontalHeader()->setSectionsClickable(false);
@@ -130,6 +167,15 @@ void TForumPage::SetupGrid(bool discGrid) {
               ScrollToMessage(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
   }
+}
+
+bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DiscGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex at = DiscGrid->indexAt(pos);
+    PressedOnCurrent_ = at.isValid() && at.row() + 1 == CurrentDiscRow();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForumPage::BuildMenus() {

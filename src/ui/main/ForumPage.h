@@ -19,6 +19,7 @@ class TExpColPanel;
 class TMainState;
 class TMessModel;
 class TMessagePanel;
+class TNotice;
 
 class TForumPage final : public QWidget {
   Q_OBJECT
@@ -38,6 +39,18 @@ class TForumPage final : public QWidget {
   TMessagePanel* MessPanel = nullptr;
   int DiscBusy = 0;  // grid "tags": row changes are ignored while not 0
   int MessBusy = 0;
+  // What could not be shown is said in its place: the board's over the
+  // whole page, the discussion's over the message panel.
+  TNotice* BoardNotice = nullptr;
+  TNotice* TopicNotice = nullptr;
+
+  // The grids and panel, or, with a notice, the notice in their place.
+  void ShowBoard(const QString& notice);
+  // The message grid and panel, or the notice over the panel's room.
+  void ShowTopic(const QString& notice);
+  // What the page says now in place of its board or discussion; empty when
+  // both are shown.
+  QString NoticeText() const;
 
   int Index() const { return Index_; }
   int CurrentDiscRow() const;  // from 1, 0 for none
@@ -70,12 +83,17 @@ class TForumPage final : public QWidget {
   void MarkForumReadAsked();
   void MarkUnreadFromAsked(int messRow);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void SetupGrid(bool discGrid);
   void BuildMenus();
   void SetCurrentRow(QTableView* grid, int& busy, int row);
 
   int Index_;
+  bool TopicFailed_ = false;
+  bool PressedOnCurrent_ = false;  // the discussion grid's last press
   TEnrForum& Forum_;
   const TMainState& State_;
 };

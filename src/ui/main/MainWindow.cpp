@@ -25,6 +25,8 @@
 #include "net/FetchPage.h"
 #include "ui/common/Pictures.h"
 #include "ui/common/FetchRunner.h"
+#include "ui/common/Notice.h"
+#include "ui/common/WindowPlace.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MessagePanel.h"
@@ -110,6 +112,13 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   BuildForumTree();
   connect(tvQFB, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node) { tvQFBChange(node); });
+  // The forum whose board could not be had, clicked again: asked again.
+  tvQFB->viewport()->installEventFilter(this);
+  connect(tvQFB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+    if (!PressedOnCurrent_ || node != tvQFB->currentItem() || Runner_->Downloading() > 0) return;
+    if (node->data(0, Qt::UserRole).toInt() != State_->CurrentForum) return;
+    if (!CurrentPage().BoardNotice->Text().isEmpty()) pcQFBChange();
+  });
   cbCopierPP->setCurrentIndex(0);
   cbCopierPPSeparateur->setCurrentIndex(0);
 
@@ -124,16 +133,29 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
 
 TfmMainQFB::~TfmMainQFB() {
   LeaveDiscussion();  // a window closed without its Quit button
-  Pictures_->StopAllAndWait();  // no picture step once the panels go
   // Hidden while the members live: hiding the grids asks their models, which
   // read LinkPictures_.
   hide();
+  // Off the screen now, not when the program has ended.
+  QGuiApplication::sync();
+  SaveSettings();
+  StopWorkers();  // no picture step once the panels go
+}
+
+void TfmMainQFB::SaveSettings() {
+  if (SettingsSaved_) return;
+  SettingsSaved_ = true;
   if (!State_->SaveAtExit(pcQFB->currentIndex()) && !State_->SettingsUnreadable() &&
       !State_->SettingsForeign())
     TDialogs::ShowError(nullptr, QStringLiteral("Attention"),
                         QStringLiteral("Les param\u00e8tres n'ont pas pu \u00eatre enregistr\u00e9s "
                                        "dans \u00ab %1 \u00bb.")
                             .arg(ToQ(State_->IniFile->FileName())));
+}
+
+void TfmMainQFB::StopWorkers() {
+  // A worker that does not stop in time is left to end with the program.
+  Pictures_->StopAllWithin(kQuitWaitMs);
 }
 
 IProgressSink* TfmMainQFB::GaugeSink() const { return Runner_->Gauge(); }
@@ -314,9 +336,27 @@ QString TfmMainQFB::CopySeparator() const { return cbCopierPPSeparateur->current
 void TfmMainQFB::PlaceWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect avail = screen->geometry();
-  const int h = std::max(kMinHeight, avail.height() - 32);
-  setGeometry(avail.x() + (avail.width() - kWidth) / 2, avail.y(), kWidth, h);
+  const QRect frame = frameGeometry(), client = geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  const TWindowPlace place =
+      PlaceOnScreen(screen->geometry(), screen->availableGeometry(), margins, kWidth, kMinHeight);
+  // move() places the frame, title bar included; setGeometry() would place
+  // the inside and push the title bar off the top of the screen.
+  resize(place.ClientSize);
+  move(place.FramePos);
+}
+
+bool TfmMainQFB::event(QEvent* e) {
+  // The frame is known only once the window manager has framed the window:
+  // the height is fitted to it then, once.
+  if (!FramePlaced_ && isVisible() &&
+      (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+      frameGeometry() != geometry()) {
+    FramePlaced_ = true;
+    QTimer::singleShot(0, this, [this] { PlaceWindow(); });
+  }
+  return QMainWindow::event(e);
 }
 
 void TfmMainQFB::showEvent(QShowEvent* e) {
@@ -363,6 +403,9 @@ void TfmMainQFB::FirstActivation() {
 
 void TfmMainQFB::closeEvent(QCloseEvent* e) {
   LeaveDiscussion();
+  // The settings are safe before anything is waited for; the workers are
+  // waited for once the window is gone.
+  SaveSettings();
   Pictures_->StopLoader();
   if (State_->Online) ClearCache(State_->CacheDir);
   QMainWindow::closeEvent(e);

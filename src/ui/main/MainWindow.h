@@ -46,6 +46,8 @@ class TfmMainQFB final : public QMainWindow {
  public:
   static constexpr int kWidth = 1024;
   static constexpr int kMinHeight = 400;
+  // Quitting waits no longer for the picture workers.
+  static constexpr int kQuitWaitMs = 1000;
 
   // programDir: where QFB.ini, local.txt, Cache/ and Local/ live.
   explicit TfmMainQFB(const QString& programDir, QWidget* parent = nullptr);
@@ -69,6 +71,8 @@ class TfmMainQFB final : public QMainWindow {
   void OpenDiscussion(int oldRow, int newRow);  // rows from 1
   void SelectCurrentMessage(int discIndex);
   void btRafraichirClick();
+  // A passing word in the status bar (nothing to refresh in local mode).
+  void ShowStatus(const QString& text);
   void SplitterMoved(int forumIndex);
   bool LoadMessages(const std::string& forumCode, TEnrDisc& disc, const std::string& fileName);
 
@@ -140,6 +144,7 @@ class TfmMainQFB final : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   void BuildCommandPanel();
@@ -149,6 +154,9 @@ class TfmMainQFB final : public QMainWindow {
   void BuildForumTree();
   void BuildForumPage(int i);
   void PlaceWindow();
+  // Once, at close or destruction, whichever comes first.
+  void SaveSettings();
+  void StopWorkers();
   void FirstActivation();
   // A board or topic of the current forum, with the gauge and Escape.
   TFetchResult FetchForumPage(int kind, const std::string& code, const std::string& topicId,
@@ -156,6 +164,8 @@ class TfmMainQFB final : public QMainWindow {
   // The search box offers these authors, sorted.
   void SetSearchChoices(const TStringList& authors);
   TForumPage& CurrentPage() { return *ForumPages_[State_->CurrentForum]; }
+  // The base address the pages are read with.
+  const std::string& ParsePrefix() const;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void SearchDiscussionsStep(bool forward);
   void SearchMessagesStep(bool forward);
@@ -177,6 +187,9 @@ class TfmMainQFB final : public QMainWindow {
   std::array<TForumPage*, kForumCount> ForumPages_{};
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
+  bool SettingsSaved_ = false;
+  bool PressedOnCurrent_ = false;  // the tree's last press fell on its current node
+  bool FramePlaced_ = false;
   std::unique_ptr<TFetchRunner> Runner_;
   TDiscPictures* Pictures_ = nullptr;
 

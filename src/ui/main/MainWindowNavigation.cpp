@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/common/Download.h"
+#include "ui/common/FailureText.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/GridModels.h"
@@ -56,6 +58,13 @@ TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
   return Runner_->Run(req, [this] { StopImageLoader(); });
+}
+
+const std::string& TfmMainQFB::ParsePrefix() const {
+  // The samples link to the address they were saved from, whatever the
+  // settings name: a demo run's loopback address must not empty them.
+  static const std::string samples = kDefaultPrefURL;
+  return State_->Online ? State_->Params.PrefURL : samples;
 }
 
 TEnrDisc* TfmMainQFB::CurrentDiscussion() {
@@ -98,11 +107,12 @@ void TfmMainQFB::pcQFBChange() {
                                         fp.DiscModel->rowCount() > 0);
 
   bool visible = r.Code != kFetchFailed;
+  if (visible) fp.ShowBoard(QString());  // its discussion may say why it is not shown
   if (r.Code == kFetchReady) {
     TBusyPointer busy;
     fp.MessPanel->Clear();  // its blocks point at the records that go now
     const TBoardResult br =
-        ParseBoard(forum, r.Path, State_->Params.PrefURL, State_->DiscAuthors, Clock);
+        ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
     if (br.Found) ApplySeen(f);
     if (br.Found) fp.FillDiscussionGrid();
     else fp.DiscModel->Reload();  // the records are gone; the page is hidden
@@ -110,15 +120,15 @@ void TfmMainQFB::pcQFBChange() {
     if (br.Found) SelectCurrentDiscussion();
     else visible = false;
   }
-  QTreeWidgetItem* node = tvQFB->currentItem();
+  // The forum's own node: the selection may be a heading clicked since.
+  QTreeWidgetItem* node = ForumNode(f);
   if (node) {
     node->setText(0, QStringLiteral("%1 (%2)")
                          .arg(ToQ(ForumName(f)))
                          .arg(static_cast<int>(forum.Discs.size())));
   }
   ShowSeen(f);
-  fp.Page->setVisible(visible);
-  fp.MessPanel->setVisible(visible);
+  if (!visible) fp.ShowBoard(FailureText(TFailedPage::Board, r, Runner_->LastStopped()));
   setWindowTitle(QStringLiteral("QFB - News Lumivore - ") + (node ? node->text(0) : QString()));
 }
 
@@ -153,6 +163,7 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   StopImageLoader();
 
   const TFetchResult r = FetchForumPage(kPageTopic, forum.Code, d.TopicId, true);
+  const bool stopped = Runner_->LastStopped();
 
   bool visible = r.Code != kFetchFailed;
   if (r.Code != kFetchFailed) {
@@ -168,8 +179,7 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
       visible = false;
     }
   }
-  fp.MessGrid->setVisible(visible);
-  fp.MessPanel->setVisible(visible);
+  fp.ShowTopic(visible ? QString() : FailureText(TFailedPage::Topic, r, stopped));
   fp.MessModel->SetTitleHeading(
       QStringLiteral("\"%1\" (%2)").arg(ToQ(d.Title)).arg(static_cast<int>(d.Messages.size())));
 }
@@ -194,15 +204,34 @@ void TfmMainQFB::SelectCurrentMessage(int discIndex) {
 }
 
 void TfmMainQFB::btRafraichirClick() {
+  if (!State_->Online) {
+    // The samples never change: say so rather than seem to do nothing.
+    ShowStatus(LocalRefreshText());
+    return;
+  }
+  // The forum shown, whatever the tree's selection (a heading, since).
+  pcQFB->setCurrentIndex(State_->CurrentForum);
   State_->CacheAllowed = false;
   const TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   std::error_code ec;
-  const std::string board = CacheFileName(State_->CacheDir, kPageBoard, forum.Code, "", 0, 0);
-  if (std::filesystem::remove(board, ec)) {
-    pcQFBChanging();
-    pcQFBChange();
-  }
+  // A board that could not be had has no file: it is asked for again too.
+  std::filesystem::remove(CacheFileName(State_->CacheDir, kPageBoard, forum.Code, "", 0, 0), ec);
+  pcQFBChanging();
+  pcQFBChange();
   State_->CacheAllowed = true;
+}
+
+void TfmMainQFB::ShowStatus(const QString& text) {
+  const bool first = findChild<QStatusBar*>() == nullptr;
+  QStatusBar* bar = statusBar();
+  if (first) {
+    // Shown only while it has something to say.
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& now) {
+      if (now.isEmpty()) bar->hide();
+    });
+  }
+  bar->show();
+  bar->showMessage(text, 10000);
 }
 
 void TfmMainQFB::SplitterMoved(int forumIndex) { ForumPages_[forumIndex]->SplitterMoved(); }
@@ -216,8 +245,7 @@ bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
   fp.MessPanel->Clear();
   ReleaseMessages(disc);
   State_->MessAuthors.clear();
-  const bool ok =
-      ParseTopicPage(disc, fileName, State_->Params.PrefURL, State_->MessAuthors, Clock);
+  const bool ok = ParseTopicPage(disc, fileName, ParsePrefix(), State_->MessAuthors, Clock);
   if (ok) {
     SortMessages(disc);
     BuildMessagePanel(forumCode, disc);

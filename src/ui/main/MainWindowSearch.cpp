@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTableView>
@@ -152,6 +153,12 @@ void TfmMainQFB::btCopierPPClick() {
 }
 
 bool TfmMainQFB::eventFilter(QObject* watched, QEvent* event) {
+  // A click on the forum already chosen: whether it asks for its board
+  // again is known from where the press fell.
+  if (watched == tvQFB->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    PressedOnCurrent_ = tvQFB->itemAt(pos) == tvQFB->currentItem();
+  }
   if ((watched == cbRech || watched == cbRech->lineEdit()) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

@@ -1,7 +1,9 @@
 // The Bonus window on the catalogue, in local mode.
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "text/DateTime.h"
 #include "ui/common/BonusTree.h"
@@ -36,6 +39,16 @@ class BonusWindowTest : public ::testing::Test {
     return out;
   }
   QString FirstHeading() const { return window_->Results()->headerItem()->text(0); }
+  void Click(int row) {
+    QTreeWidget* list = window_->Results();
+    const QRect r = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QApplication::processEvents();
+  }
+  void Key(int key) {
+    QTest::keyClick(window_->Results(), static_cast<Qt::Key>(key));
+    QApplication::processEvents();
+  }
 
   TempDir dir_;
   std::unique_ptr<TMainState> state_;
@@ -46,8 +59,8 @@ TEST_F(BonusWindowTest, OpensOnTheRootAndGoesDownFromTheList) {
   EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Photo"), QStringLiteral("Vie pratique")}));
   EXPECT_EQ(FirstHeading(), QStringLiteral("El\u00e9ment (2)"));
   EXPECT_TRUE(window_->ResultUrls().empty());
-  window_->Results()->setCurrentItem(window_->Results()->topLevelItem(1));
-  QApplication::processEvents();
+  window_->show();
+  Click(1);
   EXPECT_EQ(window_->Tree()->currentItem()->text(0), QStringLiteral("Vie pratique"));
   EXPECT_EQ(Captions().size(), 5);
   EXPECT_EQ(FirstHeading(), QStringLiteral("El\u00e9ment (5)"));
@@ -67,10 +80,41 @@ TEST_F(BonusWindowTest, APageThatCannotBeHadHidesTheResults) {
   EXPECT_FALSE(window_->ResultSide()->isVisibleTo(window_.get()));
   EXPECT_EQ(window_->Tree()->width(), treeWidth) << "the tree took the room of the results";
   EXPECT_EQ(FirstHeading(), QStringLiteral("Nom (0)"));
+  // Said in the result area, with what to do.
+  const QString said = window_->NoticeText();
+  EXPECT_TRUE(said.startsWith(
+      QStringLiteral("La page n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ")))
+      << said.toStdString();
+  EXPECT_TRUE(said.endsWith(QStringLiteral("pour r\u00e9essayer."))) << said.toStdString();
+  auto* notice = window_->findChild<QLabel*>(QStringLiteral("stNotice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisibleTo(window_.get()));
+  EXPECT_GT(notice->width(), 100);
+  // A folder lists its children again, and says nothing more.
+  window_->Tree()->setCurrentItem(window_->Tree()->topLevelItem(0));
+  QApplication::processEvents();
+  EXPECT_TRUE(window_->NoticeText().isEmpty());
+  EXPECT_FALSE(notice->isVisibleTo(window_.get()));
+}
+
+// The arrows only move the selection: online, each row passed would start
+// the browser. Enter opens the row chosen.
+TEST_F(BonusWindowTest, ArrowsSelectAndEnterOpens) {
+  window_->show();
+  QTreeWidgetItem* root = window_->Tree()->currentItem();
+  window_->Results()->setFocus();
+  for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) Key(key);
+  EXPECT_EQ(window_->Tree()->currentItem(), root) << "an arrow opened a row";
+  ASSERT_NE(window_->Results()->currentItem(), nullptr);
+  EXPECT_EQ(window_->Results()->currentItem()->text(0), QStringLiteral("Vie pratique"));
+  EXPECT_TRUE(window_->Results()->currentItem()->isSelected());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(window_->Tree()->currentItem()->text(0), QStringLiteral("Vie pratique"));
+  EXPECT_TRUE(window_->isVisible()) << "Enter closed the window";
 }
 
 TEST_F(BonusWindowTest, SearchWrapsAndOnlyCaptionsCount) {
-  window_->Results()->setCurrentItem(window_->Results()->topLevelItem(1));
+  window_->OpenResult(1);
   QApplication::processEvents();
   window_->Results()->clearSelection();
   window_->SearchEdit()->setText(QStringLiteral(" yahoo "));
@@ -94,6 +138,38 @@ TEST_F(BonusWindowTest, SearchWrapsAndOnlyCaptionsCount) {
 TEST_F(BonusWindowTest, CopyWritesEveryFieldWithItsSeparator) {
   EXPECT_EQ(window_->ListText(),
             QStringLiteral("El\u00e9ment (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
+}
+
+// Online, a page that fails is asked for once by the click that chooses it,
+// and once more by a click on it again.
+TEST(BonusWindowOnline, AFailingPageIsAskedForOnceByEachClick) {
+  test::LoopbackServer server;
+  int asked = 0;
+  server.Routes().Get("/bonus.htm", [&asked](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    res.status = 500;
+  });
+  server.Start();
+  TempDir dir;
+  test::WriteAll(dir.file("QFB.ini"), "[BONUS]\r\ncURL3=" + server.Url("/bonus.htm") + "\r\n");
+  TMainState state(dir.path());
+  ASSERT_TRUE(state.Online);
+  TfmBonus w(nullptr, state, QStringLiteral("|"));
+  w.show();
+  QTreeWidgetItem* page = nullptr;
+  for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
+    if (BonusEntryOf(*it) == 3) page = *it;
+  ASSERT_NE(page, nullptr);
+  w.Tree()->scrollToItem(page);
+  const QPoint at = w.Tree()->visualItemRect(page).center();
+  QTest::mouseClick(w.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  EXPECT_EQ(w.Tree()->currentItem(), page);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(w.NoticeText().isEmpty());
+  QTest::mouseClick(w.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  EXPECT_EQ(asked, 2);
 }
 
 // With the samples beside the program every page lists its results; a city

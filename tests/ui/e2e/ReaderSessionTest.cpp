@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ui/Pump.h"
+#include "ui/controls/ExpColPanel.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
@@ -327,9 +328,16 @@ int ReaderSession::ChooseForumA(TfmMainQFB& w) {
   const int rows = fp.DiscModel->rowCount();
   const QString name = ToQ(ForumName(kForumA));
   if (BoardBroken(Break())) {
-    // Nothing to show: the page is hidden and the node counts nothing; the
-    // session goes on in the forum shown at start.
-    EXPECT_FALSE(fp.Page->isVisibleTo(&w));
+    // Nothing to show: the page says so in place of its grids and the node
+    // counts nothing; the session goes on in the forum shown at start.
+    EXPECT_FALSE(fp.Panel->isVisibleTo(&w));
+    EXPECT_TRUE(fp.NoticeText().endsWith(
+        QStringLiteral("\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.")))
+        << fp.NoticeText().toStdString();
+    // Random bytes came whole: no network fault is claimed for them.
+    EXPECT_EQ(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu \u00eatre joint : ")),
+              Break() != TBreak::BoardGarbage)
+        << fp.NoticeText().toStdString();
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(w.Tree()->currentItem()->text(0), name + QStringLiteral(" (0)"));
     // An error page is no board: nothing stays in the cache for it. Random
@@ -388,6 +396,12 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   EXPECT_EQ(w.LastFetchResult(), kFetchFailed);
   EXPECT_FALSE(fp.MessGrid->isVisibleTo(&w));
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(&w));
+  // Said where the messages would be: stopped by the user, or failed.
+  const QString said =
+      Break() == TBreak::EndlessTopic
+          ? QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")
+          : QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ");
+  EXPECT_TRUE(fp.NoticeText().startsWith(said)) << fp.NoticeText().toStdString();
   // The discussion stays chosen and the heading still names it.
   ASSERT_NE(w.CurrentDiscussion(), nullptr);
   EXPECT_EQ(w.CurrentDiscussion()->TopicId, std::to_string(t.Other.Id));

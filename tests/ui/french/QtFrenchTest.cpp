@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,9 +12,11 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
+#include "ui/Pump.h"
 #include "ui/common/Download.h"
 #include "ui/common/Translations.h"
 
@@ -92,6 +96,73 @@ TEST_F(QtFrenchTest, SaveDialogSpeaksFrench) {
   EXPECT_TRUE(labels.contains(QStringLiteral("Voir dans :"))) << labels.join('|').toStdString();
   EXPECT_TRUE(labels.contains(QStringLiteral("Nom de fichier :")));
   EXPECT_TRUE(labels.contains(QStringLiteral("Fichiers de type :")));
+}
+
+// Every text of the file dialog reads in French, the list of the folder's
+// files included (its kind column said "Folder").
+TEST_F(QtFrenchTest, FileDialogListsAndLabelsInFrench) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("Photos"));
+  test::WriteAll(dir.file("note.txt"), "x");
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.setDirectory(QString::fromStdString(dir.path()));
+  dialog.open();
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  const QModelIndex folder = model->index(QString::fromStdString(dir.file("Photos")));
+  ASSERT_TRUE(test::PumpUntil([&] { return model->rowCount(folder.parent()) >= 2; }, 5000));
+
+  QStringList texts;
+  for (int c = 0; c < model->columnCount(); ++c)
+    texts << model->headerData(c, Qt::Horizontal).toString();
+  const QString kind = model->data(folder.siblingAtColumn(2)).toString();
+  texts << kind;
+  for (auto* b : dialog.findChildren<QAbstractButton*>()) texts << b->text() << b->toolTip();
+  for (auto* l : dialog.findChildren<QLabel*>()) texts << l->text();
+  for (auto* v : dialog.findChildren<QAbstractItemView*>()) {
+    QAbstractItemModel* m = v->model();
+    if (!m || m == model) continue;
+    for (int r = 0; r < m->rowCount(); ++r) texts << m->index(r, 0).data().toString();
+  }
+  dialog.reject();
+  for (QString& t : texts) t.remove(QLatin1Char('&'));
+  texts.removeAll(QString());
+
+  EXPECT_EQ(kind, QStringLiteral("Dossier"));
+  const QStringList english = {
+      QStringLiteral("Name"),          QStringLiteral("Size"),
+      QStringLiteral("Kind"),          QStringLiteral("Date Modified"),
+      QStringLiteral("Folder"),        QStringLiteral("File"),
+      QStringLiteral("Drive"),         QStringLiteral("Shortcut"),
+      QStringLiteral("Unknown"),       QStringLiteral("Back"),
+      QStringLiteral("Forward"),       QStringLiteral("Parent Directory"),
+      QStringLiteral("Create New Folder"), QStringLiteral("List View"),
+      QStringLiteral("Detail View"),   QStringLiteral("Computer"),
+      QStringLiteral("Look in:"),      QStringLiteral("File name:"),
+      QStringLiteral("Files of type:"), QStringLiteral("Save"),
+      QStringLiteral("Cancel"),        QStringLiteral("Save As"),
+      QStringLiteral("Recent Places"), QStringLiteral("My Computer")};
+  for (const QString& t : texts)
+    EXPECT_FALSE(english.contains(t)) << t.toStdString() << " is left in English";
+
+  // The texts of its menu and questions, shown only on demand.
+  const std::pair<const char*, const char*> onDemand[] = {
+      {"QFileDialog", "&Rename"},         {"QFileDialog", "&Delete"},
+      {"QFileDialog", "Show &hidden files"}, {"QFileDialog", "&New Folder"},
+      {"QFileDialog", "New Folder"},      {"QFileDialog", "All Files (*)"},
+      {"QFileDialog", "Are you sure you want to delete '%1'?"},
+      {"QFileDialog", "%1 already exists.\nDo you want to replace it?"},
+      {"QFileDialog", "Recent Places"},   {"QFileDialog", "Sidebar"},
+      {"QFileSystemModel", "Date Modified"}, {"QFileSystemModel", "Name"},
+      {"QAbstractFileIconProvider", "Drive"}, {"QAbstractFileIconProvider", "Unknown"},
+      {"QAbstractFileIconProvider", "Shortcut"},
+  };
+  for (const auto& [context, source] : onDemand)
+    EXPECT_NE(QCoreApplication::translate(context, source), QString::fromUtf8(source))
+        << context << " " << source;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
+#include "ui/controls/ExpColPanel.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
@@ -104,9 +105,10 @@ TEST_F(MainWindowTest, ShowsAForumAndOpensItsCurrentDiscussion) {
 TEST_F(MainWindowTest, SecondShowUsesTheCachedBoardAndHeadingsChangeNothing) {
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
-  w->Tree()->setCurrentItem(Node(w->Tree(), 1));  // forum 0 has no board: hidden
+  w->Tree()->setCurrentItem(Node(w->Tree(), 1));  // forum 0 has no board: said in its place
   EXPECT_EQ(w->State().CurrentForum, 0);
-  EXPECT_FALSE(w->ForumPage(0).Page->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->ForumPage(0).Panel->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->ForumPage(0).NoticeText().isEmpty());
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   EXPECT_EQ(BoardRequests(), 2u);
   const QString title = w->windowTitle();
@@ -259,7 +261,11 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
   EXPECT_EQ(TDialogs::ShownTexts(),
             QStringList({QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"),
                          QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?")}));
-  EXPECT_FALSE(w.ForumPage(1).Page->isVisibleTo(&w));
+  // The grids give way to the word that the download was stopped.
+  EXPECT_FALSE(w.ForumPage(1).Panel->isVisibleTo(&w));
+  EXPECT_TRUE(w.ForumPage(1).NoticeText().startsWith(
+      QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")))
+      << w.ForumPage(1).NoticeText().toStdString();
   EXPECT_FALSE(std::filesystem::exists(w.State().CacheDir + "22.htm"));
   server.Release();
 }

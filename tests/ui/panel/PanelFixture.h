@@ -18,6 +18,7 @@
 #include "forum/ForumPages.h"
 #include "image/JpegCodec.h"
 #include "net/FetchPage.h"
+#include "settings/MainState.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
 #include "ui/common/Dialogs.h"
@@ -61,6 +62,16 @@ inline TMessageLines Msg(const std::string& author, int n, const std::string& bo
                  title, body);
 }
 
+// Local mode reads its samples with the forum's own address, whatever
+// cPrefURL says: the pages made for the tests' address link to that one.
+inline std::string AsSample(std::string page) {
+  const std::string own = kDefaultPrefURL;
+  for (size_t at = page.find(kPref); at != std::string::npos;
+       at = page.find(kPref, at + own.size()))
+    page.replace(at, kPref.size(), own);
+  return page;
+}
+
 class PanelFixture : public ::testing::Test {
  protected:
   static constexpr const char* kForumCode = "9";  // forum 0
@@ -70,7 +81,7 @@ class PanelFixture : public ::testing::Test {
     WriteAll(dir_.file("local.txt"), "x");
     std::filesystem::create_directories(dir_.path() + "Local");
     std::filesystem::create_directories(dir_.path() + "Cache/" + kForumCode);
-    WriteAll(dir_.file("Local/Loc_Disc.htm"), BoardPage(kPref, kForumCode, 1, 1, 1));
+    WriteAll(dir_.file("Local/Loc_Disc.htm"), AsSample(BoardPage(kPref, kForumCode, 1, 1, 1)));
     for (int n = 0; n < 4; ++n)
       WriteAll(dir_.file("Local/" + LocalPictureSample(n)), JpegBytes(400, 300));
   }
@@ -90,7 +101,7 @@ class PanelFixture : public ::testing::Test {
     lines.push_back("</body></html>");
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
-    WriteAll(dir_.file("Local/Loc_ContDisc.htm"), s);
+    WriteAll(dir_.file("Local/Loc_ContDisc.htm"), AsSample(s));
     WriteAll(dir_.file("QFB.ini"),
              "[URL]\r\ncPrefURL=" + kPref + "\r\n[GENERAL]\r\n" + general);
   }
