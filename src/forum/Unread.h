@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "forum/Records.h"
-#include "settings/SeenStore.h"
+#include "forum/SeenMark.h"
 
 namespace qfb {
 

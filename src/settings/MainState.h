@@ -20,8 +20,6 @@
 namespace qfb {
 
 inline constexpr const char* kVersionText = "v 1.00";
-inline constexpr const char* kIniFileName = "QFB.ini";
-inline constexpr const char* kLocalSwitchFile = "local.txt";
 
 // The table of font sizes 8..12; 0 for any other size.
 int LineHeightFromTable(int fontSize);

@@ -6,8 +6,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "settings/MainState.h"
-
 namespace fs = std::filesystem;
 
 namespace qfb {

@@ -6,6 +6,9 @@
 
 namespace qfb {
 
+inline constexpr const char* kIniFileName = "QFB.ini";
+inline constexpr const char* kLocalSwitchFile = "local.txt";
+
 struct TProgramFiles {
   bool Portable = true;
   std::string ConfigDir;  // QFB.ini and local.txt; ends with '/'

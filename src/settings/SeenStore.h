@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "forum/SeenMark.h"
 #include "text/DateTime.h"
 
 struct sqlite3;
@@ -19,14 +20,6 @@ struct sqlite3_stmt;
 namespace qfb {
 
 inline constexpr const char* kSeenFileName = "QFB.db";
-
-struct TSeenMark {
-  TDateTime Date = 0;       // the newest message seen
-  std::int32_t Count = 0;   // messages the discussion had then
-};
-
-// A forum's marks by topic id.
-using TSeenMarks = std::unordered_map<std::string, TSeenMark>;
 
 class TSeenStore final {
  public:
