@@ -550,7 +550,7 @@ TEST_F(BigIniFileTest, PipesDevicesAndHugeFilesReadAsUnreadable) {
     std::string target;
   } cases[] = {
       {"pipe", dir_.file("fifo")},
-      {"/dev/zero", "/dev/zero"},
+      {"a device", test::ZeroDevice(dir_)},
       {"past the limit", dir_.file("huge")},
   };
   for (const auto& c : cases) {

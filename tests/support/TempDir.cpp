@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,12 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::string ZeroDevice(const TempDir& dir) {
+  const std::string node = dir.file("zero-device");
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) return node;
+  return "/dev/zero";
 }
 
 std::string DataPath(const std::string& name) {
