@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forum/SeenMark.h"
+#include "settings/SqliteFile.h"
 #include "text/DateTime.h"
 
 struct sqlite3;
@@ -23,22 +24,21 @@ inline constexpr const char* kSeenFileName = "QFB.db";
 
 class TSeenStore final {
  public:
-  // Opens the file, or starts one. A file that is not a database of ours,
-  // or is damaged, is renamed aside (path + ".damaged-YYYYMMDD-HHMMSS") and
-  // a new one started. When even that fails the store stays closed: reads
-  // find nothing and writes do nothing.
+  // Opens the file, or starts one; see TSqliteFile for a file that is not
+  // ours or is damaged. A store that could not open reads nothing and
+  // writes nothing.
   explicit TSeenStore(std::string path);
   ~TSeenStore();
   TSeenStore(const TSeenStore&) = delete;
   TSeenStore& operator=(const TSeenStore&) = delete;
 
-  bool IsOpen() const { return Db_ != nullptr; }
-  const std::string& Path() const { return Path_; }
+  bool IsOpen() const { return File_.IsOpen(); }
+  const std::string& Path() const { return File_.Path(); }
   // Where a damaged file went at opening; empty when none was.
-  const std::string& SetAsideAs() const { return SetAside_; }
+  const std::string& SetAsideAs() const { return File_.SetAsideAs(); }
   // Why marks could not be kept (the store could not be opened, or a write
   // failed), in French; given once, empty afterwards and while none was lost.
-  std::string TakeFailure();
+  std::string TakeFailure() { return File_.TakeFailure(); }
 
   // The forum's first-visit date; none before its first visit.
   std::optional<TDateTime> Baseline(const std::string& forum);
@@ -51,31 +51,16 @@ class TSeenStore final {
   bool MarkForumRead(const std::string& forum, TDateTime upTo);
 
  private:
-  enum class TOpen { Ok, Damaged, Failed };
-  TOpen TryOpen();
-  void Close();
-  bool Run(const char* sql);
-  bool Step(sqlite3_stmt* s);  // one statement to its end, then reset
-  bool Begin();
-  bool Commit(bool ok);
-  void SetAside();
-  void NoteFailure(int code);
-  void NoteFailure(std::string why);
+  int Prepare(sqlite3* db);
+  void Finalize();
 
-  std::string Path_;
-  std::string SetAside_;
-  std::string Failure_;
-  bool FailureTaken_ = false;
-  sqlite3* Db_ = nullptr;
+  // Before the file: it prepares them while it opens.
   sqlite3_stmt* GetBaseline_ = nullptr;
   sqlite3_stmt* PutBaseline_ = nullptr;
   sqlite3_stmt* GetMarks_ = nullptr;
   sqlite3_stmt* PutMark_ = nullptr;
   sqlite3_stmt* DropOlder_ = nullptr;
+  TSqliteFile File_;
 };
-
-// The name a damaged file is given: path + ".damaged-YYYYMMDD-HHMMSS" for
-// the local time t (seconds since the epoch).
-std::string DamagedName(const std::string& path, long long t);
 
 }  // namespace qfb

@@ -1,0 +1,64 @@
+#pragma once
+// One SQLite file of ours (what was read, the archive): opened only when it
+// is a regular file; one that is not a database of ours, or is damaged, is
+// renamed aside (path + ".damaged-YYYYMMDD-HHMMSS") and a new one started.
+// When even that fails the file stays closed and its owner reads nothing
+// and writes nothing. The first reason anything was lost is kept, in French.
+#include <functional>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qfb {
+
+class TSqliteFile final {
+ public:
+  // schema: run once in a transaction with the version; prepare: prepares
+  // the owner's statements (an SQLite result code); finalize: frees them,
+  // before every close.
+  TSqliteFile(std::string path, int version, std::string schema,
+              std::function<int(sqlite3*)> prepare, std::function<void()> finalize);
+  ~TSqliteFile();
+  TSqliteFile(const TSqliteFile&) = delete;
+  TSqliteFile& operator=(const TSqliteFile&) = delete;
+
+  sqlite3* Db() const { return Db_; }
+  bool IsOpen() const { return Db_ != nullptr; }
+  const std::string& Path() const { return Path_; }
+  // Where a damaged file went at opening; empty when none was.
+  const std::string& SetAsideAs() const { return SetAside_; }
+  // Given once, empty afterwards and while nothing was lost.
+  std::string TakeFailure();
+  void NoteFailure(int code);
+  void NoteFailure(std::string why);
+
+  bool Run(const char* sql);
+  bool Step(sqlite3_stmt* s);  // one statement to its end, then reset
+  bool Begin();
+  bool Commit(bool ok);
+
+ private:
+  enum class TOpen { Ok, Damaged, Failed };
+  TOpen TryOpen();
+  void Close();
+  void SetAside();
+
+  std::string Path_;
+  int Version_;
+  std::string Schema_;
+  std::function<int(sqlite3*)> Prepare_;
+  std::function<void()> Finalize_;
+  std::string SetAside_;
+  std::string Failure_;
+  bool FailureTaken_ = false;
+  sqlite3* Db_ = nullptr;
+};
+
+void BindText(sqlite3_stmt* s, int i, const std::string& v);
+
+// The name a damaged file is given: path + ".damaged-YYYYMMDD-HHMMSS" for
+// the local time t (seconds since the epoch).
+std::string DamagedName(const std::string& path, long long t);
+
+}  // namespace qfb
