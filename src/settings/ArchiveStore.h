@@ -1,0 +1,107 @@
+#pragma once
+// Every discussion shown, kept in an SQLite file beside the read marks with
+// what the message panel needs to show it again, and indexed for search
+// with FTS5 (accents and case folded). Its own file: emptying or losing the
+// archive never touches the read marks.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forum/Records.h"
+#include "settings/SqliteFile.h"
+#include "text/DateTime.h"
+
+namespace qfb {
+
+inline constexpr const char* kArchiveFileName = "Archive.db";
+inline constexpr std::int64_t kDefaultArchiveLimit = 500LL * 1024 * 1024;
+
+// A discussion as it was archived.
+struct TArchivedDisc {
+  std::string Forum;
+  std::string TopicId;
+  std::string Title;
+  TDateTime SavedAt = 0;
+  std::vector<std::unique_ptr<TEnrContDisc>> Messages;  // in the order given
+};
+
+struct TArchiveQuery {
+  std::string Words;   // as the user typed them (Windows-1252)
+  std::string Forum;   // a forum code; empty: every forum
+  std::string Author;  // exact, case aside; empty: every author
+  std::optional<TDateTime> From;  // messages at or after
+  std::optional<TDateTime> Before;  // messages before
+  int Limit = 200;
+  int Offset = 0;
+};
+
+struct TArchiveHit {
+  std::string Forum;
+  std::string TopicId;
+  std::string Title;  // the discussion's
+  std::string Author;
+  TDateTime Date = 0;
+  int MessageIndex = 0;  // in the archived order, from 0
+  // Around the words found; each (start, length) of Bold is a word found,
+  // in bytes of Extract.
+  std::string Extract;
+  std::vector<std::pair<int, int>> Bold;
+};
+
+struct TArchiveResult {
+  std::vector<TArchiveHit> Hits;  // newest first
+  std::string Error;  // in French, when the query could not be run
+};
+
+// The user's words as an FTS5 query that FTS5 never rejects: words and
+// "quoted phrases" are kept, a word ending with * is a prefix, all must be
+// found; every other sign is a word's edge. Empty when nothing is left to
+// look for. Input and output are UTF-8.
+std::string ArchiveMatchExpression(std::string_view words);
+
+class TArchiveStore final {
+ public:
+  explicit TArchiveStore(std::string path);
+  ~TArchiveStore();
+  TArchiveStore(const TArchiveStore&) = delete;
+  TArchiveStore& operator=(const TArchiveStore&) = delete;
+
+  bool IsOpen() const { return File_.IsOpen(); }
+  const std::string& Path() const { return File_.Path(); }
+  const std::string& SetAsideAs() const { return File_.SetAsideAs(); }
+  std::string TakeFailure() { return File_.TakeFailure(); }
+
+  // Keeps the discussion's messages, replacing any older copy of it; now is
+  // when it was read.
+  bool Put(const std::string& forum, const TEnrDisc& disc, TDateTime now);
+  std::optional<TArchivedDisc> Load(const std::string& forum, const std::string& topicId);
+  TArchiveResult Search(const TArchiveQuery& query);
+
+  // Bytes the archive's content takes in its file.
+  std::int64_t UsedBytes();
+  // The discussions read longest ago go until the archive takes at most
+  // limit bytes.
+  bool Trim(std::int64_t limit);
+  bool Clear();
+
+ private:
+  int Prepare(sqlite3* db);
+  void Finalize();
+  bool RemoveDisc(std::int64_t id);
+
+  sqlite3_stmt* FindDisc_ = nullptr;
+  sqlite3_stmt* DropDisc_ = nullptr;
+  sqlite3_stmt* DropMessages_ = nullptr;
+  sqlite3_stmt* PutDisc_ = nullptr;
+  sqlite3_stmt* PutMessage_ = nullptr;
+  sqlite3_stmt* GetDisc_ = nullptr;
+  sqlite3_stmt* GetMessages_ = nullptr;
+  sqlite3_stmt* Search_ = nullptr;
+  sqlite3_stmt* Oldest_ = nullptr;
+  TSqliteFile File_;
+};
+
+}  // namespace qfb
