@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "text/Win1252.h"
@@ -41,6 +42,14 @@ constexpr char kBoldOff = '\xFE';
 std::string ColumnText(sqlite3_stmt* s, int i) {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+// A message's number grows with its date, so that the index hands the
+// newest messages first and a search stops at its page of results instead
+// of sorting every message found.
+std::int64_t DatedId(TDateTime date, std::int64_t sequence) {
+  const double seconds = std::max(0.0, std::min(date, 2000000.0)) * 86400.0;
+  return (static_cast<std::int64_t>(seconds) << 20) | (sequence & 0xFFFFF);
 }
 
 // ---- the layout blob
@@ -246,8 +255,8 @@ int TArchiveStore::Prepare(sqlite3* db) {
       {&PutDisc_,
        "INSERT INTO discussion(forum, topic, title, saved, bytes) VALUES(?1, ?2, ?3, ?4, ?5)"},
       {&PutMessage_,
-       "INSERT INTO message(disc, idx, title, author, date, body, layout)"
-       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
+       "INSERT INTO message(id, disc, idx, title, author, date, body, layout)"
+       " VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
       {&GetDisc_, "SELECT id, title, saved FROM discussion WHERE forum=?1 AND topic=?2"},
       {&GetMessages_,
        "SELECT title, author, date, body, layout FROM message WHERE disc=?1 ORDER BY idx"},
@@ -262,7 +271,7 @@ int TArchiveStore::Prepare(sqlite3* db) {
        " AND (?3 IS NULL OR m.author = ?3 COLLATE NOCASE)"
        " AND (?4 IS NULL OR m.date >= ?4)"
        " AND (?5 IS NULL OR m.date < ?5)"
-       " ORDER BY m.date DESC, m.id DESC LIMIT ?6 OFFSET ?7"},
+       " ORDER BY message_fts.rowid DESC LIMIT ?6 OFFSET ?7"},
       {&Oldest_, "SELECT id FROM discussion ORDER BY saved LIMIT 1"},
   };
   int rc = SQLITE_OK;
@@ -326,7 +335,17 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
     BindText(PutMessage_, 6, body);
     sqlite3_bind_blob(PutMessage_, 7, layout.data(), static_cast<int>(layout.size()),
                       SQLITE_TRANSIENT);
-    ok = File_.Step(PutMessage_);
+    // Two messages of the same second: the next free number.
+    int rc = SQLITE_CONSTRAINT;
+    for (std::int64_t seq = id * 7919 + static_cast<std::int64_t>(i), tries = 0;
+         (rc & 0xFF) == SQLITE_CONSTRAINT && tries < 64; ++seq, ++tries) {
+      sqlite3_bind_int64(PutMessage_, 8, DatedId(m.PostDate, seq));
+      rc = sqlite3_step(PutMessage_);
+      sqlite3_reset(PutMessage_);
+    }
+    sqlite3_clear_bindings(PutMessage_);
+    ok = rc == SQLITE_DONE;
+    if (!ok) File_.NoteFailure(rc);
   }
   return File_.Commit(ok);
 }
