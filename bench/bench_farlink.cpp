@@ -22,6 +22,7 @@
 #include "NoProxies.h"
 #include "demo-forum/DemoFarLink.h"
 #include "demo-forum/DemoForum.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "net/HttpBatch.h"
 
@@ -67,6 +68,7 @@ TFetch FetchNew(demo::DemoForum& forum, int code, int topicId) {
   ctx.RandomPage = [] { return 37; };
   TFetchRequest req;
   req.Kind = kPageTopic;
+  req.Paging = &ForumPaging();
   req.Code = std::to_string(code);
   req.Name = std::to_string(topicId);
   req.Address = TopicAddress(forum.PrefUrl());

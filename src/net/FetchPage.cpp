@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "net/HttpBatch.h"
-#include "net/HttpClient.h"
 #include "text/FileRead.h"
 
 namespace fs = std::filesystem;
@@ -21,10 +20,6 @@ namespace fs = std::filesystem;
 namespace qfb {
 
 namespace {
-
-constexpr const char* kPageIndexMarker = "<td class=\"middletext\"";
-constexpr const char* kBoardLinkEnd = "</a></span>";
-constexpr const char* kTopicDateEnd = " &#187;</div></td>";
 
 constexpr std::size_t kPictureBlock = 64000;
 constexpr std::size_t kPageBlock = 10240;
@@ -62,7 +57,9 @@ std::string SystemText(int error) {
     case ENOENT: return "Le dossier n'existe pas.";
     case ENOTDIR: return "Un \xE9l\xE9ment du chemin n'est pas un dossier.";
     case EISDIR: return "Un dossier porte ce nom.";
-    case EIO: return "Erreur d'entr\xE9" "e-sortie.";
+    case EIO:
+      return "Erreur d'entr\xE9"
+             "e-sortie.";
     case EMFILE:
     case ENFILE: return "Trop de fichiers ouverts.";
     default: return "Erreur syst\xE8me " + std::to_string(error) + ".";
@@ -80,96 +77,23 @@ std::string PartialName(const std::string& path) {
   return path.substr(0, dot) + ".part" + path.substr(dot);
 }
 
-// Whether a page holds records, by the rules of NextBoardKey and of the
-// topic's date lines, judged as its bytes arrive: a later page is never
-// held whole in memory.
-class TRecordScan final {
- public:
-  explicit TRecordScan(int kind) : kind_(kind) {}
-
-  void Feed(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size && !decided_; ++i) {
-      const char c = data[i];
-      if (c == '\0') {  // ends the text, as for the lines of a file
-        Finish();
-        return;
-      }
-      if (afterCr_ && c == '\n') {
-        afterCr_ = false;
-        continue;
-      }
-      afterCr_ = c == '\r';
-      if (c == '\r' || c == '\n') {
-        EndLine();
-        continue;
-      }
-      inLine_ = true;
-      tail_.push_back(c);
-      if (tail_.size() > 18) tail_.erase(0, 1);
-      if (after_ == 6 && countLine_.size() <= kMaxCountLine) countLine_.push_back(c);
-    }
-  }
-
-  bool Found() {
-    Finish();
-    return found_;
-  }
-
- private:
-  // A reply count longer than that is no number.
-  static constexpr std::size_t kMaxCountLine = 4096;
-
-  void Finish() {
-    if (inLine_ && !decided_) EndLine();
-    decided_ = true;
-  }
-
-  void EndLine() {
-    inLine_ = false;
-    const bool linkEnd = RightChars(tail_, 11) == kBoardLinkEnd;
-    const bool dateEnd = tail_ == kTopicDateEnd;
-    tail_.clear();
-    if (kind_ != kPageBoard) {
-      if (dateEnd) found_ = decided_ = true;
-      return;
-    }
-    if (after_ < 0) {
-      if (linkEnd) after_ = 0;
-    } else if (after_ == 6) {
-      // Only the first discussion counts: its reply count seven lines down.
-      int replies = 0;
-      found_ = countLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(countLine_), replies);
-      decided_ = true;
-    } else {
-      ++after_;
-    }
-  }
-
-  int kind_;
-  bool decided_ = false;
-  bool found_ = false;
-  bool afterCr_ = false;
-  bool inLine_ = false;
-  std::string tail_;    // the last 18 characters of the line
-  int after_ = -1;      // boards: lines ended since the first link line
-  std::string countLine_;
-};
-
 // A picture or page that large is a bomb or has no end.
-std::int64_t SizeLimit(int kind) {
-  return kind == kPagePicture ? kMaxPictureBytes : kMaxPageBytes;
-}
+std::int64_t SizeLimit(int kind) { return kind == kPagePicture ? kMaxPictureBytes : kMaxPageBytes; }
 
 std::string HttpReason(THttpError error) {
   switch (error) {
     case THttpError::Timeout: return "d\xE9lai d\xE9pass\xE9";
-    case THttpError::Refused: return "connexion refus\xE9" "e";
+    case THttpError::Refused:
+      return "connexion refus\xE9"
+             "e";
     case THttpError::NoHost: return "adresse introuvable";
     case THttpError::Tls: return "certificat refus\xE9";
     case THttpError::None:  // a length announced and not sent
     case THttpError::Cut: return "r\xE9ponse incompl\xE8te";
     case THttpError::Unreadable: return "r\xE9ponse illisible";
-    case THttpError::BadAddress: return "adresse refus\xE9" "e";
+    case THttpError::BadAddress:
+      return "adresse refus\xE9"
+             "e";
     case THttpError::Other: break;
   }
   return "erreur de r\xE9seau";
@@ -184,6 +108,18 @@ struct TTransferEnd {
   bool UserStop = false;
 };
 
+// Only a body that ended as its server meant it is a page or a picture: not
+// one the stall limit, a broken connection, a stop or a size limit ended,
+// whatever its encoding, nor one short of the length it announced.
+bool ReceivedWhole(TTransferEnd& end, std::int64_t announced, std::int64_t received) {
+  if (end.Outcome != THttpOutcome::Complete) return false;
+  if (announced >= 0 && received != announced) {
+    end.Error = THttpError::Cut;
+    return false;
+  }
+  return true;
+}
+
 std::string ReasonOf(const TTransferEnd& end, int kind) {
   if (end.UserStop) return {};
   if (end.TooLarge) return kind == kPagePicture ? "image trop grande" : "page trop grande";
@@ -192,8 +128,7 @@ std::string ReasonOf(const TTransferEnd& end, int kind) {
 }
 
 // Bytes [offset, offset + size) of `a` against the whole of `b`.
-bool SameBytes(const std::string& a, std::int64_t offset, std::int64_t size,
-               const std::string& b) {
+bool SameBytes(const std::string& a, std::int64_t offset, std::int64_t size, const std::string& b) {
   std::error_code ec;
   const auto bSize = fs::file_size(b, ec);
   if (ec || static_cast<std::int64_t>(bSize) != size) return false;
@@ -245,7 +180,7 @@ class TGauge final {
 
 // One FetchPage call: the site pages of a board or topic share the page
 // count and the stored file.
-class TPageFetch final : private IHttpReceiver {
+class TPageFetch final {
  public:
   TPageFetch(const TFetchContext& ctx, const TFetchRequest& req) : ctx_(ctx), req_(req) {}
 
@@ -253,8 +188,8 @@ class TPageFetch final : private IHttpReceiver {
     TFetchResult result;
     const int kind = req_.Kind;
     if (ctx_.CacheAllowed && kind >= kPagePicture && kind <= kPageTopic && req_.UseCache) {
-      std::string c = CacheFileName(ctx_.CacheDir, kind, req_.Code, req_.Name, req_.MessNo,
-                                    req_.PicNo);
+      std::string c =
+          CacheFileName(ctx_.CacheDir, kind, req_.Code, req_.Name, req_.MessNo, req_.PicNo);
       if (FileExists(c)) {
         result.Code = kFetchReady;
         result.Path = c;
@@ -290,10 +225,14 @@ class TPageFetch final : private IHttpReceiver {
   }
 
   std::string CannotCreate(const std::string& path, int error) {
-    return "Impossible de cr\xE9" "er le fichier \"" + path + "\". " + SystemText(error);
+    return "Impossible de cr\xE9"
+           "er le fichier \"" +
+           path + "\". " + SystemText(error);
   }
   std::string CannotWrite(const std::string& path, int error) {
-    return "Impossible d'\xE9" "crire le fichier \"" + path + "\". " + SystemText(error);
+    return "Impossible d'\xE9"
+           "crire le fichier \"" +
+           path + "\". " + SystemText(error);
   }
 
   // The first page is in the download file, which gathers the later ones;
@@ -310,7 +249,7 @@ class TPageFetch final : private IHttpReceiver {
   // A later page on its way: its bytes go to a part file of its own until
   // its turn to be appended comes.
   struct TLaterPage {
-    explicit TLaterPage(int kind) : Records(kind) {}
+    explicit TLaterPage(std::unique_ptr<IRecordScan> records) : Records(std::move(records)) {}
     int Transfer = -1;
     std::string Path;
     std::unique_ptr<std::FILE, FileCloser> File;
@@ -319,7 +258,7 @@ class TPageFetch final : private IHttpReceiver {
     bool Done = false;
     bool Whole = false;
     TTransferEnd End;
-    TRecordScan Records;
+    std::unique_ptr<IRecordScan> Records;
   };
 
   std::string LaterPagePath(int page) const {
@@ -374,7 +313,7 @@ class TPageFetch final : private IHttpReceiver {
         }
         // A page index that lies (or a site that answers any offset with
         // the same page) would have us ask without end.
-        if (SameBytes(gathered, previousAt, previousSize, p.Path) || !p.Records.Found())
+        if (SameBytes(gathered, previousAt, previousSize, p.Path) || !p.Records->Found())
           return kFetchReady;
         if (!Append(p.Path, file.get(), gathered)) return kFetchFailed;
         previousAt = gatheredSize;
@@ -387,7 +326,8 @@ class TPageFetch final : private IHttpReceiver {
       if (next > pages_) return kFetchReady;
 
       while (asked <= pages_ && running < kParallelPages && asked - next < kPagesAhead) {
-        TLaterPage& p = pages.emplace(asked, TLaterPage(req_.Kind)).first->second;
+        TLaterPage& p =
+            pages.emplace(asked, TLaterPage(req_.Paging->HasRecords(req_.Kind))).first->second;
         p.Transfer = batch.Start(PageUrl(asked), kPageBlock, ctx_.StallSeconds);
         pageOfTransfer[p.Transfer] = asked;
         ++asked;
@@ -428,7 +368,7 @@ class TPageFetch final : private IHttpReceiver {
             errorText_ = CannotWrite(p.Path, errno);
             return kFetchFailed;
           }
-          p.Records.Feed(e.Data.data(), e.Data.size());
+          p.Records->Feed(e.Data.data(), e.Data.size());
           p.Size += static_cast<std::int64_t>(e.Data.size());
           received += static_cast<std::int64_t>(e.Data.size());
           gauge.Step(firstSize + received);
@@ -439,11 +379,7 @@ class TPageFetch final : private IHttpReceiver {
           p.Done = true;
           p.End.Outcome = e.Outcome;
           p.End.Error = e.Error;
-          // Only a page that ended as its server meant it is whole: not one
-          // the stall limit or a broken connection ended, whatever its
-          // encoding.
-          p.Whole = e.Outcome == THttpOutcome::Complete &&
-                    (p.Announced < 0 || p.Size == p.Announced);
+          p.Whole = ReceivedWhole(p.End, p.Announced, p.Size);
           if (p.File && std::fflush(p.File.get()) != 0) {
             errorText_ = CannotWrite(p.Path, errno);
             return kFetchFailed;
@@ -528,8 +464,8 @@ class TPageFetch final : private IHttpReceiver {
     // Pages of a board or topic, and other pages, gather in the download
     // file; a picture goes beside its cache name.
     if (req_.Kind == kPagePicture) {
-      target_ = CacheFileName(ctx_.CacheDir, kPagePicture, req_.Code, req_.Name, req_.MessNo,
-                              req_.PicNo);
+      target_ =
+          CacheFileName(ctx_.CacheDir, kPagePicture, req_.Code, req_.Name, req_.MessNo, req_.PicNo);
       outPath_ = PartialName(target_);
     } else {
       outPath_ = ctx_.CacheDir + kDownloadFileName;
@@ -543,17 +479,9 @@ class TPageFetch final : private IHttpReceiver {
     TGauge gauge(req_.Gauge, req_.Colour);
     gauge_ = &gauge;
 
-    const std::size_t block = req_.Kind == kPagePicture ? kPictureBlock : kPageBlock;
-    end_.Outcome = HttpGet(url, block, *this, ctx_.StallSeconds, &end_.Error);
+    Transfer(url);
     gauge_ = nullptr;
-    // Only a body that ended as its server meant it is a page: not one the
-    // stall limit, a broken connection, a stop or a size limit ended,
-    // whatever its encoding, nor one short of the length it announced.
-    bool transferred = end_.Outcome == THttpOutcome::Complete;
-    if (transferred && announced_ >= 0 && received_ < announced_) {
-      transferred = false;
-      end_.Error = THttpError::Cut;
-    }
+    bool transferred = ReceivedWhole(end_, announced_, received_);
     // The read that finds the end of the data is followed by a check too.
     if (transferred && Aborted()) end_.UserStop = true;
 
@@ -563,8 +491,9 @@ class TPageFetch final : private IHttpReceiver {
       if (IsMultiPage() && pages_ == 1) {
         file_.reset();
         TStringList lines;
-        ReadFileLines(outPath_, lines);
-        const int n = std::min(CountPages(lines), kMaxPages);
+        if (req_.Paging) ReadFileLines(outPath_, lines);
+        const int n =
+            std::min(req_.Paging ? req_.Paging->PageCount(req_.Kind, lines) : 1, kMaxPages);
         if (req_.Kind == kPageTopic && n > firstPage_ && lastPage_ == 0) {
           // A topic that long has the page asked for: that page came back,
           // not the last one. The last page is asked for by its number.
@@ -589,10 +518,10 @@ class TPageFetch final : private IHttpReceiver {
   // cached copy when the new page brings nothing new, else the cached copy
   // is out of date and goes.
   int FirstPageCame(const TStringList& fresh) {
-    if (req_.UseCache && FileExists(target_)) {
+    if (req_.Paging && req_.UseCache && FileExists(target_)) {
       TStringList cached;
       ReadFileLines(target_, cached);
-      if (SameAsCached(req_.Kind, fresh, cached)) {
+      if (req_.Paging->SameAsCached(req_.Kind, fresh, cached)) {
         DeleteFile(outPath_);
         outPath_ = target_;
         return kFetchUnchanged;
@@ -618,7 +547,34 @@ class TPageFetch final : private IHttpReceiver {
 
   bool Aborted() { return ctx_.CheckAbort && ctx_.CheckAbort(); }
 
-  bool OnResponse(long status, std::int64_t contentLength) override {
+  // One transfer on the engine, its events handed over as they come.
+  void Transfer(const std::string& url) {
+    const std::size_t block = req_.Kind == kPagePicture ? kPictureBlock : kPageBlock;
+    THttpBatch batch;
+    batch.Start(url, block, ctx_.StallSeconds);
+    for (;;) {
+      THttpEvent e;
+      bool go = true;
+      if (!batch.Next(e, std::chrono::milliseconds(kWaitSliceMs))) {
+        go = OnWait();
+      } else if (e.Kind == THttpEvent::Response) {
+        go = OnResponse(e.Status, e.Length);
+      } else if (e.Kind == THttpEvent::Block) {
+        go = OnBlock(e.Data.data(), e.Data.size());
+      } else {
+        end_.Outcome = e.Outcome;
+        end_.Error = e.Error;
+        return;
+      }
+      if (!go) {
+        end_.Outcome = THttpOutcome::Stopped;
+        return;
+      }
+    }
+  }
+
+  // Each returns false to stop the transfer.
+  bool OnResponse(long status, std::int64_t contentLength) {
     end_.Status = status;
     // An error answer is no page: it must not replace what the cache holds.
     if (status >= 400) return false;
@@ -632,9 +588,7 @@ class TPageFetch final : private IHttpReceiver {
     switch (req_.Kind) {
       case kPagePicture: expected = contentLength >= 0 ? contentLength : 640000; break;
       case kPageBoard:
-      case kPageTopic:
-        expected = req_.Kind == kPageBoard ? 256000 : 128000;
-        break;
+      case kPageTopic: expected = req_.Kind == kPageBoard ? 256000 : 128000; break;
       default: expected = contentLength >= 0 ? contentLength : 64000; break;
     }
     gauge_->Start(expected, true);
@@ -647,7 +601,7 @@ class TPageFetch final : private IHttpReceiver {
     return true;
   }
 
-  bool OnBlock(const char* data, std::size_t size) override {
+  bool OnBlock(const char* data, std::size_t size) {
     if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_.Kind)) {
       end_.TooLarge = true;
       return false;
@@ -666,7 +620,7 @@ class TPageFetch final : private IHttpReceiver {
     return true;
   }
 
-  bool OnWait() override {
+  bool OnWait() {
     if (Aborted()) {
       end_.UserStop = true;
       return false;
@@ -713,74 +667,6 @@ void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t
 
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req) {
   return TPageFetch(ctx, req).Run();
-}
-
-int CountPages(const TStringList& lines) {
-  const std::string marker = kPageIndexMarker;
-  for (const std::string& line : lines) {
-    std::string s = TrimLeft(line);
-    if (s.compare(0, marker.size(), marker) != 0) continue;
-    const std::size_t nbsp = s.find("&nbsp;");
-    if (nbsp == std::string::npos) return 1;
-    s = TrimRight(s.substr(0, nbsp));
-    // Drop the tag after the last number: "</a>", or "</b>]" around the
-    // current page.
-    s = WithoutLast(s, !s.empty() && s.back() == ']' ? 5 : 4);
-    std::size_t start = s.size();
-    while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
-    int pages = 1;
-    if (start == s.size() || !ParseInteger(s.substr(start), pages)) return 1;
-    return pages;
-  }
-  return 1;
-}
-
-int CountPagesOfFile(const std::string& path) {
-  TStringList lines;
-  ReadFileLines(path, lines);
-  return CountPages(lines);
-}
-
-int NextBoardKey(const TStringList& lines, int position, std::string& key) {
-  const int n = static_cast<int>(lines.size());
-  int k = position + 1;
-  while (k < n && RightChars(lines[k], 11) != kBoardLinkEnd) ++k;
-  if (k >= n) return -1;
-  std::string s = lines[k];
-  while (SkipPast("\">", s)) {
-  }
-  const std::string title = WithoutLast(s, 11);
-  const int countLine = k + 7;
-  if (countLine >= n) return -1;
-  int replies = 0;
-  if (!ParseInteger(TrimLeft(lines[countLine]), replies)) return -1;
-  key = title + std::to_string(replies);
-  return countLine;
-}
-
-bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached) {
-  if (kind == kPageBoard) {
-    // Every discussion of the new page, in order, has the title and reply
-    // count of the one at the same rank in the cached board.
-    int pn = -1, pc = -1;
-    for (;;) {
-      std::string kn, kc;
-      pn = NextBoardKey(newPage, pn, kn);
-      if (pn < 0) return true;
-      pc = NextBoardKey(cached, pc, kc);
-      if (pc < 0 || kn != kc) return false;
-    }
-  }
-  if (kind == kPageTopic) {
-    // The date line of the newest message of the page is already cached.
-    for (auto it = newPage.rbegin(); it != newPage.rend(); ++it)
-      if (RightChars(*it, 18) == kTopicDateEnd) {
-        for (const std::string& line : cached)
-          if (line == *it) return true;
-        return false;
-      }
-  }
-  return false;
 }
 
 }  // namespace qfb

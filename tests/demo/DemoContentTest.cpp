@@ -11,6 +11,7 @@
 #include "forum/Catalogue.h"
 #include "forum/TopicParser.h"
 #include "image/JpegCodec.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/TempDir.h"
 
@@ -59,6 +60,7 @@ TEST(DemoContent, BoardIsServedAsSitePagesThatTheReaderReadsWhole) {
   TempDir dir;
   TFetchRequest req;
   req.Kind = kPageBoard;
+  req.Paging = &ForumPaging();
   req.Code = code;
   req.Address = BoardAddress(pref);
   req.ItemsPerPage = 50;
@@ -132,6 +134,7 @@ TEST(DemoContent, FarTooLargeTopicOffsetGivesTheLastPageAndTheReaderGetsEveryMes
   TempDir dir;
   TFetchRequest req;
   req.Kind = kPageTopic;
+  req.Paging = &ForumPaging();
   req.Code = DefaultForumCode(kForum);
   req.Name = id;
   req.Address = TopicAddress(demo.Forum.PrefUrl());

@@ -7,7 +7,7 @@
 #include "forum/BoardParser.h"
 #include "forum/TopicParser.h"
 #include "forumgen/ForumGen.h"
-#include "net/FetchPage.h"
+#include "forum/ForumPaging.h"
 #include "support/TempDir.h"
 #include "text/TextTools.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
@@ -106,6 +107,7 @@ class FetchPageTest : public ::testing::Test {
   TFetchRequest Board(const std::string& code, bool useCache = true) {
     TFetchRequest r;
     r.Kind = kPageBoard;
+    r.Paging = &ForumPaging();
     r.Code = code;
     r.Gauge = &gauge;
     r.Colour = 0x0000FF;
@@ -119,6 +121,7 @@ class FetchPageTest : public ::testing::Test {
   TFetchRequest Topic(const std::string& code, const std::string& id) {
     TFetchRequest r;
     r.Kind = kPageTopic;
+    r.Paging = &ForumPaging();
     r.Code = code;
     r.Name = id;
     r.Gauge = &gauge;
@@ -288,6 +291,41 @@ TEST_F(FetchPageTest, TopicFirstOffsetStaysInItsRange) {
     EXPECT_GE(offset, 3960);
     EXPECT_LE(offset, 7920);
     EXPECT_EQ(offset % 40, 0);
+  }
+}
+
+// The fetch reads no markup of its own: the paging rules come with the
+// request, and without them a board is its first page, never matched
+// against the cache.
+class OnePagePaging final : public IPagingPolicy {
+ public:
+  int PageCount(int, const TStringList&) const override { return 1; }
+  bool SameAsCached(int, const TStringList&, const TStringList&) const override { return true; }
+  std::unique_ptr<IRecordScan> HasRecords(int) const override { return nullptr; }
+};
+
+TEST_F(FetchPageTest, PagingRulesComeWithTheRequest) {
+  site.SetBoard("4", {BoardPage(site.PrefURL(), "4", 1, 3, 10), BoardPage(site.PrefURL(), "4", 2, 3, 10),
+                      BoardPage(site.PrefURL(), "4", 3, 3, 10)});
+  const OnePagePaging onePage;
+  ctx.CacheAllowed = false;  // as the refresh command asks: the site, then the cache
+  struct Case {
+    const IPagingPolicy* paging;
+    std::size_t requests;
+    int code;
+  };
+  const Case cases[] = {{&ForumPaging(), 3, kFetchReady},
+                        {&onePage, 1, kFetchUnchanged},  // its own "same as cached"
+                        {nullptr, 1, kFetchReady}};
+  for (const Case& c : cases) {
+    WriteAll(cacheDir + "4.htm", "cached");
+    server.ClearRequests();
+    TFetchRequest req = Board("4");
+    req.Paging = c.paging;
+    const TFetchResult r = FetchPage(ctx, req);
+    EXPECT_EQ(r.Code, c.code);
+    EXPECT_EQ(site.PagePaths().size(), c.requests);
+    EXPECT_EQ(ReadAll(cacheDir + "4.htm") == "cached", c.code == kFetchUnchanged);
   }
 }
 

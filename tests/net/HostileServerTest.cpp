@@ -11,6 +11,7 @@
 
 #include "demo-forum/DemoPictures.h"
 #include "image/JpegCodec.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
@@ -182,6 +183,7 @@ class HostileServerTest : public ::testing::Test {
   TFetchRequest Board() {
     TFetchRequest r;
     r.Kind = kPageBoard;
+    r.Paging = &ForumPaging();
     r.Code = "9";
     r.UseCache = true;
     r.Address = server.Url("/bomb/index.php/board,");

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
@@ -48,6 +49,7 @@ class ParallelFetchTest : public ::testing::Test {
   TFetchRequest Board(const std::string& code) {
     TFetchRequest r;
     r.Kind = kPageBoard;
+    r.Paging = &ForumPaging();
     r.Code = code;
     r.Address = BoardAddress(site.PrefURL());
     r.ItemsPerPage = kBoardPerPage;
@@ -57,6 +59,7 @@ class ParallelFetchTest : public ::testing::Test {
   TFetchRequest Topic(const std::string& id) {
     TFetchRequest r;
     r.Kind = kPageTopic;
+    r.Paging = &ForumPaging();
     r.Code = "9";
     r.Name = id;
     r.Address = TopicAddress(site.PrefURL());

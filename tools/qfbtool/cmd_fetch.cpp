@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "Command.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "text/TextTools.h"
 
@@ -85,6 +86,7 @@ int RunFetch(const Args& args) {
     const std::string prefix = OptionValue(args, "--prefix", "");
     if (prefix.empty()) throw UsageError("--prefix URL is required");
     req.Kind = board ? qfb::kPageBoard : qfb::kPageTopic;
+    req.Paging = &qfb::ForumPaging();
     req.Code = pos[1];
     CheckName(req.Code, "CODE");
     if (!board) {

@@ -20,6 +20,7 @@
 #include "ui/main/MainWindow.h"
 #include "forum/BoardParser.h"
 #include "forum/DiscSort.h"
+#include "forum/ForumPaging.h"
 #include "forum/Unread.h"
 #include "forum/TopicParser.h"
 #include "ui/common/Dialogs.h"
@@ -55,6 +56,7 @@ TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
   req.Address = board ? BoardAddress(State_->Params.PrefURL) : TopicAddress(State_->Params.PrefURL);
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
+  req.Paging = &ForumPaging();
   return Runner_->Run(req, [this] { StopImageLoader(); });
 }
 

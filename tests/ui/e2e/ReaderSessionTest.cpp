@@ -31,6 +31,7 @@
 #include "demo/DemoFixture.h"
 #include "demo-forum/DemoCommand.h"
 #include "forum/Catalogue.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "settings/BigIniFile.h"
 #include "settings/MainState.h"
@@ -518,6 +519,7 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   ctx.CacheDir = CacheDir();
   TFetchRequest req;
   req.Kind = kPageBoard;
+  req.Paging = &ForumPaging();
   req.Code = DefaultForumCode(f);
   req.UseCache = true;
   req.Address = BoardAddress(demo_->Forum.PrefUrl());
