@@ -70,8 +70,7 @@ class TRecordScan final : public IRecordScan {
       if (linkEnd) after_ = 0;
     } else if (after_ == 6) {
       // Only the first discussion counts: its reply count seven lines down.
-      int replies = 0;
-      found_ = countLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(countLine_), replies);
+      found_ = countLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(countLine_)).has_value();
       decided_ = true;
     } else {
       ++after_;
@@ -117,9 +116,8 @@ int CountPages(const TStringList& lines) {
     s = WithoutLast(s, !s.empty() && s.back() == ']' ? 5 : 4);
     std::size_t start = s.size();
     while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
-    int pages = 1;
-    if (start == s.size() || !ParseInteger(s.substr(start), pages)) return 1;
-    return pages;
+    if (start == s.size()) return 1;
+    return ParseInteger(s.substr(start)).value_or(1);
   }
   return 1;
 }
@@ -130,21 +128,20 @@ int CountPagesOfFile(const std::string& path) {
   return CountPages(lines);
 }
 
-int NextBoardKey(const TStringList& lines, int position, std::string& key) {
+std::optional<TBoardKey> NextBoardKey(const TStringList& lines, int position) {
   const int n = static_cast<int>(lines.size());
   int k = position + 1;
   while (k < n && RightChars(lines[k], 11) != kBoardLinkEnd) ++k;
-  if (k >= n) return -1;
+  if (k >= n) return std::nullopt;
   std::string s = lines[k];
   while (SkipPast("\">", s)) {
   }
   const std::string title = WithoutLast(s, 11);
   const int countLine = k + 7;
-  if (countLine >= n) return -1;
-  int replies = 0;
-  if (!ParseInteger(TrimLeft(lines[countLine]), replies)) return -1;
-  key = title + std::to_string(replies);
-  return countLine;
+  if (countLine >= n) return std::nullopt;
+  const auto replies = ParseInteger(TrimLeft(lines[countLine]));
+  if (!replies) return std::nullopt;
+  return TBoardKey{countLine, title + std::to_string(*replies)};
 }
 
 bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached) {
@@ -153,11 +150,12 @@ bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cache
     // count of the one at the same rank in the cached board.
     int pn = -1, pc = -1;
     for (;;) {
-      std::string kn, kc;
-      pn = NextBoardKey(newPage, pn, kn);
-      if (pn < 0) return true;
-      pc = NextBoardKey(cached, pc, kc);
-      if (pc < 0 || kn != kc) return false;
+      const auto kn = NextBoardKey(newPage, pn);
+      if (!kn) return true;
+      const auto kc = NextBoardKey(cached, pc);
+      if (!kc || kn->Key != kc->Key) return false;
+      pn = kn->Line;
+      pc = kc->Line;
     }
   }
   if (kind == kPageTopic) {

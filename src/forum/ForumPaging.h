@@ -2,6 +2,7 @@
 // How the forum pages its boards and topics, read from its markup: the page
 // index, the discussions of a board, the date lines of a topic. The fetch
 // gets these rules through ForumPaging().
+#include <optional>
 #include <string>
 
 #include "net/FetchPage.h"
@@ -14,10 +15,16 @@ namespace qfb {
 int CountPages(const TStringList& lines);
 int CountPagesOfFile(const std::string& path);
 
-// The next discussion of a board after line `position` (-1 before the first):
-// its title and reply count as one key. Gives the new position, -1 when there
-// is no further discussion.
-int NextBoardKey(const TStringList& lines, int position, std::string& key);
+// A discussion of a board: its title and reply count as one key, and the
+// line of its reply count.
+struct TBoardKey {
+  int Line = -1;
+  std::string Key;
+};
+
+// The next discussion of a board after line `position` (-1 before the
+// first); none when there is no further discussion.
+std::optional<TBoardKey> NextBoardKey(const TStringList& lines, int position);
 
 // True when a newly downloaded first page brings nothing new over the cached
 // board or topic.

@@ -52,18 +52,22 @@ TEST(NextBoardKeyTest, TitleAndReplyCountOfEachDiscussion) {
   const TStringList page = Lines(BoardPage(kPref, "9", 1, 1, 3, 10));
   std::vector<std::string> keys;
   int pos = -1;
-  std::string key;
-  while ((pos = NextBoardKey(page, pos, key)) >= 0) keys.push_back(key);
+  while (const auto key = NextBoardKey(page, pos)) {
+    keys.push_back(key->Key);
+    pos = key->Line;
+  }
   EXPECT_EQ(keys, (std::vector<std::string>{"Sujet 9-1-111", "Sujet 9-1-212", "Sujet 9-1-313"}));
 
   // The reply count must be a whole number seven lines below.
   TStringList bad = {"<a href=\"x\">T</a></span>", "", "", "", "", "", "", " 12x"};
-  EXPECT_EQ(NextBoardKey(bad, -1, key), -1);
+  EXPECT_FALSE(NextBoardKey(bad, -1));
   bad.back() = " 012";
-  EXPECT_EQ(NextBoardKey(bad, -1, key), 7);
-  EXPECT_EQ(key, "T12");
+  const auto key = NextBoardKey(bad, -1);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->Line, 7);
+  EXPECT_EQ(key->Key, "T12");
   bad.pop_back();
-  EXPECT_EQ(NextBoardKey(bad, -1, key), -1);
+  EXPECT_FALSE(NextBoardKey(bad, -1));
 }
 
 TEST(SameAsCachedTest, BoardComparesDiscussionsRankByRank) {
