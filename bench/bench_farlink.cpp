@@ -67,7 +67,7 @@ TFetch FetchNew(demo::DemoForum& forum, int code, int topicId) {
   fs::create_directories(ctx.CacheDir + std::to_string(code));
   ctx.RandomPage = [] { return 37; };
   TFetchRequest req;
-  req.Kind = kPageTopic;
+  req.Kind = TPageKind::kTopic;
   req.Paging = &ForumPaging();
   req.Code = std::to_string(code);
   req.Name = std::to_string(topicId);
@@ -79,7 +79,7 @@ TFetch FetchNew(demo::DemoForum& forum, int code, int topicId) {
   TFetch f;
   f.Ms = MsSince(start);
   f.Connections = forum.Link().Connections() - before;
-  f.Ok = r.Code == kFetchReady;
+  f.Ok = r.Code == TFetchCode::kReady;
   if (f.Ok) f.File = ReadFile(r.Path);
   fs::remove_all(dir);
   return f;

@@ -18,7 +18,7 @@ constexpr const char* kTopicDateEnd = " &#187;</div></td>";
 // topic's date lines, judged line by line as its bytes arrive.
 class TRecordScan final : public IRecordScan {
  public:
-  explicit TRecordScan(int kind) : kind_(kind) {}
+  explicit TRecordScan(TPageKind kind) : kind_(kind) {}
 
   void Feed(const char* data, std::size_t size) override {
     for (std::size_t i = 0; i < size && !decided_; ++i) {
@@ -62,7 +62,7 @@ class TRecordScan final : public IRecordScan {
     const bool linkEnd = RightChars(tail_, 11) == kBoardLinkEnd;
     const bool dateEnd = tail_ == kTopicDateEnd;
     tail_.clear();
-    if (kind_ != kPageBoard) {
+    if (kind_ != TPageKind::kBoard) {
       if (dateEnd) found_ = decided_ = true;
       return;
     }
@@ -77,7 +77,7 @@ class TRecordScan final : public IRecordScan {
     }
   }
 
-  int kind_;
+  TPageKind kind_;
   bool decided_ = false;
   bool found_ = false;
   bool afterCr_ = false;
@@ -89,14 +89,14 @@ class TRecordScan final : public IRecordScan {
 
 class TForumPaging final : public IPagingPolicy {
  public:
-  int PageCount(int /*kind*/, const TStringList& firstPage) const override {
+  int PageCount(TPageKind /*kind*/, const TStringList& firstPage) const override {
     return CountPages(firstPage);
   }
-  bool SameAsCached(int kind, const TStringList& newPage,
+  bool SameAsCached(TPageKind kind, const TStringList& newPage,
                     const TStringList& cached) const override {
     return qfb::SameAsCached(kind, newPage, cached);
   }
-  std::unique_ptr<IRecordScan> HasRecords(int kind) const override {
+  std::unique_ptr<IRecordScan> HasRecords(TPageKind kind) const override {
     return std::make_unique<TRecordScan>(kind);
   }
 };
@@ -144,8 +144,8 @@ std::optional<TBoardKey> NextBoardKey(const TStringList& lines, int position) {
   return TBoardKey{countLine, title + std::to_string(*replies)};
 }
 
-bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached) {
-  if (kind == kPageBoard) {
+bool SameAsCached(TPageKind kind, const TStringList& newPage, const TStringList& cached) {
+  if (kind == TPageKind::kBoard) {
     // Every discussion of the new page, in order, has the title and reply
     // count of the one at the same rank in the cached board.
     int pn = -1, pc = -1;
@@ -158,7 +158,7 @@ bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cache
       pc = kc->Line;
     }
   }
-  if (kind == kPageTopic) {
+  if (kind == TPageKind::kTopic) {
     // The date line of the newest message of the page is already cached.
     for (auto it = newPage.rbegin(); it != newPage.rend(); ++it)
       if (RightChars(*it, 18) == kTopicDateEnd) {

@@ -28,7 +28,7 @@ std::optional<TBoardKey> NextBoardKey(const TStringList& lines, int position);
 
 // True when a newly downloaded first page brings nothing new over the cached
 // board or topic.
-bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached);
+bool SameAsCached(TPageKind kind, const TStringList& newPage, const TStringList& cached);
 
 // The rules above, for FetchPage.
 const IPagingPolicy& ForumPaging();

@@ -78,7 +78,9 @@ std::string PartialName(const std::string& path) {
 }
 
 // A picture or page that large is a bomb or has no end.
-std::int64_t SizeLimit(int kind) { return kind == kPagePicture ? kMaxPictureBytes : kMaxPageBytes; }
+std::int64_t SizeLimit(TPageKind kind) {
+  return kind == TPageKind::kPicture ? kMaxPictureBytes : kMaxPageBytes;
+}
 
 std::string HttpReason(THttpError error) {
   switch (error) {
@@ -120,9 +122,9 @@ bool ReceivedWhole(TTransferEnd& end, std::int64_t announced, std::int64_t recei
   return true;
 }
 
-std::string ReasonOf(const TTransferEnd& end, int kind) {
+std::string ReasonOf(const TTransferEnd& end, TPageKind kind) {
   if (end.UserStop) return {};
-  if (end.TooLarge) return kind == kPagePicture ? "image trop grande" : "page trop grande";
+  if (end.TooLarge) return kind == TPageKind::kPicture ? "image trop grande" : "page trop grande";
   if (end.Status >= 400) return "le serveur a r\xE9pondu " + std::to_string(end.Status);
   return HttpReason(end.Error);
 }
@@ -155,19 +157,19 @@ class TGauge final {
   void Start(std::int64_t maximum, bool reset) {
     if (!gauge_) return;
     maximum_ = maximum;
-    ShowProgress(gauge_, kProgressStart, colour_, maximum, reset);
+    gauge_->StartProgress(colour_, maximum, reset);
     shown_ = true;
   }
   void Step(std::int64_t position) {
     if (!gauge_) return;
     if (position > maximum_) {
       maximum_ = std::max<std::int64_t>(2 * position, 1);
-      ShowProgress(gauge_, kProgressStart, colour_, maximum_, false);
+      gauge_->StartProgress(colour_, maximum_, false);
     }
-    ShowProgress(gauge_, kProgressStep, colour_, position, false);
+    gauge_->StepProgress(position);
   }
   void Hide() {
-    if (shown_) ShowProgress(gauge_, kProgressHide, 0, 0, false);
+    if (shown_) gauge_->HideProgress();
     shown_ = false;
   }
 
@@ -186,24 +188,24 @@ class TPageFetch final {
 
   TFetchResult Run() {
     TFetchResult result;
-    const int kind = req_.Kind;
-    if (ctx_.CacheAllowed && kind >= kPagePicture && kind <= kPageTopic && req_.UseCache) {
+    const TPageKind kind = req_.Kind;
+    if (ctx_.CacheAllowed && kind != TPageKind::kOther && req_.UseCache) {
       std::string c =
           CacheFileName(ctx_.CacheDir, kind, req_.Code, req_.Name, req_.MessNo, req_.PicNo);
       if (FileExists(c)) {
-        result.Code = kFetchReady;
+        result.Code = TFetchCode::kReady;
         result.Path = c;
         return result;
       }
     }
     pages_ = 1;
-    int r = DownloadUrl(PageUrl(1));
-    if (r == kFetchReady && lastPage_ > 0) r = DownloadUrl(TopicPageUrl(lastPage_));
-    if (r == kFetchReady && ctx_.Online && IsMultiPage()) r = FetchLaterPages();
+    TFetchCode r = DownloadUrl(PageUrl(1));
+    if (r == TFetchCode::kReady && lastPage_ > 0) r = DownloadUrl(TopicPageUrl(lastPage_));
+    if (r == TFetchCode::kReady && ctx_.Online && IsMultiPage()) r = FetchLaterPages();
     result.Code = r;
-    if (r != kFetchFailed) result.Path = outPath_;
+    if (r != TFetchCode::kFailed) result.Path = outPath_;
     result.ErrorText = errorText_;
-    if (r == kFetchFailed && errorText_.empty()) result.Reason = reason_;
+    if (r == TFetchCode::kFailed && errorText_.empty()) result.Reason = reason_;
     return result;
   }
 
@@ -218,7 +220,9 @@ class TPageFetch final {
     }
   };
 
-  bool IsMultiPage() const { return req_.Kind == kPageBoard || req_.Kind == kPageTopic; }
+  bool IsMultiPage() const {
+    return req_.Kind == TPageKind::kBoard || req_.Kind == TPageKind::kTopic;
+  }
 
   void Fail(const TTransferEnd& end) {
     if (reason_.empty()) reason_ = ReasonOf(end, req_.Kind);
@@ -237,12 +241,12 @@ class TPageFetch final {
 
   // The first page is in the download file, which gathers the later ones;
   // the whole takes its place in the cache only when every page has come.
-  int FetchLaterPages() {
+  TFetchCode FetchLaterPages() {
     const std::string gathered = outPath_;
-    int r = GatherLaterPages(gathered);
+    TFetchCode r = GatherLaterPages(gathered);
     outPath_ = gathered;
-    if (r == kFetchReady) r = Store(gathered);
-    if (r == kFetchFailed) DeleteFile(gathered);
+    if (r == TFetchCode::kReady) r = Store(gathered);
+    if (r == TFetchCode::kFailed) DeleteFile(gathered);
     return r;
   }
 
@@ -267,12 +271,12 @@ class TPageFetch final {
 
   // The later pages are asked several at once and appended in page order;
   // each is judged when its turn comes, as if they had come one by one.
-  int GatherLaterPages(const std::string& gathered) {
+  TFetchCode GatherLaterPages(const std::string& gathered) {
     BusyScope busyScope(ctx_.BusyPointer);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(gathered.c_str(), "ab"));
     if (!file) {
       errorText_ = CannotCreate(gathered, errno);
-      return kFetchFailed;
+      return TFetchCode::kFailed;
     }
     std::error_code ec;
     std::int64_t gatheredSize = static_cast<std::int64_t>(fs::file_size(gathered, ec));
@@ -309,13 +313,13 @@ class TPageFetch final {
         TLaterPage& p = it->second;
         if (!p.Whole) {
           Fail(p.End);
-          return kFetchFailed;
+          return TFetchCode::kFailed;
         }
         // A page index that lies (or a site that answers any offset with
         // the same page) would have us ask without end.
         if (SameBytes(gathered, previousAt, previousSize, p.Path) || !p.Records->Found())
-          return kFetchReady;
-        if (!Append(p.Path, file.get(), gathered)) return kFetchFailed;
+          return TFetchCode::kReady;
+        if (!Append(p.Path, file.get(), gathered)) return TFetchCode::kFailed;
         previousAt = gatheredSize;
         previousSize = p.Size;
         gatheredSize += p.Size;
@@ -323,7 +327,7 @@ class TPageFetch final {
         pages.erase(it);
         ++next;
       }
-      if (next > pages_) return kFetchReady;
+      if (next > pages_) return TFetchCode::kReady;
 
       while (asked <= pages_ && running < kParallelPages && asked - next < kPagesAhead) {
         TLaterPage& p =
@@ -354,7 +358,7 @@ class TPageFetch final {
           p.File.reset(std::fopen(p.Path.c_str(), "wb"));
           if (!p.File) {
             errorText_ = CannotCreate(p.Path, errno);
-            return kFetchFailed;
+            return TFetchCode::kFailed;
           }
           gauge.Start(static_cast<std::int64_t>(pages_) * 64000, false);
           break;
@@ -366,7 +370,7 @@ class TPageFetch final {
           }
           if (std::fwrite(e.Data.data(), 1, e.Data.size(), p.File.get()) != e.Data.size()) {
             errorText_ = CannotWrite(p.Path, errno);
-            return kFetchFailed;
+            return TFetchCode::kFailed;
           }
           p.Records->Feed(e.Data.data(), e.Data.size());
           p.Size += static_cast<std::int64_t>(e.Data.size());
@@ -382,7 +386,7 @@ class TPageFetch final {
           p.Whole = ReceivedWhole(p.End, p.Announced, p.Size);
           if (p.File && std::fflush(p.File.get()) != 0) {
             errorText_ = CannotWrite(p.Path, errno);
-            return kFetchFailed;
+            return TFetchCode::kFailed;
           }
           p.File.reset();
           if (Aborted()) return UserStopped();
@@ -414,20 +418,20 @@ class TPageFetch final {
     return true;
   }
 
-  int UserStopped() {
+  TFetchCode UserStopped() {
     TTransferEnd end;
     end.UserStop = true;
     Fail(end);
-    return kFetchFailed;
+    return TFetchCode::kFailed;
   }
 
   std::string PageUrl(int i) {
     long long offset;
     std::string subject;
-    if (req_.Kind == kPageBoard) {
+    if (req_.Kind == TPageKind::kBoard) {
       subject = req_.Code;
       offset = static_cast<long long>(req_.ItemsPerPage) * (i - 1);
-    } else if (req_.Kind == kPageTopic) {
+    } else if (req_.Kind == TPageKind::kTopic) {
       // The first request asks far beyond the end: the site answers with the
       // topic's last page, whose index tells how many pages there are.
       subject = req_.Name;
@@ -447,14 +451,14 @@ class TPageFetch final {
     return req_.Address + req_.Name + "." + std::to_string(offset) + ".html";
   }
 
-  int DownloadUrl(const std::string& url) {
+  TFetchCode DownloadUrl(const std::string& url) {
     if (!ctx_.Online) {
       if (!FileExists(req_.LocalFile)) {
         reason_ = "fichier d'exemple absent";
-        return kFetchFailed;
+        return TFetchCode::kFailed;
       }
       outPath_ = req_.LocalFile;
-      return kFetchReady;
+      return TFetchCode::kReady;
     }
 
     BusyScope busyScope(ctx_.BusyPointer);
@@ -463,14 +467,14 @@ class TPageFetch final {
       target_ = CacheFileName(ctx_.CacheDir, req_.Kind, req_.Code, req_.Name, 0, 0);
     // Pages of a board or topic, and other pages, gather in the download
     // file; a picture goes beside its cache name.
-    if (req_.Kind == kPagePicture) {
-      target_ =
-          CacheFileName(ctx_.CacheDir, kPagePicture, req_.Code, req_.Name, req_.MessNo, req_.PicNo);
+    if (req_.Kind == TPageKind::kPicture) {
+      target_ = CacheFileName(ctx_.CacheDir, TPageKind::kPicture, req_.Code, req_.Name, req_.MessNo,
+                              req_.PicNo);
       outPath_ = PartialName(target_);
     } else {
       outPath_ = ctx_.CacheDir + kDownloadFileName;
     }
-    shownPath_ = req_.Kind == kPagePicture ? target_ : outPath_;
+    shownPath_ = req_.Kind == TPageKind::kPicture ? target_ : outPath_;
     file_.reset();
     received_ = 0;
     announced_ = -1;
@@ -485,16 +489,16 @@ class TPageFetch final {
     // The read that finds the end of the data is followed by a check too.
     if (transferred && Aborted()) end_.UserStop = true;
 
-    int r = kFetchFailed;
+    TFetchCode r = TFetchCode::kFailed;
     if (transferred && !end_.UserStop && !writeFailed_) {
-      r = kFetchReady;
+      r = TFetchCode::kReady;
       if (IsMultiPage() && pages_ == 1) {
         file_.reset();
         TStringList lines;
         if (req_.Paging) ReadFileLines(outPath_, lines);
         const int n =
             std::min(req_.Paging ? req_.Paging->PageCount(req_.Kind, lines) : 1, kMaxPages);
-        if (req_.Kind == kPageTopic && n > firstPage_ && lastPage_ == 0) {
+        if (req_.Kind == TPageKind::kTopic && n > firstPage_ && lastPage_ == 0) {
           // A topic that long has the page asked for: that page came back,
           // not the last one. The last page is asked for by its number.
           lastPage_ = n;
@@ -508,48 +512,48 @@ class TPageFetch final {
       Fail(end_);
     }
     file_.reset();
-    if (r == kFetchReady && req_.Kind == kPagePicture) r = Store(outPath_);
+    if (r == TFetchCode::kReady && req_.Kind == TPageKind::kPicture) r = Store(outPath_);
     // Half a page must never be served later as a whole one.
-    if (r == kFetchFailed) DeleteFile(outPath_);
+    if (r == TFetchCode::kFailed) DeleteFile(outPath_);
     return r;
   }
 
   // The first page of a board or topic is in the download file: keep the
   // cached copy when the new page brings nothing new, else the cached copy
   // is out of date and goes.
-  int FirstPageCame(const TStringList& fresh) {
+  TFetchCode FirstPageCame(const TStringList& fresh) {
     if (req_.Paging && req_.UseCache && FileExists(target_)) {
       TStringList cached;
       ReadFileLines(target_, cached);
       if (req_.Paging->SameAsCached(req_.Kind, fresh, cached)) {
         DeleteFile(outPath_);
         outPath_ = target_;
-        return kFetchUnchanged;
+        return TFetchCode::kUnchanged;
       }
     }
     DeleteFile(target_);
-    return kFetchReady;
+    return TFetchCode::kReady;
   }
 
   // Puts a whole download in its place in the cache.
-  int Store(const std::string& from) {
+  TFetchCode Store(const std::string& from) {
     std::error_code ec;
-    if (req_.Kind != kPageBoard) fs::create_directories(fs::path(target_).parent_path(), ec);
+    if (req_.Kind != TPageKind::kBoard) fs::create_directories(fs::path(target_).parent_path(), ec);
     fs::rename(from, target_, ec);
     if (ec) {
       errorText_ = "Impossible de ranger le fichier \"" + target_ + "\". " + SystemText(ec.value());
       DeleteFile(from);
-      return kFetchFailed;  // a page not in place is not there to read
+      return TFetchCode::kFailed;  // a page not in place is not there to read
     }
     outPath_ = target_;
-    return kFetchReady;
+    return TFetchCode::kReady;
   }
 
   bool Aborted() { return ctx_.CheckAbort && ctx_.CheckAbort(); }
 
   // One transfer on the engine, its events handed over as they come.
   void Transfer(const std::string& url) {
-    const std::size_t block = req_.Kind == kPagePicture ? kPictureBlock : kPageBlock;
+    const std::size_t block = req_.Kind == TPageKind::kPicture ? kPictureBlock : kPageBlock;
     THttpBatch batch;
     batch.Start(url, block, ctx_.StallSeconds);
     for (;;) {
@@ -586,9 +590,9 @@ class TPageFetch final {
 
     std::int64_t expected;
     switch (req_.Kind) {
-      case kPagePicture: expected = contentLength >= 0 ? contentLength : 640000; break;
-      case kPageBoard:
-      case kPageTopic: expected = req_.Kind == kPageBoard ? 256000 : 128000; break;
+      case TPageKind::kPicture: expected = contentLength >= 0 ? contentLength : 640000; break;
+      case TPageKind::kBoard:
+      case TPageKind::kTopic: expected = req_.Kind == TPageKind::kBoard ? 256000 : 128000; break;
       default: expected = contentLength >= 0 ? contentLength : 64000; break;
     }
     gauge_->Start(expected, true);
@@ -653,17 +657,6 @@ std::string LocalPictureSample(int n) { return "Loc_Img" + std::to_string(n) + "
 
 std::string BoardAddress(const std::string& prefURL) { return prefURL + "index.php/board,"; }
 std::string TopicAddress(const std::string& prefURL) { return prefURL + "index.php/topic,"; }
-
-void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t value,
-                  bool reset) {
-  if (!gauge) return;
-  switch (action) {
-    case kProgressStart: gauge->StartProgress(colour, value, reset); break;
-    case kProgressStep: gauge->StepProgress(value); break;
-    case kProgressHide: gauge->HideProgress(); break;
-    default: break;
-  }
-}
 
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req) {
   return TPageFetch(ctx, req).Run();

@@ -9,24 +9,16 @@
 #include <string>
 
 #include "net/Cache.h"
+#include "net/PageKind.h"
 #include "text/TextTools.h"
 
 namespace qfb {
 
-// What is fetched. The values name cache files and reach qfbtool's output:
-// they never change.
-enum TPageKind : int {
-  kPagePicture = 0,
-  kPageBoard = 1,
-  kPageTopic = 2,
-  kPageOther = 3,
-};
-
 // What a fetch gives; the values reach qfbtool's output.
-enum TFetchCode : int {
-  kFetchReady = 0,
-  kFetchFailed = 1,
-  kFetchUnchanged = 2,  // boards and topics: same as the cached copy
+enum class TFetchCode : int {
+  kReady = 0,
+  kFailed = 1,
+  kUnchanged = 2,  // boards and topics: same as the cached copy
 };
 
 // Sample files of local mode, in the Local folder beside the cache folder.
@@ -59,15 +51,6 @@ class IProgressSink {
   virtual void HideProgress() = 0;
 };
 
-enum TProgressAction : int {
-  kProgressStart = 0,  // colour, maximum value, reset
-  kProgressStep = 1,   // to value
-  kProgressHide = 2,
-};
-
-// Other actions and a missing gauge do nothing.
-void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t value, bool reset);
-
 // Whether a later page of a board or topic holds records, judged as its
 // bytes arrive: a later page is never held whole in memory.
 class IRecordScan {
@@ -84,13 +67,13 @@ class IPagingPolicy {
  public:
   virtual ~IPagingPolicy() = default;
   // Site pages a downloaded first page announces; 1 when it says nothing.
-  virtual int PageCount(int kind, const TStringList& firstPage) const = 0;
+  virtual int PageCount(TPageKind kind, const TStringList& firstPage) const = 0;
   // True when a newly downloaded first page brings nothing new over the
   // cached board or topic.
-  virtual bool SameAsCached(int kind, const TStringList& newPage,
+  virtual bool SameAsCached(TPageKind kind, const TStringList& newPage,
                             const TStringList& cached) const = 0;
   // A fresh judge of one later page.
-  virtual std::unique_ptr<IRecordScan> HasRecords(int kind) const = 0;
+  virtual std::unique_ptr<IRecordScan> HasRecords(TPageKind kind) const = 0;
 };
 
 // What a fetch needs of the main window.
@@ -111,11 +94,11 @@ struct TFetchContext {
 };
 
 struct TFetchRequest {
-  int Kind = kPageOther;  // a TPageKind
-  std::string Code;       // forum code
-  std::string Name;       // topic number
-  int MessNo = 0;         // pictures: message index in the topic
-  int PicNo = 0;          // pictures: picture index in the message
+  TPageKind Kind = TPageKind::kOther;
+  std::string Code;  // forum code
+  std::string Name;  // topic number
+  int MessNo = 0;    // pictures: message index in the topic
+  int PicNo = 0;     // pictures: picture index in the message
   IProgressSink* Gauge = nullptr;
   TColour Colour = 0;
   bool UseCache = false;
@@ -130,13 +113,13 @@ struct TFetchRequest {
 };
 
 struct TFetchResult {
-  int Code = kFetchFailed;  // a TFetchCode
-  std::string Path;         // the file to read, for results 0 and 2
+  TFetchCode Code = TFetchCode::kFailed;
+  std::string Path;  // the file to read, when ready or unchanged
   // Set when a file could not be created or written: a French text with the
   // system's reason, for the window's error report. Nothing else is ever
   // reported.
   std::string ErrorText;
-  // Result 1 without ErrorText: why the page could not be had, a short
+  // Failed without ErrorText: why the page could not be had, a short
   // French phrase for the window's message ("d\xE9lai d\xE9pass\xE9",
   // "connexion refus\xE9e", "le serveur a r\xE9pondu 404", "page trop
   // grande", ...). Empty when the user stopped the download.

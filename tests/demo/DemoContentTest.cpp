@@ -59,13 +59,13 @@ TEST(DemoContent, BoardIsServedAsSitePagesThatTheReaderReadsWhole) {
 
   TempDir dir;
   TFetchRequest req;
-  req.Kind = kPageBoard;
+  req.Kind = TPageKind::kBoard;
   req.Paging = &ForumPaging();
   req.Code = code;
   req.Address = BoardAddress(pref);
   req.ItemsPerPage = 50;
   const TFetchResult got = FetchPage(Context(dir), req);
-  ASSERT_EQ(got.Code, kFetchReady);
+  ASSERT_EQ(got.Code, TFetchCode::kReady);
 
   TEnrForum forum(code);
   TStringList authors;
@@ -133,14 +133,14 @@ TEST(DemoContent, FarTooLargeTopicOffsetGivesTheLastPageAndTheReaderGetsEveryMes
 
   TempDir dir;
   TFetchRequest req;
-  req.Kind = kPageTopic;
+  req.Kind = TPageKind::kTopic;
   req.Paging = &ForumPaging();
   req.Code = DefaultForumCode(kForum);
   req.Name = id;
   req.Address = TopicAddress(demo.Forum.PrefUrl());
   req.ItemsPerPage = 40;
   const TFetchResult got = FetchPage(Context(dir), req);
-  ASSERT_EQ(got.Code, kFetchReady);
+  ASSERT_EQ(got.Code, TFetchCode::kReady);
 
   TEnrDisc read;
   TStringList authors;

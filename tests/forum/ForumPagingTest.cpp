@@ -72,27 +72,27 @@ TEST(NextBoardKeyTest, TitleAndReplyCountOfEachDiscussion) {
 
 TEST(SameAsCachedTest, BoardComparesDiscussionsRankByRank) {
   const TStringList cached = Lines(BoardPage(kPref, "9", 1, 2, 5) + BoardPage(kPref, "9", 2, 2, 5));
-  EXPECT_TRUE(SameAsCached(kPageBoard, Lines(BoardPage(kPref, "9", 1, 2, 5)), cached));
+  EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 5)), cached));
   // Fewer discussions on the new page: still nothing new.
-  EXPECT_TRUE(SameAsCached(kPageBoard, Lines(BoardPage(kPref, "9", 1, 2, 3)), cached));
+  EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 3)), cached));
   // A new reply count.
-  EXPECT_FALSE(SameAsCached(kPageBoard, Lines(BoardPage(kPref, "9", 1, 2, 5, 1)), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 5, 1)), cached));
   // More discussions than the cache holds.
-  EXPECT_FALSE(SameAsCached(kPageBoard, Lines(BoardPage(kPref, "9", 1, 2, 11)),
+  EXPECT_FALSE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 11)),
                             Lines(BoardPage(kPref, "9", 1, 2, 10))));
   // Another order.
-  EXPECT_FALSE(SameAsCached(kPageBoard, Lines(BoardPage(kPref, "9", 2, 2, 5)), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 2, 2, 5)), cached));
 }
 
 TEST(SameAsCachedTest, TopicLooksForTheNewestDateLine) {
   const TStringList cached =
       Lines(TopicPage(kPref, "5", 2, 2, 41, 7) + TopicPage(kPref, "5", 1, 2, 1, 40));
-  EXPECT_TRUE(SameAsCached(kPageTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 7)), cached));
-  EXPECT_FALSE(SameAsCached(kPageTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 8)), cached));
+  EXPECT_TRUE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 7)), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 8)), cached));
   // Only the last date line of the new page counts, not an older one.
-  EXPECT_FALSE(SameAsCached(kPageTopic, Lines(TopicPage(kPref, "5", 2, 2, 1, 48)), cached));
-  EXPECT_FALSE(SameAsCached(kPageTopic, Lines("<html>no message</html>"), cached));
-  EXPECT_FALSE(SameAsCached(kPageOther, cached, cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 1, 48)), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines("<html>no message</html>"), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kOther, cached, cached));
 }
 
 }  // namespace

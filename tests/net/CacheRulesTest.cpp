@@ -1,5 +1,5 @@
-// The fetch layer's rules that need no network: file names, the gauge and
-// the cache clean-up.
+// The fetch layer's rules that need no network: file names and the cache
+// clean-up.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,38 +16,13 @@ namespace {
 const std::string kPref = "http://forum.example/";
 
 TEST(CacheFileNameTest, NamesOfEachKind) {
-  EXPECT_EQ(CacheFileName("/c/", kPageBoard, "9", "", 0, 0), "/c/9.htm");
-  EXPECT_EQ(CacheFileName("/c/", kPageTopic, "9", "123", 0, 0), "/c/9/123.htm");
-  EXPECT_EQ(CacheFileName("/c/", kPagePicture, "9", "123", 4, 2), "/c/9/123_4_2.jpg");
-  EXPECT_EQ(CacheFileName("/c/", kPageOther, "9", "123", 4, 2), "/c/9/123_4_2.jpg");
+  EXPECT_EQ(CacheFileName("/c/", TPageKind::kBoard, "9", "", 0, 0), "/c/9.htm");
+  EXPECT_EQ(CacheFileName("/c/", TPageKind::kTopic, "9", "123", 0, 0), "/c/9/123.htm");
+  EXPECT_EQ(CacheFileName("/c/", TPageKind::kPicture, "9", "123", 4, 2), "/c/9/123_4_2.jpg");
+  EXPECT_EQ(CacheFileName("/c/", TPageKind::kOther, "9", "123", 4, 2), "/c/9/123_4_2.jpg");
   EXPECT_EQ(BoardAddress(kPref), kPref + "index.php/board,");
   EXPECT_EQ(TopicAddress(kPref), kPref + "index.php/topic,");
   EXPECT_EQ(LocalPictureSample(3), "Loc_Img3.jpg");
-}
-
-class GaugeLog final : public IProgressSink {
- public:
-  void StartProgress(TColour colour, std::int64_t maximum, bool reset) override {
-    Log += "start " + std::to_string(colour) + " " + std::to_string(maximum) +
-           (reset ? " reset;" : ";");
-  }
-  void StepProgress(std::int64_t position) override {
-    Log += "step " + std::to_string(position) + ";";
-  }
-  void HideProgress() override { Log += "hide;"; }
-  std::string Log;
-};
-
-TEST(ShowProgressTest, ActionsStartStepAndHide) {
-  GaugeLog g;
-  ShowProgress(&g, 0, 0xFF, 500, true);
-  ShowProgress(&g, 1, 0, 20, false);
-  ShowProgress(&g, 3, 0, 20, false);
-  ShowProgress(&g, -1, 0, 20, false);
-  ShowProgress(&g, 0, 0x8000, 900, false);
-  ShowProgress(&g, 2, 0, 0, false);
-  ShowProgress(nullptr, 0, 0, 1, true);
-  EXPECT_EQ(g.Log, "start 255 500 reset;step 20;start 32768 900;hide;");
 }
 
 // Only the names the cache makes, where it makes them, go: a board or the

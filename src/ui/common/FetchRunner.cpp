@@ -57,7 +57,7 @@ TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& o
 void TFetchRunner::Report(const TFetchResult& r) {
   LastResult_ = r.Code;
   if (r.ErrorText.empty()) {
-    if (r.Code != kFetchFailed) ErrorShown_ = false;
+    if (r.Code != TFetchCode::kFailed) ErrorShown_ = false;
   } else if (!ErrorShown_) {
     // A full disk fails every picture of a discussion: one box says it.
     ErrorShown_ = true;

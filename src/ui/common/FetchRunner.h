@@ -5,6 +5,7 @@
 // picks local samples.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "net/FetchPage.h"
 
@@ -39,7 +40,7 @@ class TFetchRunner final {
   // Downloads running: they pump events, and what a timer starts meanwhile
   // must wait for their end.
   int Downloading() const { return Downloading_; }
-  int LastResult() const { return LastResult_; }
+  std::optional<TFetchCode> LastResult() const { return LastResult_; }
 
   // 0 .. n-1, for the choice of a local sample, from the program's one
   // random source.
@@ -52,7 +53,7 @@ class TFetchRunner final {
   const TMainState& State_;
   std::unique_ptr<TGaugeSink> Gauge_;
   int Downloading_ = 0;
-  int LastResult_ = -1;
+  std::optional<TFetchCode> LastResult_;
   bool ErrorShown_ = false;
 };
 

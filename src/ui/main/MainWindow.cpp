@@ -138,7 +138,7 @@ TfmMainQFB::~TfmMainQFB() {
 
 IProgressSink* TfmMainQFB::GaugeSink() const { return Runner_->Gauge(); }
 
-int TfmMainQFB::LastFetchResult() const { return Runner_->LastResult(); }
+std::optional<TFetchCode> TfmMainQFB::LastFetchResult() const { return Runner_->LastResult(); }
 
 void TfmMainQFB::BuildCommandPanel() {
   pnCommandes = new TExpColPanel(this);

@@ -43,9 +43,9 @@ std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m
 
 }  // namespace
 
-TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
+TFetchResult TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code,
                                         const std::string& topicId, bool useCache) {
-  const bool board = kind == kPageBoard;
+  const bool board = kind == TPageKind::kBoard;
   TFetchRequest req;
   req.Kind = kind;
   req.Code = code;
@@ -96,11 +96,11 @@ void TfmMainQFB::pcQFBChange() {
   if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
   StopImageLoader();
 
-  const TFetchResult r = FetchForumPage(kPageBoard, forum.Code, std::string(),
+  const TFetchResult r = FetchForumPage(TPageKind::kBoard, forum.Code, std::string(),
                                         fp.DiscModel->rowCount() > 0);
 
-  bool visible = r.Code != kFetchFailed;
-  if (r.Code == kFetchReady) {
+  bool visible = r.Code != TFetchCode::kFailed;
+  if (r.Code == TFetchCode::kReady) {
     TBusyPointer busy;
     fp.MessPanel->Clear();  // its blocks point at the records that go now
     const TBoardResult br =
@@ -154,14 +154,14 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   }
   StopImageLoader();
 
-  const TFetchResult r = FetchForumPage(kPageTopic, forum.Code, d.TopicId, true);
+  const TFetchResult r = FetchForumPage(TPageKind::kTopic, forum.Code, d.TopicId, true);
 
-  bool visible = r.Code != kFetchFailed;
-  if (r.Code != kFetchFailed) {
+  bool visible = r.Code != TFetchCode::kFailed;
+  if (r.Code != TFetchCode::kFailed) {
     if (LoadMessages(forum.Code, d, r.Path)) {
       NoteOpened(d);
       SelectCurrentMessage(newRow - 1);
-      if (r.Code == kFetchReady) {
+      if (r.Code == TFetchCode::kReady) {
         d.NbMess = static_cast<std::int32_t>(d.Messages.size());
         d.LastDate = d.Messages.back()->PostDate;
         fp.DiscModel->Reload();
@@ -199,7 +199,7 @@ void TfmMainQFB::btRafraichirClick() {
   State_->CacheAllowed = false;
   const TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   std::error_code ec;
-  const std::string board = CacheFileName(State_->CacheDir, kPageBoard, forum.Code, "", 0, 0);
+  const std::string board = CacheFileName(State_->CacheDir, TPageKind::kBoard, forum.Code, "", 0, 0);
   if (std::filesystem::remove(board, ec)) {
     pcQFBChanging();
     pcQFBChange();
