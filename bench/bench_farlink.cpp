@@ -22,6 +22,7 @@
 #include "NoProxies.h"
 #include "demo-forum/DemoFarLink.h"
 #include "demo-forum/DemoForum.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "net/HttpBatch.h"
 
@@ -66,7 +67,8 @@ TFetch FetchNew(demo::DemoForum& forum, int code, int topicId) {
   fs::create_directories(ctx.CacheDir + std::to_string(code));
   ctx.RandomPage = [] { return 37; };
   TFetchRequest req;
-  req.Kind = kPageTopic;
+  req.Kind = TPageKind::kTopic;
+  req.Paging = &ForumPaging();
   req.Code = std::to_string(code);
   req.Name = std::to_string(topicId);
   req.Address = TopicAddress(forum.PrefUrl());
@@ -77,7 +79,7 @@ TFetch FetchNew(demo::DemoForum& forum, int code, int topicId) {
   TFetch f;
   f.Ms = MsSince(start);
   f.Connections = forum.Link().Connections() - before;
-  f.Ok = r.Code == kFetchReady;
+  f.Ok = r.Code == TFetchCode::kReady;
   if (f.Ok) f.File = ReadFile(r.Path);
   fs::remove_all(dir);
   return f;

@@ -112,8 +112,8 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
     qfb::TEnrDisc* disc = w.CurrentDiscussion();
     const std::string cache = w.State().CacheDir;
     const std::string boardFile =
-        qfb::CacheFileName(cache, qfb::kPageBoard, qfb::DefaultForumCode(kForum), "", 0, 0);
-    const std::string topicFile = disc ? qfb::CacheFileName(cache, qfb::kPageTopic,
+        qfb::CacheFileName(cache, qfb::TPageKind::kBoard, qfb::DefaultForumCode(kForum), "", 0, 0);
+    const std::string topicFile = disc ? qfb::CacheFileName(cache, qfb::TPageKind::kTopic,
                                                             qfb::DefaultForumCode(kForum),
                                                             disc->TopicId, 0, 0)
                                        : std::string();

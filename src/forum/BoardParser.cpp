@@ -63,15 +63,16 @@ bool ParseDiscussion(TEnrForum& forum, TEnrDisc& work, const TStringList& lines,
   AddUnique(discAuthors, work.Author);
 
   if (k + 7 >= lines.size()) return false;
-  int replies = 0;
-  if (ParseInteger(TrimLeft(lines[k + 7]), replies))
+  if (const auto replies = ParseInteger(TrimLeft(lines[k + 7])))
     work.NbMess = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{replies} + 1, std::numeric_limits<std::int32_t>::max()));
+        std::int64_t{*replies} + 1, std::numeric_limits<std::int32_t>::max()));
   else
     work.NbMess = 0;
 
   if (k + 15 >= lines.size()) return false;
-  if (!ParseForumDate(lines[k + 15], "<br />", 5, work.LastDate, today)) return false;
+  const auto lastDate = ParseForumDate(lines[k + 15], "<br />", 5, today);
+  if (!lastDate) return false;
+  work.LastDate = *lastDate;
 
   // Every field of the working record was set by this entry: it moves over.
   auto disc = std::make_unique<TEnrDisc>(std::move(work));

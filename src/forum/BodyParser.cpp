@@ -437,9 +437,10 @@ void AddHeader(TBodyWriter& w, std::string_view text, const TodayFunc& today) {
   std::string header;
   if (le != npos) {
     header = WithoutTags(std::string_view(p).substr(0, le));
-    TDateTime date = 0;
-    if (!SkipPast(" le ", p) || !ParseForumDate(p, "</a>", 4, date, today)) return;
-    header += " le " + DateTimeText(date);
+    if (!SkipPast(" le ", p)) return;
+    const auto date = ParseForumDate(p, "</a>", 4, today);
+    if (!date) return;
+    header += " le " + DateTimeText(*date);
   } else {
     header = WithoutTags(p);
   }

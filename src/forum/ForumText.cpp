@@ -12,26 +12,24 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "janvier", "f\xE9vrier", "mars",      "avril",   "mai",      "juin",
     "juillet", "ao\xFBt",    "septembre", "octobre", "novembre", "d\xE9" "cembre"};
 
-bool ReadNumber(std::string_view s, int& value) {
-  if (s.empty() || s.size() > 6) return false;
+std::optional<int> ReadNumber(std::string_view s) {
+  if (s.empty() || s.size() > 6) return std::nullopt;
   int v = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return std::nullopt;
     v = v * 10 + (c - '0');
   }
-  value = v;
-  return true;
+  return v;
 }
 
 // "HH:MM:SS" exactly.
-bool ReadTime(std::string_view t, TDateTime& time) {
-  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
-  int h, m, s;
-  if (!ReadNumber(t.substr(0, 2), h) || !ReadNumber(t.substr(3, 2), m) ||
-      !ReadNumber(t.substr(6, 2), s) || !IsValidTime(h, m, s))
-    return false;
-  time = EncodeTime(h, m, s);
-  return true;
+std::optional<TDateTime> ReadTime(std::string_view t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return std::nullopt;
+  const auto h = ReadNumber(t.substr(0, 2));
+  const auto m = ReadNumber(t.substr(3, 2));
+  const auto s = ReadNumber(t.substr(6, 2));
+  if (!h || !m || !s || !IsValidTime(*h, *m, *s)) return std::nullopt;
+  return EncodeTime(*h, *m, *s);
 }
 
 std::string_view Copy(std::string_view s, std::size_t start, std::size_t count) {
@@ -52,18 +50,18 @@ TColour AuthorColour(std::string_view name, bool textColour) {
   return textColour ? kText[i] : kBack[i];
 }
 
-bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
-                    TDateTime& value, const TodayFunc& today) {
+std::optional<TDateTime> ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
+                                        const TodayFunc& today) {
   if (s.size() < endMarker.size() ||
       std::string_view(s).substr(s.size() - endMarker.size()) != endMarker)
-    return false;
+    return std::nullopt;
 
   TDateTime date = 0;
   std::size_t timePos = 0;  // from 0
   if (s.find("<strong>") != std::string::npos) {
     SkipPast("<strong>", s);
     const std::size_t end = s.find("</strong>");
-    if (end == std::string::npos) return false;
+    if (end == std::string::npos) return std::nullopt;
     const std::string_view word = std::string_view(s).substr(0, end);
     const TDateTime now = today ? today() : Today();
     if (word == "Aujourd'hui") {
@@ -71,14 +69,14 @@ bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
     } else if (word == "Hier") {
       date = now - 1;
     } else {
-      return false;
+      return std::nullopt;
     }
     // "</strong> &agrave; " stands between the word and the time.
     timePos = word.size() + 19;
   } else {
     TStringList words;
     SplitList(words, TrimLeft(s), " ");
-    if (wordCount < 3 || words.size() != static_cast<std::size_t>(wordCount)) return false;
+    if (wordCount < 3 || words.size() != static_cast<std::size_t>(wordCount)) return std::nullopt;
     const std::string month = LowerCase(words[0]);
     int monthNo = 0;
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
@@ -87,23 +85,20 @@ bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
         break;
       }
     }
-    if (monthNo == 0) return false;
+    if (monthNo == 0) return std::nullopt;
     // The forum writes "13," and "2007,": the last character goes, whatever it is.
     const std::string_view dayWord(words[1]);
     const std::string_view yearWord(words[2]);
-    int day, year;
-    if (dayWord.empty() || yearWord.empty() ||
-        !ReadNumber(dayWord.substr(0, dayWord.size() - 1), day) ||
-        !ReadNumber(yearWord.substr(0, yearWord.size() - 1), year) ||
-        !EncodeDate(year, monthNo, day, date))
-      return false;
+    if (dayWord.empty() || yearWord.empty()) return std::nullopt;
+    const auto day = ReadNumber(dayWord.substr(0, dayWord.size() - 1));
+    const auto year = ReadNumber(yearWord.substr(0, yearWord.size() - 1));
+    if (!day || !year || !EncodeDate(*year, monthNo, *day, date)) return std::nullopt;
     s = RightChars(s, static_cast<int>(endMarker.size()) + 8);
     timePos = 0;
   }
 
-  TDateTime time = 0;
-  value = ReadTime(Copy(s, timePos, 8), time) ? date + time : 0;
-  return true;
+  const auto time = ReadTime(Copy(s, timePos, 8));
+  return time ? date + *time : 0;
 }
 
 }  // namespace qfb

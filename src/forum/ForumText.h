@@ -2,6 +2,7 @@
 // What only the forum's pages need of text: their dates and the colour of an
 // author's name.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ using TodayFunc = std::function<TDateTime()>;
 // A date line of a board or topic page that ends with endMarker:
 // "<strong>Aujourd'hui</strong> &agrave; HH:MM:SS" (or "Hier"), or wordCount
 // words "month day, year, HH:MM:SS" with French month names.
-bool ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
-                    TDateTime& value, const TodayFunc& today = nullptr);
+// A line that matches with a time that does not read gives the date alone.
+std::optional<TDateTime> ParseForumDate(std::string s, std::string_view endMarker, int wordCount,
+                                        const TodayFunc& today = nullptr);
 
 }  // namespace qfb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "forum/BodyParser.h"
 #include "text/FileRead.h"
@@ -72,8 +73,10 @@ bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string
           if (SkipPast(titleMarker, t) && EndsWith(t, "</a>") && SkipPast("\">", t)) {
             work.Title = DecodeEntities(WithoutLast(t, 4));
             std::string d = j + 2 < n ? lines[j + 2] : std::string();
-            if (j + 2 < n && SkipPast("</b> ", d) &&
-                ParseForumDate(d, " &#187;</div></td>", 5, work.PostDate, today) && j + 7 < n) {
+            std::optional<TDateTime> date;
+            if (j + 2 < n && SkipPast("</b> ", d) && j + 7 < n &&
+                (date = ParseForumDate(d, " &#187;</div></td>", 5, today))) {
+              work.PostDate = *date;
               std::string body = lines[j + 7];
               if (SkipPast("<div class=\"post\">", body)) {
                 work.Texts.clear();

@@ -11,10 +11,6 @@ namespace qfb {
 
 namespace {
 
-// The kinds of CacheFileName that name a board and a topic.
-constexpr int kBoardKind = 1;
-constexpr int kTopicKind = 2;
-
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
@@ -47,8 +43,8 @@ bool IsPictureFile(std::string_view name) {
   if (second == std::string_view::npos) return false;
   const std::size_t first = name.rfind('_', second == 0 ? 0 : second - 1);
   if (first == std::string_view::npos || first >= second) return false;
-  return AllDigits(name.substr(0, first)) &&
-         Number(name.substr(first + 1, second - first - 1)) && Number(name.substr(second + 1));
+  return AllDigits(name.substr(0, first)) && Number(name.substr(first + 1, second - first - 1)) &&
+         Number(name.substr(second + 1));
 }
 
 // What an entry is, without following a link.
@@ -66,12 +62,12 @@ bool IsFileOrLink(fs::file_type type) {
 
 }  // namespace
 
-std::string CacheFileName(const std::string& cacheDir, int kind, const std::string& code,
+std::string CacheFileName(const std::string& cacheDir, TPageKind kind, const std::string& code,
                           const std::string& name, int messNo, int picNo) {
-  if (kind == kBoardKind) return cacheDir + code + ".htm";
-  if (kind == kTopicKind) return cacheDir + code + "/" + name + ".htm";
-  return cacheDir + code + "/" + name + "_" + std::to_string(messNo) + "_" +
-         std::to_string(picNo) + ".jpg";
+  if (kind == TPageKind::kBoard) return cacheDir + code + ".htm";
+  if (kind == TPageKind::kTopic) return cacheDir + code + "/" + name + ".htm";
+  return cacheDir + code + "/" + name + "_" + std::to_string(messNo) + "_" + std::to_string(picNo) +
+         ".jpg";
 }
 
 void ClearCache(const std::string& cacheDir) {

@@ -2,6 +2,8 @@
 // The cache folder: the names its files get, and its clean-up at exit.
 #include <string>
 
+#include "net/PageKind.h"
+
 namespace qfb {
 
 // The file into which first pages and other pages are downloaded; the pages
@@ -12,7 +14,7 @@ inline constexpr const char* kDownloadFileName = "Res.htm";
 // Board: cacheDir + code + ".htm"; topic: cacheDir + code + "/" + name +
 // ".htm"; any other kind: the picture cacheDir + code + "/" + name + "_" +
 // messNo + "_" + picNo + ".jpg".
-std::string CacheFileName(const std::string& cacheDir, int kind, const std::string& code,
+std::string CacheFileName(const std::string& cacheDir, TPageKind kind, const std::string& code,
                           const std::string& name, int messNo, int picNo);
 
 // Deletes the files the cache makes, where it makes them: "<code>.htm" (the

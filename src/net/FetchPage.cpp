@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "net/HttpBatch.h"
-#include "net/HttpClient.h"
 #include "text/FileRead.h"
 
 namespace fs = std::filesystem;
@@ -21,10 +20,6 @@ namespace fs = std::filesystem;
 namespace qfb {
 
 namespace {
-
-constexpr const char* kPageIndexMarker = "<td class=\"middletext\"";
-constexpr const char* kBoardLinkEnd = "</a></span>";
-constexpr const char* kTopicDateEnd = " &#187;</div></td>";
 
 constexpr std::size_t kPictureBlock = 64000;
 constexpr std::size_t kPageBlock = 10240;
@@ -62,7 +57,9 @@ std::string SystemText(int error) {
     case ENOENT: return "Le dossier n'existe pas.";
     case ENOTDIR: return "Un \xE9l\xE9ment du chemin n'est pas un dossier.";
     case EISDIR: return "Un dossier porte ce nom.";
-    case EIO: return "Erreur d'entr\xE9" "e-sortie.";
+    case EIO:
+      return "Erreur d'entr\xE9"
+             "e-sortie.";
     case EMFILE:
     case ENFILE: return "Trop de fichiers ouverts.";
     default: return "Erreur syst\xE8me " + std::to_string(error) + ".";
@@ -80,96 +77,25 @@ std::string PartialName(const std::string& path) {
   return path.substr(0, dot) + ".part" + path.substr(dot);
 }
 
-// Whether a page holds records, by the rules of NextBoardKey and of the
-// topic's date lines, judged as its bytes arrive: a later page is never
-// held whole in memory.
-class TRecordScan final {
- public:
-  explicit TRecordScan(int kind) : kind_(kind) {}
-
-  void Feed(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size && !decided_; ++i) {
-      const char c = data[i];
-      if (c == '\0') {  // ends the text, as for the lines of a file
-        Finish();
-        return;
-      }
-      if (afterCr_ && c == '\n') {
-        afterCr_ = false;
-        continue;
-      }
-      afterCr_ = c == '\r';
-      if (c == '\r' || c == '\n') {
-        EndLine();
-        continue;
-      }
-      inLine_ = true;
-      tail_.push_back(c);
-      if (tail_.size() > 18) tail_.erase(0, 1);
-      if (after_ == 6 && countLine_.size() <= kMaxCountLine) countLine_.push_back(c);
-    }
-  }
-
-  bool Found() {
-    Finish();
-    return found_;
-  }
-
- private:
-  // A reply count longer than that is no number.
-  static constexpr std::size_t kMaxCountLine = 4096;
-
-  void Finish() {
-    if (inLine_ && !decided_) EndLine();
-    decided_ = true;
-  }
-
-  void EndLine() {
-    inLine_ = false;
-    const bool linkEnd = RightChars(tail_, 11) == kBoardLinkEnd;
-    const bool dateEnd = tail_ == kTopicDateEnd;
-    tail_.clear();
-    if (kind_ != kPageBoard) {
-      if (dateEnd) found_ = decided_ = true;
-      return;
-    }
-    if (after_ < 0) {
-      if (linkEnd) after_ = 0;
-    } else if (after_ == 6) {
-      // Only the first discussion counts: its reply count seven lines down.
-      int replies = 0;
-      found_ = countLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(countLine_), replies);
-      decided_ = true;
-    } else {
-      ++after_;
-    }
-  }
-
-  int kind_;
-  bool decided_ = false;
-  bool found_ = false;
-  bool afterCr_ = false;
-  bool inLine_ = false;
-  std::string tail_;    // the last 18 characters of the line
-  int after_ = -1;      // boards: lines ended since the first link line
-  std::string countLine_;
-};
-
 // A picture or page that large is a bomb or has no end.
-std::int64_t SizeLimit(int kind) {
-  return kind == kPagePicture ? kMaxPictureBytes : kMaxPageBytes;
+std::int64_t SizeLimit(TPageKind kind) {
+  return kind == TPageKind::kPicture ? kMaxPictureBytes : kMaxPageBytes;
 }
 
 std::string HttpReason(THttpError error) {
   switch (error) {
     case THttpError::Timeout: return "d\xE9lai d\xE9pass\xE9";
-    case THttpError::Refused: return "connexion refus\xE9" "e";
+    case THttpError::Refused:
+      return "connexion refus\xE9"
+             "e";
     case THttpError::NoHost: return "adresse introuvable";
     case THttpError::Tls: return "certificat refus\xE9";
     case THttpError::None:  // a length announced and not sent
     case THttpError::Cut: return "r\xE9ponse incompl\xE8te";
     case THttpError::Unreadable: return "r\xE9ponse illisible";
-    case THttpError::BadAddress: return "adresse refus\xE9" "e";
+    case THttpError::BadAddress:
+      return "adresse refus\xE9"
+             "e";
     case THttpError::Other: break;
   }
   return "erreur de r\xE9seau";
@@ -184,16 +110,27 @@ struct TTransferEnd {
   bool UserStop = false;
 };
 
-std::string ReasonOf(const TTransferEnd& end, int kind) {
+// Only a body that ended as its server meant it is a page or a picture: not
+// one the stall limit, a broken connection, a stop or a size limit ended,
+// whatever its encoding, nor one short of the length it announced.
+bool ReceivedWhole(TTransferEnd& end, std::int64_t announced, std::int64_t received) {
+  if (end.Outcome != THttpOutcome::Complete) return false;
+  if (announced >= 0 && received != announced) {
+    end.Error = THttpError::Cut;
+    return false;
+  }
+  return true;
+}
+
+std::string ReasonOf(const TTransferEnd& end, TPageKind kind) {
   if (end.UserStop) return {};
-  if (end.TooLarge) return kind == kPagePicture ? "image trop grande" : "page trop grande";
+  if (end.TooLarge) return kind == TPageKind::kPicture ? "image trop grande" : "page trop grande";
   if (end.Status >= 400) return "le serveur a r\xE9pondu " + std::to_string(end.Status);
   return HttpReason(end.Error);
 }
 
 // Bytes [offset, offset + size) of `a` against the whole of `b`.
-bool SameBytes(const std::string& a, std::int64_t offset, std::int64_t size,
-               const std::string& b) {
+bool SameBytes(const std::string& a, std::int64_t offset, std::int64_t size, const std::string& b) {
   std::error_code ec;
   const auto bSize = fs::file_size(b, ec);
   if (ec || static_cast<std::int64_t>(bSize) != size) return false;
@@ -220,19 +157,19 @@ class TGauge final {
   void Start(std::int64_t maximum, bool reset) {
     if (!gauge_) return;
     maximum_ = maximum;
-    ShowProgress(gauge_, kProgressStart, colour_, maximum, reset);
+    gauge_->StartProgress(colour_, maximum, reset);
     shown_ = true;
   }
   void Step(std::int64_t position) {
     if (!gauge_) return;
     if (position > maximum_) {
       maximum_ = std::max<std::int64_t>(2 * position, 1);
-      ShowProgress(gauge_, kProgressStart, colour_, maximum_, false);
+      gauge_->StartProgress(colour_, maximum_, false);
     }
-    ShowProgress(gauge_, kProgressStep, colour_, position, false);
+    gauge_->StepProgress(position);
   }
   void Hide() {
-    if (shown_) ShowProgress(gauge_, kProgressHide, 0, 0, false);
+    if (shown_) gauge_->HideProgress();
     shown_ = false;
   }
 
@@ -245,30 +182,30 @@ class TGauge final {
 
 // One FetchPage call: the site pages of a board or topic share the page
 // count and the stored file.
-class TPageFetch final : private IHttpReceiver {
+class TPageFetch final {
  public:
   TPageFetch(const TFetchContext& ctx, const TFetchRequest& req) : ctx_(ctx), req_(req) {}
 
   TFetchResult Run() {
     TFetchResult result;
-    const int kind = req_.Kind;
-    if (ctx_.CacheAllowed && kind >= kPagePicture && kind <= kPageTopic && req_.UseCache) {
-      std::string c = CacheFileName(ctx_.CacheDir, kind, req_.Code, req_.Name, req_.MessNo,
-                                    req_.PicNo);
+    const TPageKind kind = req_.Kind;
+    if (ctx_.CacheAllowed && kind != TPageKind::kOther && req_.UseCache) {
+      std::string c =
+          CacheFileName(ctx_.CacheDir, kind, req_.Code, req_.Name, req_.MessNo, req_.PicNo);
       if (FileExists(c)) {
-        result.Code = kFetchReady;
+        result.Code = TFetchCode::kReady;
         result.Path = c;
         return result;
       }
     }
     pages_ = 1;
-    int r = DownloadUrl(PageUrl(1));
-    if (r == kFetchReady && lastPage_ > 0) r = DownloadUrl(TopicPageUrl(lastPage_));
-    if (r == kFetchReady && ctx_.Online && IsMultiPage()) r = FetchLaterPages();
+    TFetchCode r = DownloadUrl(PageUrl(1));
+    if (r == TFetchCode::kReady && lastPage_ > 0) r = DownloadUrl(TopicPageUrl(lastPage_));
+    if (r == TFetchCode::kReady && ctx_.Online && IsMultiPage()) r = FetchLaterPages();
     result.Code = r;
-    if (r != kFetchFailed) result.Path = outPath_;
+    if (r != TFetchCode::kFailed) result.Path = outPath_;
     result.ErrorText = errorText_;
-    if (r == kFetchFailed && errorText_.empty()) result.Reason = reason_;
+    if (r == TFetchCode::kFailed && errorText_.empty()) result.Reason = reason_;
     return result;
   }
 
@@ -283,34 +220,40 @@ class TPageFetch final : private IHttpReceiver {
     }
   };
 
-  bool IsMultiPage() const { return req_.Kind == kPageBoard || req_.Kind == kPageTopic; }
+  bool IsMultiPage() const {
+    return req_.Kind == TPageKind::kBoard || req_.Kind == TPageKind::kTopic;
+  }
 
   void Fail(const TTransferEnd& end) {
     if (reason_.empty()) reason_ = ReasonOf(end, req_.Kind);
   }
 
   std::string CannotCreate(const std::string& path, int error) {
-    return "Impossible de cr\xE9" "er le fichier \"" + path + "\". " + SystemText(error);
+    return "Impossible de cr\xE9"
+           "er le fichier \"" +
+           path + "\". " + SystemText(error);
   }
   std::string CannotWrite(const std::string& path, int error) {
-    return "Impossible d'\xE9" "crire le fichier \"" + path + "\". " + SystemText(error);
+    return "Impossible d'\xE9"
+           "crire le fichier \"" +
+           path + "\". " + SystemText(error);
   }
 
   // The first page is in the download file, which gathers the later ones;
   // the whole takes its place in the cache only when every page has come.
-  int FetchLaterPages() {
+  TFetchCode FetchLaterPages() {
     const std::string gathered = outPath_;
-    int r = GatherLaterPages(gathered);
+    TFetchCode r = GatherLaterPages(gathered);
     outPath_ = gathered;
-    if (r == kFetchReady) r = Store(gathered);
-    if (r == kFetchFailed) DeleteFile(gathered);
+    if (r == TFetchCode::kReady) r = Store(gathered);
+    if (r == TFetchCode::kFailed) DeleteFile(gathered);
     return r;
   }
 
   // A later page on its way: its bytes go to a part file of its own until
   // its turn to be appended comes.
   struct TLaterPage {
-    explicit TLaterPage(int kind) : Records(kind) {}
+    explicit TLaterPage(std::unique_ptr<IRecordScan> records) : Records(std::move(records)) {}
     int Transfer = -1;
     std::string Path;
     std::unique_ptr<std::FILE, FileCloser> File;
@@ -319,7 +262,7 @@ class TPageFetch final : private IHttpReceiver {
     bool Done = false;
     bool Whole = false;
     TTransferEnd End;
-    TRecordScan Records;
+    std::unique_ptr<IRecordScan> Records;
   };
 
   std::string LaterPagePath(int page) const {
@@ -328,12 +271,12 @@ class TPageFetch final : private IHttpReceiver {
 
   // The later pages are asked several at once and appended in page order;
   // each is judged when its turn comes, as if they had come one by one.
-  int GatherLaterPages(const std::string& gathered) {
+  TFetchCode GatherLaterPages(const std::string& gathered) {
     BusyScope busyScope(ctx_.BusyPointer);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(gathered.c_str(), "ab"));
     if (!file) {
       errorText_ = CannotCreate(gathered, errno);
-      return kFetchFailed;
+      return TFetchCode::kFailed;
     }
     std::error_code ec;
     std::int64_t gatheredSize = static_cast<std::int64_t>(fs::file_size(gathered, ec));
@@ -370,13 +313,13 @@ class TPageFetch final : private IHttpReceiver {
         TLaterPage& p = it->second;
         if (!p.Whole) {
           Fail(p.End);
-          return kFetchFailed;
+          return TFetchCode::kFailed;
         }
         // A page index that lies (or a site that answers any offset with
         // the same page) would have us ask without end.
-        if (SameBytes(gathered, previousAt, previousSize, p.Path) || !p.Records.Found())
-          return kFetchReady;
-        if (!Append(p.Path, file.get(), gathered)) return kFetchFailed;
+        if (SameBytes(gathered, previousAt, previousSize, p.Path) || !p.Records->Found())
+          return TFetchCode::kReady;
+        if (!Append(p.Path, file.get(), gathered)) return TFetchCode::kFailed;
         previousAt = gatheredSize;
         previousSize = p.Size;
         gatheredSize += p.Size;
@@ -384,10 +327,11 @@ class TPageFetch final : private IHttpReceiver {
         pages.erase(it);
         ++next;
       }
-      if (next > pages_) return kFetchReady;
+      if (next > pages_) return TFetchCode::kReady;
 
       while (asked <= pages_ && running < kParallelPages && asked - next < kPagesAhead) {
-        TLaterPage& p = pages.emplace(asked, TLaterPage(req_.Kind)).first->second;
+        TLaterPage& p =
+            pages.emplace(asked, TLaterPage(req_.Paging->HasRecords(req_.Kind))).first->second;
         p.Transfer = batch.Start(PageUrl(asked), kPageBlock, ctx_.StallSeconds);
         pageOfTransfer[p.Transfer] = asked;
         ++asked;
@@ -414,7 +358,7 @@ class TPageFetch final : private IHttpReceiver {
           p.File.reset(std::fopen(p.Path.c_str(), "wb"));
           if (!p.File) {
             errorText_ = CannotCreate(p.Path, errno);
-            return kFetchFailed;
+            return TFetchCode::kFailed;
           }
           gauge.Start(static_cast<std::int64_t>(pages_) * 64000, false);
           break;
@@ -426,9 +370,9 @@ class TPageFetch final : private IHttpReceiver {
           }
           if (std::fwrite(e.Data.data(), 1, e.Data.size(), p.File.get()) != e.Data.size()) {
             errorText_ = CannotWrite(p.Path, errno);
-            return kFetchFailed;
+            return TFetchCode::kFailed;
           }
-          p.Records.Feed(e.Data.data(), e.Data.size());
+          p.Records->Feed(e.Data.data(), e.Data.size());
           p.Size += static_cast<std::int64_t>(e.Data.size());
           received += static_cast<std::int64_t>(e.Data.size());
           gauge.Step(firstSize + received);
@@ -439,14 +383,10 @@ class TPageFetch final : private IHttpReceiver {
           p.Done = true;
           p.End.Outcome = e.Outcome;
           p.End.Error = e.Error;
-          // Only a page that ended as its server meant it is whole: not one
-          // the stall limit or a broken connection ended, whatever its
-          // encoding.
-          p.Whole = e.Outcome == THttpOutcome::Complete &&
-                    (p.Announced < 0 || p.Size == p.Announced);
+          p.Whole = ReceivedWhole(p.End, p.Announced, p.Size);
           if (p.File && std::fflush(p.File.get()) != 0) {
             errorText_ = CannotWrite(p.Path, errno);
-            return kFetchFailed;
+            return TFetchCode::kFailed;
           }
           p.File.reset();
           if (Aborted()) return UserStopped();
@@ -478,20 +418,20 @@ class TPageFetch final : private IHttpReceiver {
     return true;
   }
 
-  int UserStopped() {
+  TFetchCode UserStopped() {
     TTransferEnd end;
     end.UserStop = true;
     Fail(end);
-    return kFetchFailed;
+    return TFetchCode::kFailed;
   }
 
   std::string PageUrl(int i) {
     long long offset;
     std::string subject;
-    if (req_.Kind == kPageBoard) {
+    if (req_.Kind == TPageKind::kBoard) {
       subject = req_.Code;
       offset = static_cast<long long>(req_.ItemsPerPage) * (i - 1);
-    } else if (req_.Kind == kPageTopic) {
+    } else if (req_.Kind == TPageKind::kTopic) {
       // The first request asks far beyond the end: the site answers with the
       // topic's last page, whose index tells how many pages there are.
       subject = req_.Name;
@@ -511,14 +451,14 @@ class TPageFetch final : private IHttpReceiver {
     return req_.Address + req_.Name + "." + std::to_string(offset) + ".html";
   }
 
-  int DownloadUrl(const std::string& url) {
+  TFetchCode DownloadUrl(const std::string& url) {
     if (!ctx_.Online) {
       if (!FileExists(req_.LocalFile)) {
         reason_ = "fichier d'exemple absent";
-        return kFetchFailed;
+        return TFetchCode::kFailed;
       }
       outPath_ = req_.LocalFile;
-      return kFetchReady;
+      return TFetchCode::kReady;
     }
 
     BusyScope busyScope(ctx_.BusyPointer);
@@ -527,14 +467,14 @@ class TPageFetch final : private IHttpReceiver {
       target_ = CacheFileName(ctx_.CacheDir, req_.Kind, req_.Code, req_.Name, 0, 0);
     // Pages of a board or topic, and other pages, gather in the download
     // file; a picture goes beside its cache name.
-    if (req_.Kind == kPagePicture) {
-      target_ = CacheFileName(ctx_.CacheDir, kPagePicture, req_.Code, req_.Name, req_.MessNo,
+    if (req_.Kind == TPageKind::kPicture) {
+      target_ = CacheFileName(ctx_.CacheDir, TPageKind::kPicture, req_.Code, req_.Name, req_.MessNo,
                               req_.PicNo);
       outPath_ = PartialName(target_);
     } else {
       outPath_ = ctx_.CacheDir + kDownloadFileName;
     }
-    shownPath_ = req_.Kind == kPagePicture ? target_ : outPath_;
+    shownPath_ = req_.Kind == TPageKind::kPicture ? target_ : outPath_;
     file_.reset();
     received_ = 0;
     announced_ = -1;
@@ -543,29 +483,22 @@ class TPageFetch final : private IHttpReceiver {
     TGauge gauge(req_.Gauge, req_.Colour);
     gauge_ = &gauge;
 
-    const std::size_t block = req_.Kind == kPagePicture ? kPictureBlock : kPageBlock;
-    end_.Outcome = HttpGet(url, block, *this, ctx_.StallSeconds, &end_.Error);
+    Transfer(url);
     gauge_ = nullptr;
-    // Only a body that ended as its server meant it is a page: not one the
-    // stall limit, a broken connection, a stop or a size limit ended,
-    // whatever its encoding, nor one short of the length it announced.
-    bool transferred = end_.Outcome == THttpOutcome::Complete;
-    if (transferred && announced_ >= 0 && received_ < announced_) {
-      transferred = false;
-      end_.Error = THttpError::Cut;
-    }
+    bool transferred = ReceivedWhole(end_, announced_, received_);
     // The read that finds the end of the data is followed by a check too.
     if (transferred && Aborted()) end_.UserStop = true;
 
-    int r = kFetchFailed;
+    TFetchCode r = TFetchCode::kFailed;
     if (transferred && !end_.UserStop && !writeFailed_) {
-      r = kFetchReady;
+      r = TFetchCode::kReady;
       if (IsMultiPage() && pages_ == 1) {
         file_.reset();
         TStringList lines;
-        ReadFileLines(outPath_, lines);
-        const int n = std::min(CountPages(lines), kMaxPages);
-        if (req_.Kind == kPageTopic && n > firstPage_ && lastPage_ == 0) {
+        if (req_.Paging) ReadFileLines(outPath_, lines);
+        const int n =
+            std::min(req_.Paging ? req_.Paging->PageCount(req_.Kind, lines) : 1, kMaxPages);
+        if (req_.Kind == TPageKind::kTopic && n > firstPage_ && lastPage_ == 0) {
           // A topic that long has the page asked for: that page came back,
           // not the last one. The last page is asked for by its number.
           lastPage_ = n;
@@ -579,46 +512,73 @@ class TPageFetch final : private IHttpReceiver {
       Fail(end_);
     }
     file_.reset();
-    if (r == kFetchReady && req_.Kind == kPagePicture) r = Store(outPath_);
+    if (r == TFetchCode::kReady && req_.Kind == TPageKind::kPicture) r = Store(outPath_);
     // Half a page must never be served later as a whole one.
-    if (r == kFetchFailed) DeleteFile(outPath_);
+    if (r == TFetchCode::kFailed) DeleteFile(outPath_);
     return r;
   }
 
   // The first page of a board or topic is in the download file: keep the
   // cached copy when the new page brings nothing new, else the cached copy
   // is out of date and goes.
-  int FirstPageCame(const TStringList& fresh) {
-    if (req_.UseCache && FileExists(target_)) {
+  TFetchCode FirstPageCame(const TStringList& fresh) {
+    if (req_.Paging && req_.UseCache && FileExists(target_)) {
       TStringList cached;
       ReadFileLines(target_, cached);
-      if (SameAsCached(req_.Kind, fresh, cached)) {
+      if (req_.Paging->SameAsCached(req_.Kind, fresh, cached)) {
         DeleteFile(outPath_);
         outPath_ = target_;
-        return kFetchUnchanged;
+        return TFetchCode::kUnchanged;
       }
     }
     DeleteFile(target_);
-    return kFetchReady;
+    return TFetchCode::kReady;
   }
 
   // Puts a whole download in its place in the cache.
-  int Store(const std::string& from) {
+  TFetchCode Store(const std::string& from) {
     std::error_code ec;
-    if (req_.Kind != kPageBoard) fs::create_directories(fs::path(target_).parent_path(), ec);
+    if (req_.Kind != TPageKind::kBoard) fs::create_directories(fs::path(target_).parent_path(), ec);
     fs::rename(from, target_, ec);
     if (ec) {
       errorText_ = "Impossible de ranger le fichier \"" + target_ + "\". " + SystemText(ec.value());
       DeleteFile(from);
-      return kFetchFailed;  // a page not in place is not there to read
+      return TFetchCode::kFailed;  // a page not in place is not there to read
     }
     outPath_ = target_;
-    return kFetchReady;
+    return TFetchCode::kReady;
   }
 
   bool Aborted() { return ctx_.CheckAbort && ctx_.CheckAbort(); }
 
-  bool OnResponse(long status, std::int64_t contentLength) override {
+  // One transfer on the engine, its events handed over as they come.
+  void Transfer(const std::string& url) {
+    const std::size_t block = req_.Kind == TPageKind::kPicture ? kPictureBlock : kPageBlock;
+    THttpBatch batch;
+    batch.Start(url, block, ctx_.StallSeconds);
+    for (;;) {
+      THttpEvent e;
+      bool go = true;
+      if (!batch.Next(e, std::chrono::milliseconds(kWaitSliceMs))) {
+        go = OnWait();
+      } else if (e.Kind == THttpEvent::Response) {
+        go = OnResponse(e.Status, e.Length);
+      } else if (e.Kind == THttpEvent::Block) {
+        go = OnBlock(e.Data.data(), e.Data.size());
+      } else {
+        end_.Outcome = e.Outcome;
+        end_.Error = e.Error;
+        return;
+      }
+      if (!go) {
+        end_.Outcome = THttpOutcome::Stopped;
+        return;
+      }
+    }
+  }
+
+  // Each returns false to stop the transfer.
+  bool OnResponse(long status, std::int64_t contentLength) {
     end_.Status = status;
     // An error answer is no page: it must not replace what the cache holds.
     if (status >= 400) return false;
@@ -630,11 +590,9 @@ class TPageFetch final : private IHttpReceiver {
 
     std::int64_t expected;
     switch (req_.Kind) {
-      case kPagePicture: expected = contentLength >= 0 ? contentLength : 640000; break;
-      case kPageBoard:
-      case kPageTopic:
-        expected = req_.Kind == kPageBoard ? 256000 : 128000;
-        break;
+      case TPageKind::kPicture: expected = contentLength >= 0 ? contentLength : 640000; break;
+      case TPageKind::kBoard:
+      case TPageKind::kTopic: expected = req_.Kind == TPageKind::kBoard ? 256000 : 128000; break;
       default: expected = contentLength >= 0 ? contentLength : 64000; break;
     }
     gauge_->Start(expected, true);
@@ -647,7 +605,7 @@ class TPageFetch final : private IHttpReceiver {
     return true;
   }
 
-  bool OnBlock(const char* data, std::size_t size) override {
+  bool OnBlock(const char* data, std::size_t size) {
     if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_.Kind)) {
       end_.TooLarge = true;
       return false;
@@ -666,7 +624,7 @@ class TPageFetch final : private IHttpReceiver {
     return true;
   }
 
-  bool OnWait() override {
+  bool OnWait() {
     if (Aborted()) {
       end_.UserStop = true;
       return false;
@@ -700,87 +658,8 @@ std::string LocalPictureSample(int n) { return "Loc_Img" + std::to_string(n) + "
 std::string BoardAddress(const std::string& prefURL) { return prefURL + "index.php/board,"; }
 std::string TopicAddress(const std::string& prefURL) { return prefURL + "index.php/topic,"; }
 
-void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t value,
-                  bool reset) {
-  if (!gauge) return;
-  switch (action) {
-    case kProgressStart: gauge->StartProgress(colour, value, reset); break;
-    case kProgressStep: gauge->StepProgress(value); break;
-    case kProgressHide: gauge->HideProgress(); break;
-    default: break;
-  }
-}
-
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req) {
   return TPageFetch(ctx, req).Run();
-}
-
-int CountPages(const TStringList& lines) {
-  const std::string marker = kPageIndexMarker;
-  for (const std::string& line : lines) {
-    std::string s = TrimLeft(line);
-    if (s.compare(0, marker.size(), marker) != 0) continue;
-    const std::size_t nbsp = s.find("&nbsp;");
-    if (nbsp == std::string::npos) return 1;
-    s = TrimRight(s.substr(0, nbsp));
-    // Drop the tag after the last number: "</a>", or "</b>]" around the
-    // current page.
-    s = WithoutLast(s, !s.empty() && s.back() == ']' ? 5 : 4);
-    std::size_t start = s.size();
-    while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
-    int pages = 1;
-    if (start == s.size() || !ParseInteger(s.substr(start), pages)) return 1;
-    return pages;
-  }
-  return 1;
-}
-
-int CountPagesOfFile(const std::string& path) {
-  TStringList lines;
-  ReadFileLines(path, lines);
-  return CountPages(lines);
-}
-
-int NextBoardKey(const TStringList& lines, int position, std::string& key) {
-  const int n = static_cast<int>(lines.size());
-  int k = position + 1;
-  while (k < n && RightChars(lines[k], 11) != kBoardLinkEnd) ++k;
-  if (k >= n) return -1;
-  std::string s = lines[k];
-  while (SkipPast("\">", s)) {
-  }
-  const std::string title = WithoutLast(s, 11);
-  const int countLine = k + 7;
-  if (countLine >= n) return -1;
-  int replies = 0;
-  if (!ParseInteger(TrimLeft(lines[countLine]), replies)) return -1;
-  key = title + std::to_string(replies);
-  return countLine;
-}
-
-bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached) {
-  if (kind == kPageBoard) {
-    // Every discussion of the new page, in order, has the title and reply
-    // count of the one at the same rank in the cached board.
-    int pn = -1, pc = -1;
-    for (;;) {
-      std::string kn, kc;
-      pn = NextBoardKey(newPage, pn, kn);
-      if (pn < 0) return true;
-      pc = NextBoardKey(cached, pc, kc);
-      if (pc < 0 || kn != kc) return false;
-    }
-  }
-  if (kind == kPageTopic) {
-    // The date line of the newest message of the page is already cached.
-    for (auto it = newPage.rbegin(); it != newPage.rend(); ++it)
-      if (RightChars(*it, 18) == kTopicDateEnd) {
-        for (const std::string& line : cached)
-          if (line == *it) return true;
-        return false;
-      }
-  }
-  return false;
 }
 
 }  // namespace qfb

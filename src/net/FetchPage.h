@@ -2,29 +2,23 @@
 // Every page and picture the reader shows comes through FetchPage: from the
 // cache folder when it holds it, else downloaded into it. A board or topic
 // spread over several site pages is stored as one file.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "net/Cache.h"
+#include "net/PageKind.h"
 #include "text/TextTools.h"
 
 namespace qfb {
 
-// What is fetched. The values name cache files and reach qfbtool's output:
-// they never change.
-enum TPageKind : int {
-  kPagePicture = 0,
-  kPageBoard = 1,
-  kPageTopic = 2,
-  kPageOther = 3,
-};
-
 // What a fetch gives; the values reach qfbtool's output.
-enum TFetchCode : int {
-  kFetchReady = 0,
-  kFetchFailed = 1,
-  kFetchUnchanged = 2,  // boards and topics: same as the cached copy
+enum class TFetchCode : int {
+  kReady = 0,
+  kFailed = 1,
+  kUnchanged = 2,  // boards and topics: same as the cached copy
 };
 
 // Sample files of local mode, in the Local folder beside the cache folder.
@@ -57,15 +51,30 @@ class IProgressSink {
   virtual void HideProgress() = 0;
 };
 
-enum TProgressAction : int {
-  kProgressStart = 0,  // colour, maximum value, reset
-  kProgressStep = 1,   // to value
-  kProgressHide = 2,
+// Whether a later page of a board or topic holds records, judged as its
+// bytes arrive: a later page is never held whole in memory.
+class IRecordScan {
+ public:
+  virtual ~IRecordScan() = default;
+  virtual void Feed(const char* data, std::size_t size) = 0;
+  // The verdict once the page has ended.
+  virtual bool Found() = 0;
 };
 
-// Other actions and a missing gauge do nothing.
-void ShowProgress(IProgressSink* gauge, int action, TColour colour, std::int64_t value,
-                  bool reset);
+// The paging rules of the site a board or topic comes from: they read its
+// markup, which the fetch itself never does.
+class IPagingPolicy {
+ public:
+  virtual ~IPagingPolicy() = default;
+  // Site pages a downloaded first page announces; 1 when it says nothing.
+  virtual int PageCount(TPageKind kind, const TStringList& firstPage) const = 0;
+  // True when a newly downloaded first page brings nothing new over the
+  // cached board or topic.
+  virtual bool SameAsCached(TPageKind kind, const TStringList& newPage,
+                            const TStringList& cached) const = 0;
+  // A fresh judge of one later page.
+  virtual std::unique_ptr<IRecordScan> HasRecords(TPageKind kind) const = 0;
+};
 
 // What a fetch needs of the main window.
 struct TFetchContext {
@@ -85,7 +94,7 @@ struct TFetchContext {
 };
 
 struct TFetchRequest {
-  int Kind = kPageOther;  // a TPageKind
+  TPageKind Kind = TPageKind::kOther;
   std::string Code;  // forum code
   std::string Name;  // topic number
   int MessNo = 0;    // pictures: message index in the topic
@@ -98,16 +107,19 @@ struct TFetchRequest {
   std::string Address;
   int ItemsPerPage = 0;
   std::string LocalFile;  // served in local mode
+  // Boards and topics: how the site pages them. Without it the first page
+  // is the whole and always replaces the cached copy.
+  const IPagingPolicy* Paging = nullptr;
 };
 
 struct TFetchResult {
-  int Code = kFetchFailed;  // a TFetchCode
-  std::string Path;  // the file to read, for results 0 and 2
+  TFetchCode Code = TFetchCode::kFailed;
+  std::string Path;  // the file to read, when ready or unchanged
   // Set when a file could not be created or written: a French text with the
   // system's reason, for the window's error report. Nothing else is ever
   // reported.
   std::string ErrorText;
-  // Result 1 without ErrorText: why the page could not be had, a short
+  // Failed without ErrorText: why the page could not be had, a short
   // French phrase for the window's message ("d\xE9lai d\xE9pass\xE9",
   // "connexion refus\xE9e", "le serveur a r\xE9pondu 404", "page trop
   // grande", ...). Empty when the user stopped the download.
@@ -115,19 +127,5 @@ struct TFetchResult {
 };
 
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req);
-
-// Number of site pages a downloaded first page announces in its page index;
-// 1 when it has none.
-int CountPages(const TStringList& lines);
-int CountPagesOfFile(const std::string& path);
-
-// The next discussion of a board after line `position` (-1 before the first):
-// its title and reply count as one key. Gives the new position, -1 when there
-// is no further discussion.
-int NextBoardKey(const TStringList& lines, int position, std::string& key);
-
-// True when a newly downloaded first page brings nothing new over the cached
-// board or topic.
-bool SameAsCached(int kind, const TStringList& newPage, const TStringList& cached);
 
 }  // namespace qfb

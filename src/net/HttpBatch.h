@@ -1,4 +1,6 @@
 #pragma once
+// Every HTTP GET of the program: agent "QFB", redirects followed, the body
+// asked in gzip and handed over decoded, block by block as it arrives.
 // Transfers of one calling thread on the program's single transfer engine.
 // The engine runs on a thread of its own with one libcurl multi handle for
 // the program's life, so connections (and TLS sessions) are kept and reused
@@ -13,9 +15,30 @@
 #include <memory>
 #include <string>
 
-#include "net/HttpClient.h"
-
 namespace qfb {
+
+// How a transfer ended.
+enum class THttpOutcome {
+  NoResponse,   // no answer at all: bad address, refused, unreachable...
+  Complete,     // the whole body arrived
+  Interrupted,  // an answer started, then the connection failed
+  Stopped,      // the caller stopped it
+  Cut,          // the answer ended short of the length its server gave, or
+                // its compressed body could not be decoded whole
+};
+
+// Why a transfer did not complete.
+enum class THttpError {
+  None,
+  Timeout,     // nothing came for the stall time, or no connection in time
+  Refused,     // nobody listens there
+  NoHost,      // the name is unknown
+  Tls,         // no secure connection: certificate refused, handshake failed
+  Cut,         // the answer ended early, or its gzip stream did not end
+  Unreadable,  // an encoding we did not ask for, or a body that does not inflate
+  BadAddress,  // not an http or https address, redirects included, or too many
+  Other,
+};
 
 struct THttpEvent {
   enum TKind { Response, Block, Done };

@@ -293,23 +293,22 @@ std::string WithoutLast(std::string_view s, int n) {
   return std::string(s.substr(0, s.size() - static_cast<std::size_t>(n)));
 }
 
-bool ParseInteger(std::string_view s, int& value) {
+std::optional<int> ParseInteger(std::string_view s) {
   std::size_t i = 0;
   const bool negative = !s.empty() && s[0] == '-';
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) ++i;
-  if (i == s.size()) return false;
+  if (i == s.size()) return std::nullopt;
   // One past INT_MAX so that INT_MIN still fits.
   constexpr std::int64_t kLimit = std::int64_t{INT32_MAX} + 1;
   std::int64_t v = 0;
   for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
     v = v * 10 + (s[i] - '0');
-    if (v > kLimit) return false;
+    if (v > kLimit) return std::nullopt;
   }
   if (negative) v = -v;
-  if (v > INT32_MAX) return false;
-  value = static_cast<int>(v);
-  return true;
+  if (v > INT32_MAX) return std::nullopt;
+  return static_cast<int>(v);
 }
 
 TStringList SplitLines(std::string_view text, bool keepNul) {

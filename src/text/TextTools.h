@@ -5,6 +5,7 @@
 // 0 would be a chance to get one wrong.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,8 @@ bool IsJpegAddress(std::string_view address);
 // below the length, so that it never reads outside the text.
 std::string WithoutLast(std::string_view s, int n);
 // A whole decimal integer with an optional sign and nothing around it, within
-// 32 bits; value is left alone when false.
-bool ParseInteger(std::string_view s, int& value);
+// 32 bits.
+std::optional<int> ParseInteger(std::string_view s);
 
 // Line splitting as the readers need it: a line ends at CR LF, a lone LF or
 // a lone CR; a NUL byte reads as a space unless keepNul. No empty last line

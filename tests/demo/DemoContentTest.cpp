@@ -11,6 +11,7 @@
 #include "forum/Catalogue.h"
 #include "forum/TopicParser.h"
 #include "image/JpegCodec.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/TempDir.h"
 
@@ -58,12 +59,13 @@ TEST(DemoContent, BoardIsServedAsSitePagesThatTheReaderReadsWhole) {
 
   TempDir dir;
   TFetchRequest req;
-  req.Kind = kPageBoard;
+  req.Kind = TPageKind::kBoard;
+  req.Paging = &ForumPaging();
   req.Code = code;
   req.Address = BoardAddress(pref);
   req.ItemsPerPage = 50;
   const TFetchResult got = FetchPage(Context(dir), req);
-  ASSERT_EQ(got.Code, kFetchReady);
+  ASSERT_EQ(got.Code, TFetchCode::kReady);
 
   TEnrForum forum(code);
   TStringList authors;
@@ -131,13 +133,14 @@ TEST(DemoContent, FarTooLargeTopicOffsetGivesTheLastPageAndTheReaderGetsEveryMes
 
   TempDir dir;
   TFetchRequest req;
-  req.Kind = kPageTopic;
+  req.Kind = TPageKind::kTopic;
+  req.Paging = &ForumPaging();
   req.Code = DefaultForumCode(kForum);
   req.Name = id;
   req.Address = TopicAddress(demo.Forum.PrefUrl());
   req.ItemsPerPage = 40;
   const TFetchResult got = FetchPage(Context(dir), req);
-  ASSERT_EQ(got.Code, kFetchReady);
+  ASSERT_EQ(got.Code, TFetchCode::kReady);
 
   TEnrDisc read;
   TStringList authors;

@@ -190,10 +190,10 @@ TEST_F(DemoFaults, StallMidSendsHalfAGzipBodyThenKeepsSilent) {
   ctx.CacheDir = dir.path();
   ctx.StallSeconds = 1;
   TFetchRequest req;
-  req.Kind = kPageOther;
+  req.Kind = TPageKind::kOther;
   req.Address = "http://127.0.0.1:" + std::to_string(demo.Port) + Board("17");
   const TFetchResult f = FetchPage(ctx, req);
-  EXPECT_EQ(f.Code, kFetchFailed);
+  EXPECT_EQ(f.Code, TFetchCode::kFailed);
   EXPECT_EQ(f.Reason, "d\xE9lai d\xE9pass\xE9");
 }
 

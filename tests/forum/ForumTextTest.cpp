@@ -19,16 +19,17 @@ constexpr TDateTime kUnchanged = -7.25;
 struct DateCase {
   std::string text;
   bool ok;
-  TDateTime expected;  // kUnchanged when the value must stay
+  TDateTime expected;  // kUnchanged when there is no date
 };
 
 class ParseForumDateTest : public testing::TestWithParam<DateCase> {};
 
 TEST_P(ParseForumDateTest, Reads) {
   const DateCase& c = GetParam();
-  TDateTime value = kUnchanged;
   const TodayFunc pinned = [] { return At(2024, 3, 1); };
-  EXPECT_EQ(ParseForumDate(c.text, kEnd, 5, value, pinned), c.ok);
+  const std::optional<TDateTime> date = ParseForumDate(c.text, kEnd, 5, pinned);
+  EXPECT_EQ(date.has_value(), c.ok);
+  const TDateTime value = date.value_or(kUnchanged);
   EXPECT_EQ(IsoDateTimeText(value), IsoDateTimeText(c.expected));
   EXPECT_DOUBLE_EQ(value, c.expected);
 }
@@ -71,9 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseForumDate, TodayDefaultsToTheClock) {
   const TDateTime before = Today();
-  TDateTime value = kUnchanged;
-  ASSERT_TRUE(ParseForumDate("<strong>Aujourd'hui</strong> &agrave; 10:00:00<br />", kEnd, 5,
-                             value));
+  const auto date =
+      ParseForumDate("<strong>Aujourd'hui</strong> &agrave; 10:00:00<br />", kEnd, 5);
+  ASSERT_TRUE(date);
+  const TDateTime value = *date;
   const TDateTime after = Today();
   const TDateTime day = std::floor(value);
   EXPECT_TRUE(day == before || day == after);

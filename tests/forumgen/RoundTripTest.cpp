@@ -7,7 +7,7 @@
 #include "forum/BoardParser.h"
 #include "forum/TopicParser.h"
 #include "forumgen/ForumGen.h"
-#include "net/FetchPage.h"
+#include "forum/ForumPaging.h"
 #include "support/TempDir.h"
 #include "text/TextTools.h"
 
@@ -202,13 +202,12 @@ TEST(ForumGenRoundTrip, FetchLayerCountsThePagesAndReadsTheBoardKeys) {
   const TStringList lines = SplitLines(BoardFile(forum, kPref, 9, 50));
   int position = -1;
   for (const TGenDisc& d : forum.Discs) {
-    std::string key;
-    position = NextBoardKey(lines, position, key);
-    ASSERT_GE(position, 0);
-    EXPECT_EQ(key, d.TitleHtml + std::to_string(d.Replies));
+    const auto key = NextBoardKey(lines, position);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Key, d.TitleHtml + std::to_string(d.Replies));
+    position = key->Line;
   }
-  std::string key;
-  EXPECT_EQ(NextBoardKey(lines, position, key), -1);
+  EXPECT_FALSE(NextBoardKey(lines, position));
 }
 
 // The committed samples are what the generator makes, and they show what

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
@@ -105,7 +106,8 @@ class FetchPageTest : public ::testing::Test {
 
   TFetchRequest Board(const std::string& code, bool useCache = true) {
     TFetchRequest r;
-    r.Kind = kPageBoard;
+    r.Kind = TPageKind::kBoard;
+    r.Paging = &ForumPaging();
     r.Code = code;
     r.Gauge = &gauge;
     r.Colour = 0x0000FF;
@@ -118,7 +120,8 @@ class FetchPageTest : public ::testing::Test {
 
   TFetchRequest Topic(const std::string& code, const std::string& id) {
     TFetchRequest r;
-    r.Kind = kPageTopic;
+    r.Kind = TPageKind::kTopic;
+    r.Paging = &ForumPaging();
     r.Code = code;
     r.Name = id;
     r.Gauge = &gauge;
@@ -130,14 +133,14 @@ class FetchPageTest : public ::testing::Test {
     return r;
   }
 
-  TFetchRequest Whole(int kind, const std::string& url) {
+  TFetchRequest Whole(TPageKind kind, const std::string& url) {
     TFetchRequest r;
     r.Kind = kind;
     r.Code = "9";
     r.Name = "123";
     r.MessNo = 2;
     r.PicNo = 1;
-    r.UseCache = kind == kPagePicture;
+    r.UseCache = kind == TPageKind::kPicture;
     r.Address = url;
     r.LocalFile = localDir + LocalPictureSample(0);
     return r;
@@ -175,7 +178,7 @@ TEST_F(FetchPageTest, BoardPagesAreFetchedByOffsetAndAppendedInOrder) {
 
   const TFetchResult r = FetchPage(ctx, Board("9"));
 
-  EXPECT_EQ(r.Code, kFetchReady);
+  EXPECT_EQ(r.Code, TFetchCode::kReady);
   EXPECT_EQ(r.Path, cacheDir + "9.htm");
   // The later pages are asked together: their order on the wire is free.
   const auto paths = site.PagePaths();
@@ -219,7 +222,7 @@ TEST_F(FetchPageTest, TopicStartsFarBeyondTheEndThenFetchesBackToPageOne) {
 
   const TFetchResult r = FetchPage(ctx, Topic("9", "123"));
 
-  EXPECT_EQ(r.Code, kFetchReady);
+  EXPECT_EQ(r.Code, TFetchCode::kReady);
   EXPECT_EQ(r.Path, cacheDir + "9/123.htm");
   const auto paths = site.PagePaths();
   ASSERT_EQ(paths.size(), 3u);
@@ -244,7 +247,7 @@ TEST_F(FetchPageTest, TopicLongerThanTheFirstRequestStillStartsAtItsLastPage) {
 
   const TFetchResult r = FetchPage(ctx, req);
 
-  ASSERT_EQ(r.Code, kFetchReady);
+  ASSERT_EQ(r.Code, TFetchCode::kReady);
   const auto paths = site.PagePaths();
   ASSERT_EQ(paths.size(), 141u);
   EXPECT_EQ(paths[0], "/forum/index.php/topic,77.136.html");  // page 137
@@ -272,14 +275,14 @@ TEST_F(FetchPageTest, TopicFirstOffsetStaysInItsRange) {
     server.ClearRequests();
     ctx.RandomPage = c.random;
     ctx.CacheAllowed = false;
-    EXPECT_NE(FetchPage(ctx, Topic("9", "5")).Code, kFetchFailed);
+    EXPECT_NE(FetchPage(ctx, Topic("9", "5")).Code, TFetchCode::kFailed);
     EXPECT_EQ(site.PagePaths(), std::vector<std::string>{c.firstPath});
   }
   // The program's own generator.
   ctx.RandomPage = nullptr;
   for (int i = 0; i < 5; ++i) {
     server.ClearRequests();
-    ASSERT_NE(FetchPage(ctx, Topic("9", "5")).Code, kFetchFailed);
+    ASSERT_NE(FetchPage(ctx, Topic("9", "5")).Code, TFetchCode::kFailed);
     const auto paths = site.PagePaths();
     ASSERT_EQ(paths.size(), 1u);
     const std::string prefix = "/forum/index.php/topic,5.";
@@ -291,11 +294,46 @@ TEST_F(FetchPageTest, TopicFirstOffsetStaysInItsRange) {
   }
 }
 
+// The fetch reads no markup of its own: the paging rules come with the
+// request, and without them a board is its first page, never matched
+// against the cache.
+class OnePagePaging final : public IPagingPolicy {
+ public:
+  int PageCount(TPageKind, const TStringList&) const override { return 1; }
+  bool SameAsCached(TPageKind, const TStringList&, const TStringList&) const override { return true; }
+  std::unique_ptr<IRecordScan> HasRecords(TPageKind) const override { return nullptr; }
+};
+
+TEST_F(FetchPageTest, PagingRulesComeWithTheRequest) {
+  site.SetBoard("4", {BoardPage(site.PrefURL(), "4", 1, 3, 10), BoardPage(site.PrefURL(), "4", 2, 3, 10),
+                      BoardPage(site.PrefURL(), "4", 3, 3, 10)});
+  const OnePagePaging onePage;
+  ctx.CacheAllowed = false;  // as the refresh command asks: the site, then the cache
+  struct Case {
+    const IPagingPolicy* paging;
+    std::size_t requests;
+    TFetchCode code;
+  };
+  const Case cases[] = {{&ForumPaging(), 3, TFetchCode::kReady},
+                        {&onePage, 1, TFetchCode::kUnchanged},  // its own "same as cached"
+                        {nullptr, 1, TFetchCode::kReady}};
+  for (const Case& c : cases) {
+    WriteAll(cacheDir + "4.htm", "cached");
+    server.ClearRequests();
+    TFetchRequest req = Board("4");
+    req.Paging = c.paging;
+    const TFetchResult r = FetchPage(ctx, req);
+    EXPECT_EQ(r.Code, c.code);
+    EXPECT_EQ(site.PagePaths().size(), c.requests);
+    EXPECT_EQ(ReadAll(cacheDir + "4.htm") == "cached", c.code == TFetchCode::kUnchanged);
+  }
+}
+
 TEST_F(FetchPageTest, PageWithoutIndexIsOneRequest) {
   site.SetBoard("4", {BoardPage(site.PrefURL(), "4", 1, 1, 10, 0, false),
                       BoardPage(site.PrefURL(), "4", 2, 2, 10, 0, false)});
   const TFetchResult r = FetchPage(ctx, Board("4"));
-  EXPECT_EQ(r.Code, kFetchReady);
+  EXPECT_EQ(r.Code, TFetchCode::kReady);
   EXPECT_EQ(site.PagePaths().size(), 1u);
 }
 
@@ -309,12 +347,12 @@ TEST_F(FetchPageTest, CacheServesWithoutAnyRequest) {
   };
   const Case cases[] = {{Board("9"), cacheDir + "9.htm"},
                         {Topic("9", "123"), cacheDir + "9/123.htm"},
-                        {Whole(kPagePicture, server.Url("/files/x.jpg")), cacheDir + "9/123_2_1.jpg"}};
+                        {Whole(TPageKind::kPicture, server.Url("/files/x.jpg")), cacheDir + "9/123_2_1.jpg"}};
   for (bool online : {true, false}) {
     ctx.Online = online;
     for (const auto& c : cases) {
       const TFetchResult r = FetchPage(ctx, c.req);
-      EXPECT_EQ(r.Code, kFetchReady);
+      EXPECT_EQ(r.Code, TFetchCode::kReady);
       EXPECT_EQ(r.Path, c.path);
     }
   }
@@ -326,17 +364,17 @@ TEST_F(FetchPageTest, CacheIsBypassedWhenNotAllowedOrNotWanted) {
   site.SetBoard("9", BoardPages("9", 1));
   WriteAll(cacheDir + "9.htm", "old board");
 
-  EXPECT_EQ(FetchPage(ctx, Board("9", /*useCache=*/false)).Code, kFetchReady);
+  EXPECT_EQ(FetchPage(ctx, Board("9", /*useCache=*/false)).Code, TFetchCode::kReady);
   EXPECT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(ReadAll(cacheDir + "9.htm"), BoardPages("9", 1)[0]);
 
   // Other pages never come from the cache.
   ServeFile("/files/bonus.htm", 200, "news");
   WriteAll(cacheDir + kDownloadFileName, "stale");
-  TFetchRequest other = Whole(kPageOther, server.Url("/files/bonus.htm"));
+  TFetchRequest other = Whole(TPageKind::kOther, server.Url("/files/bonus.htm"));
   other.UseCache = true;
   const TFetchResult r = FetchPage(ctx, other);
-  EXPECT_EQ(r.Code, kFetchReady);
+  EXPECT_EQ(r.Code, TFetchCode::kReady);
   EXPECT_EQ(r.Path, cacheDir + kDownloadFileName);
   EXPECT_EQ(ReadAll(r.Path), "news");
 }
@@ -344,8 +382,8 @@ TEST_F(FetchPageTest, CacheIsBypassedWhenNotAllowedOrNotWanted) {
 TEST_F(FetchPageTest, UnchangedBoardAndTopicKeepTheCachedFile) {
   site.SetBoard("9", BoardPages("9", 3));
   site.SetTopic("123", TopicPages("123", 3, 7));
-  ASSERT_EQ(FetchPage(ctx, Board("9")).Code, kFetchReady);
-  ASSERT_EQ(FetchPage(ctx, Topic("9", "123")).Code, kFetchReady);
+  ASSERT_EQ(FetchPage(ctx, Board("9")).Code, TFetchCode::kReady);
+  ASSERT_EQ(FetchPage(ctx, Topic("9", "123")).Code, TFetchCode::kReady);
   // Marks that show the files were left alone.
   const std::string board = ReadAll(cacheDir + "9.htm") + "cached";
   const std::string topic = ReadAll(cacheDir + "9/123.htm") + "cached";
@@ -358,9 +396,9 @@ TEST_F(FetchPageTest, UnchangedBoardAndTopicKeepTheCachedFile) {
   const TFetchResult b = FetchPage(ctx, Board("9"));
   const TFetchResult t = FetchPage(ctx, Topic("9", "123"));
 
-  EXPECT_EQ(b.Code, kFetchUnchanged);
+  EXPECT_EQ(b.Code, TFetchCode::kUnchanged);
   EXPECT_EQ(b.Path, cacheDir + "9.htm");
-  EXPECT_EQ(t.Code, kFetchUnchanged);
+  EXPECT_EQ(t.Code, TFetchCode::kUnchanged);
   EXPECT_EQ(t.Path, cacheDir + "9/123.htm");
   EXPECT_EQ(ReadAll(cacheDir + "9.htm"), board);
   EXPECT_EQ(ReadAll(cacheDir + "9/123.htm"), topic);
@@ -373,8 +411,8 @@ TEST_F(FetchPageTest, UnchangedBoardAndTopicKeepTheCachedFile) {
 TEST_F(FetchPageTest, ChangedBoardAndTopicAreFetchedAgain) {
   site.SetBoard("9", BoardPages("9", 2));
   site.SetTopic("123", TopicPages("123", 2, 7));
-  ASSERT_EQ(FetchPage(ctx, Board("9")).Code, kFetchReady);
-  ASSERT_EQ(FetchPage(ctx, Topic("9", "123")).Code, kFetchReady);
+  ASSERT_EQ(FetchPage(ctx, Board("9")).Code, TFetchCode::kReady);
+  ASSERT_EQ(FetchPage(ctx, Topic("9", "123")).Code, TFetchCode::kReady);
   // One more reply everywhere; one more message on the topic's last page.
   const auto board = BoardPages("9", 2, 1);
   const auto topic = TopicPages("123", 2, 8);
@@ -383,8 +421,8 @@ TEST_F(FetchPageTest, ChangedBoardAndTopicAreFetchedAgain) {
   server.ClearRequests();
 
   ctx.CacheAllowed = false;
-  EXPECT_EQ(FetchPage(ctx, Board("9")).Code, kFetchReady);
-  EXPECT_EQ(FetchPage(ctx, Topic("9", "123")).Code, kFetchReady);
+  EXPECT_EQ(FetchPage(ctx, Board("9")).Code, TFetchCode::kReady);
+  EXPECT_EQ(FetchPage(ctx, Topic("9", "123")).Code, TFetchCode::kReady);
 
   EXPECT_EQ(ReadAll(cacheDir + "9.htm"), board[0] + board[1]);
   EXPECT_EQ(ReadAll(cacheDir + "9/123.htm"), topic[1] + topic[0]);
@@ -424,7 +462,7 @@ TEST_F(FetchPageTest, LaterPageFailingLeavesNoFile) {
 
     const TFetchResult r = FetchPage(ctx, Board(c.code, /*useCache=*/false));
 
-    EXPECT_EQ(r.Code, kFetchFailed) << c.code;
+    EXPECT_EQ(r.Code, TFetchCode::kFailed) << c.code;
     EXPECT_GE(asked(c.code), c.minRequests) << c.code;
     EXPECT_LE(asked(c.code), c.maxRequests) << c.code;
     EXPECT_FALSE(seenUnderFinalName) << c.code;
@@ -434,7 +472,7 @@ TEST_F(FetchPageTest, LaterPageFailingLeavesNoFile) {
   // Asked for again next time, not served as it was.
   server.ClearRequests();
   ctx.CheckAbort = nullptr;
-  EXPECT_EQ(FetchPage(ctx, Board("9")).Code, kFetchFailed);
+  EXPECT_EQ(FetchPage(ctx, Board("9")).Code, TFetchCode::kFailed);
   EXPECT_EQ(asked("9"), 3u);
 }
 
@@ -454,14 +492,14 @@ TEST_F(FetchPageTest, LyingPageIndexStopsAtTheFirstRepeatedPage) {
   // judged: those asked beyond page 2 are given up, and no more are asked.
   constexpr std::size_t kAskedAtOnce = 12;
   const TFetchResult b = FetchPage(ctx, Board("5"));
-  EXPECT_EQ(b.Code, kFetchReady);
+  EXPECT_EQ(b.Code, TFetchCode::kReady);
   EXPECT_EQ(ReadAll(cacheDir + "5.htm"), board);
   EXPECT_GE(site.PagePaths().size(), 2u);
   EXPECT_LE(site.PagePaths().size(), 1 + kAskedAtOnce);
 
   server.ClearRequests();
   const TFetchResult t = FetchPage(ctx, Topic("5", "55"));
-  EXPECT_EQ(t.Code, kFetchReady);
+  EXPECT_EQ(t.Code, TFetchCode::kReady);
   EXPECT_EQ(ReadAll(cacheDir + "5/55.htm"), topic);
   // Page 137, then the claimed last page by number (capped), then the next
   // ones together. (A board page the first fetch gave up may still reach
@@ -482,7 +520,7 @@ TEST_F(FetchPageTest, AbortDuringSecondPageDeletesTheBoardFile) {
 
   const TFetchResult r = FetchPage(ctx, Board("9"));
 
-  EXPECT_EQ(r.Code, kFetchFailed);
+  EXPECT_EQ(r.Code, TFetchCode::kFailed);
   EXPECT_FALSE(fs::exists(cacheDir + "9.htm"));
   EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
   // Page 3 goes with page 2.
@@ -494,8 +532,8 @@ TEST_F(FetchPageTest, AbortDuringSecondPageDeletesTheBoardFile) {
 TEST_F(FetchPageTest, ErrorAnswersAreFailuresThatTouchNothing) {
   site.SetBoard("9", BoardPages("9", 1));
   site.SetTopic("123", TopicPages("123", 1));
-  ASSERT_EQ(FetchPage(ctx, Board("9")).Code, kFetchReady);
-  ASSERT_EQ(FetchPage(ctx, Topic("9", "123")).Code, kFetchReady);
+  ASSERT_EQ(FetchPage(ctx, Board("9")).Code, TFetchCode::kReady);
+  ASSERT_EQ(FetchPage(ctx, Topic("9", "123")).Code, TFetchCode::kReady);
   const std::string board = ReadAll(cacheDir + "9.htm");
   const std::string topic = ReadAll(cacheDir + "9/123.htm");
   site.FailPath("/forum/index.php/board,9.0.html", 404);
@@ -505,26 +543,26 @@ TEST_F(FetchPageTest, ErrorAnswersAreFailuresThatTouchNothing) {
   ServeFile("/files/broken.htm", 500, "oops");
 
   ctx.CacheAllowed = false;
-  EXPECT_EQ(FetchPage(ctx, Board("9", false)).Code, kFetchFailed);
-  EXPECT_EQ(FetchPage(ctx, Topic("9", "123")).Code, kFetchFailed);
+  EXPECT_EQ(FetchPage(ctx, Board("9", false)).Code, TFetchCode::kFailed);
+  EXPECT_EQ(FetchPage(ctx, Topic("9", "123")).Code, TFetchCode::kFailed);
   EXPECT_EQ(ReadAll(cacheDir + "9.htm"), board);
   EXPECT_EQ(ReadAll(cacheDir + "9/123.htm"), topic);
 
-  EXPECT_EQ(FetchPage(ctx, Whole(kPagePicture, server.Url("/files/gone.jpg"))).Code,
-            kFetchFailed);
+  EXPECT_EQ(FetchPage(ctx, Whole(TPageKind::kPicture, server.Url("/files/gone.jpg"))).Code,
+            TFetchCode::kFailed);
   EXPECT_FALSE(fs::exists(cacheDir + "9/123_2_1.jpg"));
   for (const char* path : {"/files/forbidden.htm", "/files/broken.htm"}) {
-    const TFetchResult r = FetchPage(ctx, Whole(kPageOther, server.Url(path)));
-    EXPECT_EQ(r.Code, kFetchFailed) << path;
+    const TFetchResult r = FetchPage(ctx, Whole(TPageKind::kOther, server.Url(path)));
+    EXPECT_EQ(r.Code, TFetchCode::kFailed) << path;
     EXPECT_TRUE(r.ErrorText.empty());
   }
   // Nothing listens there any more.
-  TFetchRequest nowhere = Whole(kPageOther, "http://127.0.0.1:1/x.htm");
-  EXPECT_EQ(FetchPage(ctx, nowhere).Code, kFetchFailed);
+  TFetchRequest nowhere = Whole(TPageKind::kOther, "http://127.0.0.1:1/x.htm");
+  EXPECT_EQ(FetchPage(ctx, nowhere).Code, TFetchCode::kFailed);
   // Only web addresses are fetched.
   WriteAll(dir.path() + "secret.txt", "local");
-  EXPECT_EQ(FetchPage(ctx, Whole(kPageOther, "file://" + dir.path() + "secret.txt")).Code,
-            kFetchFailed);
+  EXPECT_EQ(FetchPage(ctx, Whole(TPageKind::kOther, "file://" + dir.path() + "secret.txt")).Code,
+            TFetchCode::kFailed);
 }
 
 TEST_F(FetchPageTest, AnyOkAnswerIsAPageAndRedirectsAreFollowed) {
@@ -532,9 +570,9 @@ TEST_F(FetchPageTest, AnyOkAnswerIsAPageAndRedirectsAreFollowed) {
   ServeFile("/files/empty.htm", 200, "");
   fs::create_directories(cacheDir + "9");
 
-  TFetchRequest picture = Whole(kPagePicture, server.Url("/moved"));
+  TFetchRequest picture = Whole(TPageKind::kPicture, server.Url("/moved"));
   const TFetchResult p = FetchPage(ctx, picture);
-  EXPECT_EQ(p.Code, kFetchReady);
+  EXPECT_EQ(p.Code, TFetchCode::kReady);
   EXPECT_EQ(p.Path, cacheDir + "9/123_2_1.jpg");
   EXPECT_EQ(ReadAll(p.Path), std::string(150000, 'j'));
 
@@ -547,11 +585,11 @@ TEST_F(FetchPageTest, AnyOkAnswerIsAPageAndRedirectsAreFollowed) {
                         {"/chunked", "abc", "start 16711680 64000 reset"}};
   for (const auto& c : cases) {
     GaugeLog log;
-    TFetchRequest other = Whole(kPageOther, server.Url(c.path));
+    TFetchRequest other = Whole(TPageKind::kOther, server.Url(c.path));
     other.Gauge = &log;
     other.Colour = 0xFF0000;
     const TFetchResult r = FetchPage(ctx, other);
-    EXPECT_EQ(r.Code, kFetchReady) << c.path;
+    EXPECT_EQ(r.Code, TFetchCode::kReady) << c.path;
     EXPECT_EQ(ReadAll(r.Path), c.body) << c.path;
     ASSERT_FALSE(log.Events.empty());
     EXPECT_EQ(log.Events.front(), c.start) << c.path;
@@ -563,18 +601,18 @@ TEST_F(FetchPageTest, AnyOkAnswerIsAPageAndRedirectsAreFollowed) {
 // its kind; a picture stands under its name only once whole.
 TEST_F(FetchPageTest, PageCutShortOfItsLengthFails) {
   fs::create_directories(cacheDir + "9");
-  for (int kind : {kPagePicture, kPageOther}) {
+  for (TPageKind kind : {TPageKind::kPicture, TPageKind::kOther}) {
     bool seenUnderFinalName = false;
     ctx.CheckAbort = [&] {
       seenUnderFinalName |= fs::exists(cacheDir + "9/123_2_1.jpg");
       return false;
     };
     const TFetchResult r = FetchPage(ctx, Whole(kind, server.Url("/cut")));
-    EXPECT_EQ(r.Code, kFetchFailed) << kind;
-    EXPECT_FALSE(seenUnderFinalName) << kind;
-    EXPECT_FALSE(fs::exists(cacheDir + "9/123_2_1.jpg")) << kind;
-    EXPECT_FALSE(fs::exists(cacheDir + "9/123_2_1.part.jpg")) << kind;
-    EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName)) << kind;
+    EXPECT_EQ(r.Code, TFetchCode::kFailed) << static_cast<int>(kind);
+    EXPECT_FALSE(seenUnderFinalName) << static_cast<int>(kind);
+    EXPECT_FALSE(fs::exists(cacheDir + "9/123_2_1.jpg")) << static_cast<int>(kind);
+    EXPECT_FALSE(fs::exists(cacheDir + "9/123_2_1.part.jpg")) << static_cast<int>(kind);
+    EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName)) << static_cast<int>(kind);
   }
 }
 
@@ -583,8 +621,8 @@ TEST_F(FetchPageTest, PageCutShortOfItsLengthFails) {
 TEST_F(FetchPageTest, SilentServerFailsAfterTheStallTime) {
   ctx.StallSeconds = 1;
   const auto start = std::chrono::steady_clock::now();
-  const TFetchResult r = FetchPage(ctx, Whole(kPageOther, server.Url("/stall/silent")));
-  EXPECT_EQ(r.Code, kFetchFailed);
+  const TFetchResult r = FetchPage(ctx, Whole(TPageKind::kOther, server.Url("/stall/silent")));
+  EXPECT_EQ(r.Code, TFetchCode::kFailed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
 }
@@ -597,10 +635,10 @@ TEST_F(FetchPageTest, StalledServerIsAbortedWhileSilent) {
       ++checks;
       return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
     };
-    const TFetchResult r = FetchPage(ctx, Whole(kPageOther, server.Url(path)));
+    const TFetchResult r = FetchPage(ctx, Whole(TPageKind::kOther, server.Url(path)));
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    EXPECT_EQ(r.Code, kFetchFailed) << path;
+    EXPECT_EQ(r.Code, TFetchCode::kFailed) << path;
     EXPECT_LT(elapsed, std::chrono::seconds(2)) << path;
     EXPECT_GE(checks, 2) << path;
     EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName)) << path;
@@ -610,10 +648,10 @@ TEST_F(FetchPageTest, StalledServerIsAbortedWhileSilent) {
 TEST_F(FetchPageTest, FileThatCannotBeCreatedIsReported) {
   ServeFile("/files/pic.jpg", 200, "jpeg");
   // No folder for forum 77 in the cache.
-  TFetchRequest picture = Whole(kPagePicture, server.Url("/files/pic.jpg"));
+  TFetchRequest picture = Whole(TPageKind::kPicture, server.Url("/files/pic.jpg"));
   picture.Code = "77";
   const TFetchResult r = FetchPage(ctx, picture);
-  EXPECT_EQ(r.Code, kFetchFailed);
+  EXPECT_EQ(r.Code, TFetchCode::kFailed);
   EXPECT_NE(r.ErrorText.find(cacheDir + "77/123_2_1.jpg"), std::string::npos) << r.ErrorText;
   EXPECT_EQ(r.ErrorText.rfind("Impossible de cr\xE9" "er le fichier", 0), 0u) << r.ErrorText;
   EXPECT_NE(r.ErrorText.find("Le dossier n'existe pas."), std::string::npos) << r.ErrorText;
@@ -624,11 +662,11 @@ TEST_F(FetchPageTest, LocalModeServesTheSampleFiles) {
   WriteAll(localDir + kLocalBoardSample, "sample board");
   for (const char* code : {"9", "22", "35"}) {
     const TFetchResult r = FetchPage(ctx, Board(code));
-    EXPECT_EQ(r.Code, kFetchReady);
+    EXPECT_EQ(r.Code, TFetchCode::kReady);
     EXPECT_EQ(r.Path, localDir + kLocalBoardSample);
   }
   // No topic sample.
-  EXPECT_EQ(FetchPage(ctx, Topic("9", "123")).Code, kFetchFailed);
+  EXPECT_EQ(FetchPage(ctx, Topic("9", "123")).Code, TFetchCode::kFailed);
   EXPECT_EQ(server.RequestCount(), 0u);
   EXPECT_FALSE(fs::exists(cacheDir + "9.htm"));
   EXPECT_TRUE(gauge.Events.empty());

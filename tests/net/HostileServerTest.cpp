@@ -11,6 +11,7 @@
 
 #include "demo-forum/DemoPictures.h"
 #include "image/JpegCodec.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
@@ -166,14 +167,14 @@ class HostileServerTest : public ::testing::Test {
         });
   }
 
-  TFetchRequest Whole(int kind, const std::string& path) {
+  TFetchRequest Whole(TPageKind kind, const std::string& path) {
     TFetchRequest r;
     r.Kind = kind;
     r.Code = "9";
     r.Name = "123";
     r.MessNo = 0;
     r.PicNo = 1;
-    r.UseCache = kind == kPagePicture;
+    r.UseCache = kind == TPageKind::kPicture;
     r.Address = server.Url(path);
     r.LocalFile = dir.path() + "Local/" + LocalPictureSample(0);
     return r;
@@ -181,7 +182,8 @@ class HostileServerTest : public ::testing::Test {
 
   TFetchRequest Board() {
     TFetchRequest r;
-    r.Kind = kPageBoard;
+    r.Kind = TPageKind::kBoard;
+    r.Paging = &ForumPaging();
     r.Code = "9";
     r.UseCache = true;
     r.Address = server.Url("/bomb/index.php/board,");
@@ -210,25 +212,25 @@ class HostileServerTest : public ::testing::Test {
 TEST_F(HostileServerTest, EveryHostileAnswerFailsWithItsReasonAndLeavesNothing) {
   struct Case {
     std::string Name;
-    int Kind;
+    TPageKind Kind;
     std::string Path;  // empty: the board
     std::string Reason;
   };
   const Case cases[] = {
-      {"gzip bomb", kPageOther, "/gzipbomb", "page trop grande"},
-      {"gzip bomb as a picture", kPagePicture, "/gzipbomb", "image trop grande"},
-      {"endless page", kPageOther, "/endless", "page trop grande"},
-      {"stall in the middle of a gzip body", kPageOther, "/stallmid", "d\xE9lai d\xE9pass\xE9"},
-      {"gzip body cut, then closed", kPageOther, "/cutgzip", "r\xE9ponse incompl\xE8te"},
-      {"gzip body that does not inflate", kPageOther, "/badgzip", "r\xE9ponse incompl\xE8te"},
-      {"no length, dropped by the stall limit", kPageOther, "/plain/stall",
+      {"gzip bomb", TPageKind::kOther, "/gzipbomb", "page trop grande"},
+      {"gzip bomb as a picture", TPageKind::kPicture, "/gzipbomb", "image trop grande"},
+      {"endless page", TPageKind::kOther, "/endless", "page trop grande"},
+      {"stall in the middle of a gzip body", TPageKind::kOther, "/stallmid", "d\xE9lai d\xE9pass\xE9"},
+      {"gzip body cut, then closed", TPageKind::kOther, "/cutgzip", "r\xE9ponse incompl\xE8te"},
+      {"gzip body that does not inflate", TPageKind::kOther, "/badgzip", "r\xE9ponse incompl\xE8te"},
+      {"no length, dropped by the stall limit", TPageKind::kOther, "/plain/stall",
        "d\xE9lai d\xE9pass\xE9"},
-      {"a later page that is a bomb", kPageBoard, "", "page trop grande"},
+      {"a later page that is a bomb", TPageKind::kBoard, "", "page trop grande"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const TFetchResult r = FetchPage(ctx, c.Path.empty() ? Board() : Whole(c.Kind, c.Path));
-    EXPECT_EQ(r.Code, kFetchFailed);
+    EXPECT_EQ(r.Code, TFetchCode::kFailed);
     EXPECT_EQ(r.Reason, c.Reason);
     EXPECT_TRUE(r.ErrorText.empty()) << r.ErrorText;
     EXPECT_EQ(LeftInCache(), std::vector<std::string>{});
@@ -244,8 +246,8 @@ TEST_F(HostileServerTest, BodiesThatEndAsMeantArePages) {
   } cases[] = {{"/plain/whole", page}, {"/gzip/whole", page}, {"/gzip/empty", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Path);
-    const TFetchResult r = FetchPage(ctx, Whole(kPageOther, c.Path));
-    EXPECT_EQ(r.Code, kFetchReady);
+    const TFetchResult r = FetchPage(ctx, Whole(TPageKind::kOther, c.Path));
+    EXPECT_EQ(r.Code, TFetchCode::kReady);
     EXPECT_EQ(ReadAll(r.Path), c.Body);
     EXPECT_TRUE(r.Reason.empty()) << r.Reason;
   }
@@ -254,9 +256,9 @@ TEST_F(HostileServerTest, BodiesThatEndAsMeantArePages) {
 // The bar never sits at full while an endless page still comes.
 TEST_F(HostileServerTest, GaugeKeepsMovingOnAnEndlessPage) {
   GaugeCheck gauge;
-  TFetchRequest req = Whole(kPageOther, "/endless");
+  TFetchRequest req = Whole(TPageKind::kOther, "/endless");
   req.Gauge = &gauge;
-  EXPECT_EQ(FetchPage(ctx, req).Code, kFetchFailed);
+  EXPECT_EQ(FetchPage(ctx, req).Code, TFetchCode::kFailed);
   EXPECT_GT(gauge.Steps, 100);
   EXPECT_EQ(gauge.AtFullStill, 0);
 }
@@ -280,31 +282,31 @@ TEST_F(HostileServerTest, ReasonOfEachFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    TFetchRequest req = Whole(kPageOther, "/");
+    TFetchRequest req = Whole(TPageKind::kOther, "/");
     req.Address = c.Url;
     const TFetchResult r = FetchPage(ctx, req);
-    EXPECT_EQ(r.Code, kFetchFailed);
+    EXPECT_EQ(r.Code, TFetchCode::kFailed);
     EXPECT_EQ(r.Reason, c.Reason);
   }
 
   // The user's own stop needs no reason.
   TFetchContext stopping = ctx;
   stopping.CheckAbort = [] { return true; };
-  const TFetchResult stopped = FetchPage(stopping, Whole(kPageOther, "/plain/whole"));
-  EXPECT_EQ(stopped.Code, kFetchFailed);
+  const TFetchResult stopped = FetchPage(stopping, Whole(TPageKind::kOther, "/plain/whole"));
+  EXPECT_EQ(stopped.Code, TFetchCode::kFailed);
   EXPECT_EQ(stopped.Reason, "");
 
   TFetchContext local = ctx;
   local.Online = false;
-  const TFetchResult noSample = FetchPage(local, Whole(kPageOther, "/plain/whole"));
-  EXPECT_EQ(noSample.Code, kFetchFailed);
+  const TFetchResult noSample = FetchPage(local, Whole(TPageKind::kOther, "/plain/whole"));
+  EXPECT_EQ(noSample.Code, TFetchCode::kFailed);
   EXPECT_EQ(noSample.Reason, "fichier d'exemple absent");
 }
 
 // A picture of thousands of scans comes whole, and its decoding gives up.
 TEST_F(HostileServerTest, ScanBombPictureIsFetchedAndRefusedByTheDecoder) {
-  const TFetchResult r = FetchPage(ctx, Whole(kPagePicture, "/scanbomb.jpg"));
-  ASSERT_EQ(r.Code, kFetchReady);
+  const TFetchResult r = FetchPage(ctx, Whole(TPageKind::kPicture, "/scanbomb.jpg"));
+  ASSERT_EQ(r.Code, TFetchCode::kReady);
   TDecodedImage image;
   std::string error;
   EXPECT_FALSE(DecodeJpegFile(r.Path, image, &error));

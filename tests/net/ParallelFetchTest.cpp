@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
@@ -47,7 +48,8 @@ class ParallelFetchTest : public ::testing::Test {
 
   TFetchRequest Board(const std::string& code) {
     TFetchRequest r;
-    r.Kind = kPageBoard;
+    r.Kind = TPageKind::kBoard;
+    r.Paging = &ForumPaging();
     r.Code = code;
     r.Address = BoardAddress(site.PrefURL());
     r.ItemsPerPage = kBoardPerPage;
@@ -56,7 +58,8 @@ class ParallelFetchTest : public ::testing::Test {
 
   TFetchRequest Topic(const std::string& id) {
     TFetchRequest r;
-    r.Kind = kPageTopic;
+    r.Kind = TPageKind::kTopic;
+    r.Paging = &ForumPaging();
     r.Code = "9";
     r.Name = id;
     r.Address = TopicAddress(site.PrefURL());
@@ -133,8 +136,8 @@ TEST_F(ParallelFetchTest, CacheFileIsThePageByPageFileWhateverOrderThePagesComeI
       const TFetchResult b = FetchPage(ctx, Board(code));
       const TFetchResult t = FetchPage(ctx, Topic(code));
 
-      ASSERT_EQ(b.Code, kFetchReady);
-      ASSERT_EQ(t.Code, kFetchReady);
+      ASSERT_EQ(b.Code, TFetchCode::kReady);
+      ASSERT_EQ(t.Code, TFetchCode::kReady);
       EXPECT_TRUE(ReadAll(b.Path) == board) << "board differs";
       EXPECT_TRUE(ReadAll(t.Path) == topic) << "topic differs";
       EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
@@ -153,8 +156,8 @@ TEST_F(ParallelFetchTest, GzipAnswersGiveTheSameCacheFiles) {
     ctx.CacheAllowed = false;
     const TFetchResult b = FetchPage(ctx, Board("4"));
     const TFetchResult t = FetchPage(ctx, Topic("44"));
-    ASSERT_EQ(b.Code, kFetchReady);
-    ASSERT_EQ(t.Code, kFetchReady);
+    ASSERT_EQ(b.Code, TFetchCode::kReady);
+    ASSERT_EQ(t.Code, TFetchCode::kReady);
     EXPECT_TRUE(ReadAll(b.Path) == board);
     EXPECT_TRUE(ReadAll(t.Path) == topic);
   }
@@ -190,7 +193,7 @@ TEST_F(ParallelFetchTest, FailureAmongPagesAskedTogetherLeavesNoFile) {
       return std::find(paths.begin(), paths.end(), page4) != paths.end();
     };
     const TFetchResult r = FetchPage(ctx, Board(c.code));
-    EXPECT_EQ(r.Code, kFetchFailed);
+    EXPECT_EQ(r.Code, TFetchCode::kFailed);
     EXPECT_FALSE(fs::exists(cacheDir + c.code + ".htm"));
     EXPECT_FALSE(fs::exists(cacheDir + kDownloadFileName));
   }
@@ -199,7 +202,7 @@ TEST_F(ParallelFetchTest, FailureAmongPagesAskedTogetherLeavesNoFile) {
 TEST_F(ParallelFetchTest, TopicAndPicturesFromOneHostShareAtMostSixConnections) {
   const std::string topic = ServeTopic("20", 20);
   const TFetchResult t = FetchPage(ctx, Topic("20"));
-  ASSERT_EQ(t.Code, kFetchReady);
+  ASSERT_EQ(t.Code, TFetchCode::kReady);
   EXPECT_TRUE(ReadAll(t.Path) == topic);
 
   // Ten pictures by four loaders at once, as the window fetches them.
@@ -210,7 +213,7 @@ TEST_F(ParallelFetchTest, TopicAndPicturesFromOneHostShareAtMostSixConnections) 
     loaders.emplace_back([&] {
       for (int n = next++; n < 10; n = next++) {
         TFetchRequest r;
-        r.Kind = kPagePicture;
+        r.Kind = TPageKind::kPicture;
         r.Code = "9";
         r.Name = "20";
         r.MessNo = n;
@@ -221,7 +224,7 @@ TEST_F(ParallelFetchTest, TopicAndPicturesFromOneHostShareAtMostSixConnections) 
     });
   for (auto& l : loaders) l.join();
   for (int n = 0; n < 10; ++n) {
-    ASSERT_EQ(got[n].Code, kFetchReady) << n;
+    ASSERT_EQ(got[n].Code, TFetchCode::kReady) << n;
     EXPECT_TRUE(ReadAll(got[n].Path) == Picture(n)) << n;
   }
   EXPECT_EQ(server.RequestCount(), 20u + 10);

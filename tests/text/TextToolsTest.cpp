@@ -83,9 +83,11 @@ TEST(TextTools, ParseIntegerTakesWholeIntegersOnly) {
                      {"0x10", false, 0},
                      {"\xB2", false, 0}};
   for (const auto& c : cases) {
-    int value = -99;
-    EXPECT_EQ(ParseInteger(c.S, value), c.Ok) << c.S;
-    EXPECT_EQ(value, c.Ok ? c.Value : -99) << c.S;  // untouched on failure
+    const std::optional<int> value = ParseInteger(c.S);
+    EXPECT_EQ(value.has_value(), c.Ok) << c.S;
+    if (value) {
+      EXPECT_EQ(*value, c.Value) << c.S;
+    }
   }
 }
 

@@ -171,7 +171,7 @@ bool ParseFaultMode(const std::string& name, TFaultMode& mode) {
 DemoForum::DemoForum(TDemoOptions options)
     : options_(std::move(options)),
       server_(std::make_unique<httplib::Server>()),
-      live_(std::make_unique<DemoLive>(*this)) {
+      live_(std::make_unique<DemoLive>(*this, options_.Prefix)) {
   // Drip and endless answers hold a thread each for as long as they last.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   // An idle kept-alive connection holds up stop() for this long.

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "demo-forum/DemoBoard.h"
 #include "demo-forum/DemoFarLink.h"
 #include "forumgen/ForumGen.h"
 
@@ -28,8 +29,8 @@ namespace qfb::demo {
 class DemoLive;
 
 enum class TFaultMode {
-  Drip,         // the answer a few bytes at a time, ~100 ms apart
-  Cut,          // the full Content-Length announced, half the body sent, closed
+  Drip,  // the answer a few bytes at a time, ~100 ms apart
+  Cut,   // the full Content-Length announced, half the body sent, closed
   Status500,
   Status404,
   TruncJpeg,    // a JPEG cut in its scan data
@@ -84,16 +85,7 @@ struct TDemoAnswer {
   std::string Body;
 };
 
-// One board with the topic numbers it lists. Topic numbers carry the forum:
-// (forum index + 1) * 1000000 + a number of the board's own.
-struct TDemoBoard {
-  int ForumIndex = 0;
-  int Code = 0;
-  gen::TGenForum Forum;
-  std::unordered_map<int, std::size_t> DiscOfTopic;
-};
-
-class DemoForum final {
+class DemoForum final : public IDemoBoards {
  public:
   explicit DemoForum(TDemoOptions options);
   ~DemoForum();
@@ -109,18 +101,15 @@ class DemoForum final {
   void Stop();
 
   int Port() const { return port_; }
-  // "http://127.0.0.1:PORT" + prefix: the reader's cPrefURL.
-  std::string PrefUrl() const;
+  std::string PrefUrl() const override;
   const TDemoOptions& Options() const { return options_; }
   const TFarLink& Link() const { return *link_; }
 
-  // Generated on first use, then kept. Null for an index outside 0..19.
-  std::shared_ptr<const TDemoBoard> Board(int forumIndex);
-  // The topic behind a discussion; null when no board lists that number.
-  std::shared_ptr<const gen::TGenTopic> Topic(int topicId);
-
-  // The board with its new state (DemoLive adds messages while serving).
-  void ReplaceBoard(int forumIndex, std::shared_ptr<const TDemoBoard> board);
+  std::shared_ptr<const TDemoBoard> Board(int forumIndex) override;
+  // A topic DemoLive grew comes before the generated one.
+  std::shared_ptr<const gen::TGenTopic> Topic(int topicId) override;
+  // DemoLive adds messages while serving.
+  void ReplaceBoard(int forumIndex, std::shared_ptr<const TDemoBoard> board) override;
   DemoLive& Live() { return *live_; }
 
   // What a path answers, faults left aside.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "demo-forum/DemoForum.h"
 #include "forum/Catalogue.h"
 
 namespace qfb::demo {
@@ -100,7 +99,7 @@ bool DemoLive::AddMessages(int topicId, int count, std::string& error) {
 }
 
 bool DemoLive::Handle(const httplib::Request& req, httplib::Response& res) {
-  const std::string path = forum_.Options().Prefix + "control/add";
+  const std::string path = prefix_ + "control/add";
   if (req.path != path) return false;
   res.set_header("Cache-Control", "no-store");
   int count = 1;

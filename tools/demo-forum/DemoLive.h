@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
+#include "demo-forum/DemoBoard.h"
 #include "forumgen/ForumGen.h"
 
 namespace httplib {
@@ -21,13 +23,12 @@ struct Response;
 
 namespace qfb::demo {
 
-class DemoForum;
-
 inline constexpr int kMaxAddedAtOnce = 1000;
 
 class DemoLive final {
  public:
-  explicit DemoLive(DemoForum& forum) : forum_(forum) {}
+  // prefix: the forum's path prefix, as "/forum/".
+  DemoLive(IDemoBoards& forum, std::string prefix) : forum_(forum), prefix_(std::move(prefix)) {}
 
   // Answers a control request; false when the path is not one.
   bool Handle(const httplib::Request& req, httplib::Response& res);
@@ -38,7 +39,8 @@ class DemoLive final {
   std::shared_ptr<const gen::TGenTopic> Topic(int topicId);
 
  private:
-  DemoForum& forum_;
+  IDemoBoards& forum_;
+  const std::string prefix_;
   std::mutex mutex_;  // one addition at a time; guards topics_
   std::map<int, std::shared_ptr<const gen::TGenTopic>> topics_;
 };

@@ -1,5 +1,6 @@
 // qfbtool archive add / search: the reader's archive of discussions read.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "Command.h"
@@ -107,8 +108,9 @@ int RunSearch(const Args& args) {
   const qfb::TDateTime to = DateOption(args, "--to", given);
   if (given) q.Before = to + 1;  // the whole day
   const std::string limit = OptionValue(args, "--limit", "200");
-  if (!qfb::ParseInteger(limit, q.Limit) || q.Limit < 1)
-    throw UsageError("--limit wants a number from 1");
+  const std::optional<int> n = qfb::ParseInteger(limit);
+  if (!n || *n < 1) throw UsageError("--limit wants a number from 1");
+  q.Limit = *n;
   const std::string db = Required(args, "--db");
 
   qfb::TArchiveStore store(db);

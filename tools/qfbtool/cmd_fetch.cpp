@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "Command.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "text/TextTools.h"
 
@@ -84,7 +85,8 @@ int RunFetch(const Args& args) {
       throw UsageError(board ? "expected: board CODE" : "expected: topic CODE TOPICID");
     const std::string prefix = OptionValue(args, "--prefix", "");
     if (prefix.empty()) throw UsageError("--prefix URL is required");
-    req.Kind = board ? qfb::kPageBoard : qfb::kPageTopic;
+    req.Kind = board ? qfb::TPageKind::kBoard : qfb::TPageKind::kTopic;
+    req.Paging = &qfb::ForumPaging();
     req.Code = pos[1];
     CheckName(req.Code, "CODE");
     if (!board) {
@@ -97,7 +99,7 @@ int RunFetch(const Args& args) {
     if (req.ItemsPerPage <= 0) throw UsageError("--per-page must be above 0");
   } else if (kind == "picture") {
     if (pos.size() != 6) throw UsageError("expected: picture CODE TOPICID I K URL");
-    req.Kind = qfb::kPagePicture;
+    req.Kind = qfb::TPageKind::kPicture;
     req.Code = pos[1];
     req.Name = pos[2];
     CheckName(req.Code, "CODE");
@@ -108,7 +110,7 @@ int RunFetch(const Args& args) {
     req.Address = pos[5];
   } else {
     if (pos.size() != 2) throw UsageError("expected: page URL");
-    req.Kind = qfb::kPageOther;
+    req.Kind = qfb::TPageKind::kOther;
     req.Address = pos[1];
   }
 
@@ -116,7 +118,7 @@ int RunFetch(const Args& args) {
   // there before any of its pictures is fetched.
   std::error_code ec;
   std::filesystem::create_directories(ctx.CacheDir, ec);
-  if (req.Kind == qfb::kPagePicture)
+  if (req.Kind == qfb::TPageKind::kPicture)
     std::filesystem::create_directories(ctx.CacheDir + req.Code, ec);
 
   // A server that accepts and never answers must not hold a script for
@@ -137,12 +139,12 @@ int RunFetch(const Args& args) {
   // The core speaks Windows-1252; a terminal and a script read UTF-8.
   if (!r.ErrorText.empty())
     std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.ErrorText).c_str());
-  const bool failed = r.Code == qfb::kFetchFailed;
+  const bool failed = r.Code == qfb::TFetchCode::kFailed;
   if (failed && !r.Reason.empty())
     std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.Reason).c_str());
   if (timedOut && failed)
     std::fprintf(stderr, "qfbtool fetch: timed out after %g s, download abandoned\n", timeout);
-  PrintJson({{"result", r.Code}, {"file", failed ? "" : r.Path}});
+  PrintJson({{"result", static_cast<int>(r.Code)}, {"file", failed ? "" : r.Path}});
   return timedOut && failed ? 1 : 0;
 }
 

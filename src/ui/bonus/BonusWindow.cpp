@@ -228,14 +228,14 @@ TfmBonus::~TfmBonus() = default;
 std::string TfmBonus::Fetch(const std::string& address, const std::string& localFile,
                             TColour colour) {
   TFetchRequest req;
-  req.Kind = kPageOther;
+  req.Kind = TPageKind::kOther;
   req.Gauge = Runner_->Gauge();
   req.Colour = colour;
   req.Address = address;
   req.LocalFile = localFile;
   const TFetchResult r = Runner_->Run(req);
   LastFetch_ = r;
-  return r.Code == kFetchReady ? r.Path : std::string();
+  return r.Code == TFetchCode::kReady ? r.Path : std::string();
 }
 
 QString TfmBonus::NoticeText() const { return stEchec->Text(); }

@@ -32,7 +32,7 @@ QString WithoutEndStop(QString s) {
 
 QString FailureText(TFailedPage page, const TFetchResult& r, bool stopped) {
   const QString retry = Retry(page);
-  if (r.Code != kFetchFailed) {
+  if (r.Code != TFetchCode::kFailed) {
     QString none;
     switch (page) {
       case TFailedPage::Board:

@@ -54,7 +54,7 @@ TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& o
   const TFetchResult r = FetchPage(ctx, req);
   --Downloading_;
   watch.reset();
-  LastStopped_ = stopped && r.Code == kFetchFailed;
+  LastStopped_ = stopped && r.Code == TFetchCode::kFailed;
   Report(r);
   return r;
 }

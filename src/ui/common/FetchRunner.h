@@ -5,6 +5,7 @@
 // picks local samples.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ class TFetchRunner final {
   // Downloads running: they pump events, and what a timer starts meanwhile
   // must wait for their end.
   int Downloading() const { return Downloading_; }
-  int LastResult() const { return LastResult_; }
+  std::optional<TFetchCode> LastResult() const { return LastResult_; }
   // The last download of Run ended because it was stopped (Escape and
   // "Oui", or quitting).
   bool LastStopped() const { return LastStopped_; }
@@ -58,7 +59,7 @@ class TFetchRunner final {
   const TMainState& State_;
   std::unique_ptr<TGaugeSink> Gauge_;
   int Downloading_ = 0;
-  int LastResult_ = -1;
+  std::optional<TFetchCode> LastResult_;
   bool LastStopped_ = false;
   std::vector<std::string> DiskErrorsShown_;
 };

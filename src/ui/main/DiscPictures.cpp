@@ -166,7 +166,7 @@ bool TDiscPictures::LoadImage(const std::string& url, TPictureView* target, TPic
   }
   const QPointer<TPictureView> targetAlive(target);
   TFetchRequest req;
-  req.Kind = kPagePicture;
+  req.Kind = TPageKind::kPicture;
   req.Code = forumCode;
   req.Name = topicId;
   req.MessNo = i;
@@ -177,12 +177,12 @@ bool TDiscPictures::LoadImage(const std::string& url, TPictureView* target, TPic
   if (!fetchNow) {
     std::error_code ec;
     if (!std::filesystem::exists(
-            CacheFileName(State_.CacheDir, kPagePicture, forumCode, topicId, i, k), ec))
+            CacheFileName(State_.CacheDir, TPageKind::kPicture, forumCode, topicId, i, k), ec))
       return false;
   }
   const TFetchResult r = Runner_.Run(req, [this] { StopLoader(); });
   // The fetch let events through: the viewer may be gone.
-  if (r.Code != kFetchReady || !targetAlive) return false;
+  if (r.Code != TFetchCode::kReady || !targetAlive) return false;
   QImage picture;
   if (!DecodePicture(r.Path, picture)) return false;
   if (image) ScaleImage(picture, target, image, box, k);
@@ -274,7 +274,7 @@ void TDiscPictures::miImageClick(QAction* item) {
     const TPanelContent* panel = MenuPicture ? TPanelContent::Of(MenuPicture) : nullptr;
     if (!panel || !panel->Disc) return;
     const std::string cached =
-        CacheFileName(State_.CacheDir, kPagePicture, panel->ForumCode, panel->Disc->TopicId,
+        CacheFileName(State_.CacheDir, TPageKind::kPicture, panel->ForumCode, panel->Disc->TopicId,
                       MenuPicture->MessageIndex(), MenuPicture->PictureIndex());
     std::error_code ec;  // a failed copy is ignored
     std::filesystem::copy_file(cached, std::filesystem::path(name.toStdU16String()),

@@ -66,7 +66,7 @@ void TThreadRemplisSB::Work() {
 
 void TThreadRemplisSB::Load(const TPictureJob& job) {
   const std::string cached =
-      CacheFileName(Setup_.CacheDir, kPagePicture, ForumCode, TopicId, job.I, job.K);
+      CacheFileName(Setup_.CacheDir, TPageKind::kPicture, ForumCode, TopicId, job.I, job.K);
   bool fetchNow = job.FetchNow;
   if (!fetchNow) {
     std::error_code ec;
@@ -82,7 +82,7 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
   ctx.CacheDir = Setup_.CacheDir;
   ctx.CheckAbort = [this] { return Stop_.load(); };
   TFetchRequest req;
-  req.Kind = kPagePicture;
+  req.Kind = TPageKind::kPicture;
   req.Code = ForumCode;
   req.Name = TopicId;
   req.MessNo = job.I;
@@ -92,7 +92,7 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
   req.LocalFile = Setup_.LocalDir + LocalPictureSample(job.Sample);
   const TFetchResult r = FetchPage(ctx, req);
   if (Stop_) return;
-  if (r.Code != kFetchReady) {
+  if (r.Code != TFetchCode::kReady) {
     Host_.Post(this, job.I, job.K, TPictureOutcome::Failed, {}, r.ErrorText);
     return;
   }
@@ -135,7 +135,8 @@ void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* 
   }
   auto loader = std::make_unique<TThreadRemplisSB>(*this, messages, panel, forumCode, topicId,
                                                    std::move(jobs), setup);
-  ShowProgress(Pictures_.Gauge(), kProgressStart, kLoaderGaugeColour, loader->JobCount(), true);
+  if (IProgressSink* gauge = Pictures_.Gauge())
+    gauge->StartProgress(kLoaderGaugeColour, loader->JobCount(), true);
   Current_ = loader.get();
   Launch(std::move(loader));
 }
@@ -215,8 +216,8 @@ void TImageLoaders::Drain() {
     }
     Deliver(done);
   }
-  if (Current_ && Current_->Delivered > 0)
-    ShowProgress(Pictures_.Gauge(), kProgressStep, 0, Current_->Delivered, false);
+  if (IProgressSink* gauge = Pictures_.Gauge(); gauge && Current_ && Current_->Delivered > 0)
+    gauge->StepProgress(Current_->Delivered);
 }
 
 void TImageLoaders::Deliver(TDone& done) {
@@ -247,7 +248,8 @@ void TImageLoaders::Ended(TThreadRemplisSB* loader) {
   Pending(loader, true);  // no later loader at the same address gets them
   if (Current_ == loader) {
     Current_ = nullptr;
-    if (!loader->StopRequested()) ShowProgress(Pictures_.Gauge(), kProgressHide, 0, 0, false);
+    if (IProgressSink* gauge = Pictures_.Gauge(); gauge && !loader->StopRequested())
+      gauge->HideProgress();
   }
   for (auto it = Loaders_.begin(); it != Loaders_.end(); ++it)
     if (it->get() == loader) {

@@ -160,7 +160,7 @@ void TfmMainQFB::StopWorkers() {
 
 IProgressSink* TfmMainQFB::GaugeSink() const { return Runner_->Gauge(); }
 
-int TfmMainQFB::LastFetchResult() const { return Runner_->LastResult(); }
+std::optional<TFetchCode> TfmMainQFB::LastFetchResult() const { return Runner_->LastResult(); }
 
 void TfmMainQFB::BuildCommandPanel() {
   pnCommandes = new TExpColPanel(this);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "forum/ForumText.h"
 #include "net/FetchPage.h"
@@ -130,7 +131,7 @@ class TfmMainQFB final : public QMainWindow {
   // The current discussion of the current forum, or null.
   TEnrDisc* CurrentDiscussion();
   // Last result of FetchPage, for tests.
-  int LastFetchResult() const;
+  std::optional<TFetchCode> LastFetchResult() const;
   // The day that relative forum dates ("Aujourd'hui", "Hier") count from:
   // the machine's day while empty.
   TodayFunc Clock;
@@ -159,7 +160,7 @@ class TfmMainQFB final : public QMainWindow {
   void StopWorkers();
   void FirstActivation();
   // A board or topic of the current forum, with the gauge and Escape.
-  TFetchResult FetchForumPage(int kind, const std::string& code, const std::string& topicId,
+  TFetchResult FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
                               bool useCache);
   // The search box offers these authors, sorted.
   void SetSearchChoices(const TStringList& authors);

@@ -21,6 +21,7 @@
 #include "ui/main/MainWindow.h"
 #include "forum/BoardParser.h"
 #include "forum/DiscSort.h"
+#include "forum/ForumPaging.h"
 #include "forum/Unread.h"
 #include "forum/TopicParser.h"
 #include "ui/common/Dialogs.h"
@@ -44,9 +45,9 @@ std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m
 
 }  // namespace
 
-TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
+TFetchResult TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code,
                                         const std::string& topicId, bool useCache) {
-  const bool board = kind == kPageBoard;
+  const bool board = kind == TPageKind::kBoard;
   TFetchRequest req;
   req.Kind = kind;
   req.Code = code;
@@ -57,6 +58,7 @@ TFetchResult TfmMainQFB::FetchForumPage(int kind, const std::string& code,
   req.Address = board ? BoardAddress(State_->Params.PrefURL) : TopicAddress(State_->Params.PrefURL);
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
+  req.Paging = &ForumPaging();
   return Runner_->Run(req, [this] { StopImageLoader(); });
 }
 
@@ -103,12 +105,12 @@ void TfmMainQFB::pcQFBChange() {
   if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
   StopImageLoader();
 
-  const TFetchResult r = FetchForumPage(kPageBoard, forum.Code, std::string(),
+  const TFetchResult r = FetchForumPage(TPageKind::kBoard, forum.Code, std::string(),
                                         fp.DiscModel->rowCount() > 0);
 
-  bool visible = r.Code != kFetchFailed;
+  bool visible = r.Code != TFetchCode::kFailed;
   if (visible) fp.ShowBoard(QString());  // its discussion may say why it is not shown
-  if (r.Code == kFetchReady) {
+  if (r.Code == TFetchCode::kReady) {
     TBusyPointer busy;
     fp.MessPanel->Clear();  // its blocks point at the records that go now
     const TBoardResult br =
@@ -162,15 +164,15 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
   }
   StopImageLoader();
 
-  const TFetchResult r = FetchForumPage(kPageTopic, forum.Code, d.TopicId, true);
+  const TFetchResult r = FetchForumPage(TPageKind::kTopic, forum.Code, d.TopicId, true);
   const bool stopped = Runner_->LastStopped();
 
-  bool visible = r.Code != kFetchFailed;
-  if (r.Code != kFetchFailed) {
+  bool visible = r.Code != TFetchCode::kFailed;
+  if (r.Code != TFetchCode::kFailed) {
     if (LoadMessages(forum.Code, d, r.Path)) {
       NoteOpened(d);
       SelectCurrentMessage(newRow - 1);
-      if (r.Code == kFetchReady) {
+      if (r.Code == TFetchCode::kReady) {
         d.NbMess = static_cast<std::int32_t>(d.Messages.size());
         d.LastDate = d.Messages.back()->PostDate;
         fp.DiscModel->Reload();
@@ -215,7 +217,8 @@ void TfmMainQFB::btRafraichirClick() {
   const TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   std::error_code ec;
   // A board that could not be had has no file: it is asked for again too.
-  std::filesystem::remove(CacheFileName(State_->CacheDir, kPageBoard, forum.Code, "", 0, 0), ec);
+  std::filesystem::remove(
+      CacheFileName(State_->CacheDir, TPageKind::kBoard, forum.Code, "", 0, 0), ec);
   pcQFBChanging();
   pcQFBChange();
   State_->CacheAllowed = true;

@@ -59,7 +59,7 @@ void TMessagePanel::Clear() {
 
 void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgressSink* gauge) {
   const int n = static_cast<int>(disc.Messages.size());
-  ShowProgress(gauge, kProgressStart, kPanelGaugeColour, n - 1, true);
+  if (gauge) gauge->StartProgress(kPanelGaugeColour, n - 1, true);
   // The gauge repaints at once: step it only when its bar can move.
   const int gaugeStep = std::max(1, n / 128);
 
@@ -81,7 +81,7 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
   int y = 8;
   for (int i = 0; i < n; ++i) {
     TEnrContDisc& m = *disc.Messages[static_cast<size_t>(i)];
-    if (i % gaugeStep == 0 || i == n - 1) ShowProgress(gauge, kProgressStep, 0, i, false);
+    if (gauge && (i % gaugeStep == 0 || i == n - 1)) gauge->StepProgress(i);
     if (i > 0) m.PanelTop = y;
 
     QWidget* block = content->BeginBlock(i, y);
@@ -133,7 +133,7 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
   const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   content->FinishBlocks(std::max(W - barWidth, 1), y);
   setWidget(content);
-  ShowProgress(gauge, kProgressHide, 0, 0, false);
+  if (gauge) gauge->HideProgress();
 }
 
 TMessageTextBox* TMessagePanel::AddTextBox(QWidget* block, int i, TEnrContDisc& m,

@@ -17,7 +17,7 @@ namespace {
 
 TFetchResult Failed(std::string reason = {}, std::string errorText = {}) {
   TFetchResult r;
-  r.Code = kFetchFailed;
+  r.Code = TFetchCode::kFailed;
   r.Reason = std::move(reason);
   r.ErrorText = std::move(errorText);
   return r;
@@ -81,7 +81,7 @@ TEST(FailureText, SaysWhatWhyAndWhatToDo) {
 // A page that came but held nothing is not called a network fault.
 TEST(FailureText, APageWithNothingInItIsNotAFailureToConnect) {
   TFetchResult came;
-  came.Code = kFetchReady;
+  came.Code = TFetchCode::kReady;
   for (TFailedPage page : {TFailedPage::Board, TFailedPage::Topic, TFailedPage::Bonus}) {
     const QString text = FailureText(page, came, false);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Aucun"))) << text.toStdString();

@@ -196,7 +196,7 @@ TEST_F(BusyWindow, QuittingEndsADownloadAtOnce) {
     w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
     EXPECT_TRUE(quitDuringDownload);
     EXPECT_LT(t.elapsed(), 5000);
-    EXPECT_EQ(w_->LastFetchResult(), kFetchFailed);
+    EXPECT_EQ(w_->LastFetchResult(), TFetchCode::kFailed);
     EXPECT_TRUE(TDialogs::ShownTexts().isEmpty()) << "no question when quitting";
     EXPECT_TRUE(test::PumpUntil([&] { return !w_->isVisible(); }, 3000));
   }

@@ -55,7 +55,7 @@ std::unique_ptr<TfmMainQFB> Start(const test::TempDir& dir) {
   w->resize(TfmMainQFB::kWidth, 800);
   w->show();
   EXPECT_TRUE(test::PumpUntil([&] {
-    return w->State().CurrentForum == kForum && w->LastFetchResult() >= 0 &&
+    return w->State().CurrentForum == kForum && w->LastFetchResult().has_value() &&
            w->Fetcher().Downloading() == 0;
   }));
   return w;
@@ -131,7 +131,7 @@ TEST(NoDeadEnd, AStoppedDiscussionIsAskedForAgainByAClickOnItsRow) {
   fp.DiscGrid->selectRow(row);  // returns when stopped
   ASSERT_TRUE(pressedDuringDownload) << "the discussion came too fast for the test";
   EXPECT_TRUE(TDialogs::NextAnswers().empty()) << "Escape was not seen";
-  EXPECT_EQ(w->LastFetchResult(), kFetchFailed);
+  EXPECT_EQ(w->LastFetchResult(), TFetchCode::kFailed);
   EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")))
       << fp.NoticeText().toStdString();
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(w.get()));

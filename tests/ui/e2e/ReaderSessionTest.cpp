@@ -32,6 +32,7 @@
 #include "demo/DemoFixture.h"
 #include "demo-forum/DemoCommand.h"
 #include "forum/Catalogue.h"
+#include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
 #include "settings/BigIniFile.h"
 #include "settings/MainState.h"
@@ -250,10 +251,10 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
   TBreak Break() const { return GetParam().Break; }
   std::string CacheDir() const { return dir_.path() + "Cache/"; }
   std::string BoardFile(int f) const {
-    return CacheFileName(CacheDir(), kPageBoard, DefaultForumCode(f), "", 0, 0);
+    return CacheFileName(CacheDir(), TPageKind::kBoard, DefaultForumCode(f), "", 0, 0);
   }
   std::string TopicFile(int f, int id) const {
-    return CacheFileName(CacheDir(), kPageTopic, DefaultForumCode(f), std::to_string(id), 0, 0);
+    return CacheFileName(CacheDir(), TPageKind::kTopic, DefaultForumCode(f), std::to_string(id), 0, 0);
   }
   bool NoDownloadFileLeft() const { return !fs::exists(CacheDir() + kDownloadFileName); }
 
@@ -387,13 +388,13 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   Choose(w, f, t.Other);
   TForumPage& fp = w.ForumPage(f);
   if (!fails) {
-    EXPECT_EQ(w.LastFetchResult(), kFetchReady);
+    EXPECT_EQ(w.LastFetchResult(), TFetchCode::kReady);
     ExpectOpened(w, f, t.Other);
     EXPECT_TRUE(fs::exists(TopicFile(f, t.Other.Id)));
     return;
   }
   EXPECT_LT(timer.elapsed(), 10000);
-  EXPECT_EQ(w.LastFetchResult(), kFetchFailed);
+  EXPECT_EQ(w.LastFetchResult(), TFetchCode::kFailed);
   EXPECT_FALSE(fp.MessGrid->isVisibleTo(&w));
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(&w));
   // Said where the messages would be: stopped by the user, or failed.
@@ -516,7 +517,7 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   // discussion chosen before is chosen again, and its topic, whose last
   // page has not changed, is kept as it was: result 2.
   EXPECT_TRUE(w.State().CacheAllowed);
-  EXPECT_EQ(w.LastFetchResult(), kFetchUnchanged);
+  EXPECT_EQ(w.LastFetchResult(), TFetchCode::kUnchanged);
   EXPECT_EQ(Stamp(topic), topicBefore);
   EXPECT_EQ(Stamp(BoardFile(f)).Bytes, boardBefore.Bytes);
   EXPECT_EQ(w.ForumPage(f).DiscModel->rowCount(), rows);
@@ -531,13 +532,14 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   ctx.CacheAllowed = false;
   ctx.CacheDir = CacheDir();
   TFetchRequest req;
-  req.Kind = kPageBoard;
+  req.Kind = TPageKind::kBoard;
+  req.Paging = &ForumPaging();
   req.Code = DefaultForumCode(f);
   req.UseCache = true;
   req.Address = BoardAddress(demo_->Forum.PrefUrl());
   req.ItemsPerPage = kPerBoard;
   const TFetchResult r = FetchPage(ctx, req);
-  EXPECT_EQ(r.Code, kFetchUnchanged);
+  EXPECT_EQ(r.Code, TFetchCode::kUnchanged);
   EXPECT_EQ(r.Path, BoardFile(f));
   EXPECT_EQ(Stamp(BoardFile(f)), boardNow);
   EXPECT_TRUE(NoDownloadFileLeft());

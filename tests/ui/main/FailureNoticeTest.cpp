@@ -73,7 +73,7 @@ class FailureNotice : public ::testing::Test {
     w->resize(TfmMainQFB::kWidth, 700);
     w->show();
     EXPECT_TRUE(test::PumpUntil([&] {
-      return w->State().CurrentForum == kCritique && w->LastFetchResult() >= 0 &&
+      return w->State().CurrentForum == kCritique && w->LastFetchResult().has_value() &&
              w->Fetcher().Downloading() == 0;
     }));
     return w;

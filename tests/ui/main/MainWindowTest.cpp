@@ -257,7 +257,7 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
   t.start();
   w.Tree()->setCurrentItem(Node(w.Tree(), 2));
   EXPECT_LT(t.elapsed(), 10000);
-  EXPECT_EQ(w.LastFetchResult(), kFetchFailed);
+  EXPECT_EQ(w.LastFetchResult(), TFetchCode::kFailed);
   EXPECT_EQ(TDialogs::ShownTexts(),
             QStringList({QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"),
                          QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?")}));
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, DownloadErrorBoxAnswersTheKeyboard) {
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier"))) << seen[0].toStdString();
   EXPECT_TRUE(seen[0].contains(QStringLiteral("n'est pas un dossier"))) << seen[0].toStdString();
-  EXPECT_EQ(w->LastFetchResult(), kFetchFailed);
+  EXPECT_EQ(w->LastFetchResult(), TFetchCode::kFailed);
 }
 
 // Settings that cannot be read are said so once and never written over;

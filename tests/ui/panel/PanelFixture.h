@@ -108,7 +108,7 @@ class PanelFixture : public ::testing::Test {
 
   // A picture already in the cache, as if downloaded before.
   void Cache(int i, int k, const std::string& bytes) {
-    WriteAll(CacheFileName(dir_.path() + "Cache/", kPagePicture, kForumCode, kTopic, i, k), bytes);
+    WriteAll(CacheFileName(dir_.path() + "Cache/", TPageKind::kPicture, kForumCode, kTopic, i, k), bytes);
   }
 
   // Shows forum 0, which opens its discussion; the loader has not run yet.

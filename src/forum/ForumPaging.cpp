@@ -1,0 +1,178 @@
+#include "forum/ForumPaging.h"
+
+#include <cstddef>
+#include <memory>
+
+#include "text/FileRead.h"
+
+namespace qfb {
+
+namespace {
+
+// The markers are kept as the site writes them.
+constexpr const char* kPageIndexMarker = "<td class=\"middletext\"";
+constexpr const char* kBoardLinkEnd = "</a></span>";
+constexpr const char* kTopicDateEnd = " &#187;</div></td>";
+
+// Whether a page holds records, by the rules of NextBoardKey and of the
+// topic's date lines, judged line by line as its bytes arrive.
+class TRecordScan final : public IRecordScan {
+ public:
+  explicit TRecordScan(TPageKind kind) : kind_(kind) {}
+
+  void Feed(const char* data, std::size_t size) override {
+    for (std::size_t i = 0; i < size && !decided_; ++i) {
+      const char c = data[i];
+      if (c == '\0') {  // ends the text, as for the lines of a file
+        Finish();
+        return;
+      }
+      if (afterCr_ && c == '\n') {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == '\r';
+      if (c == '\r' || c == '\n') {
+        EndLine();
+        continue;
+      }
+      inLine_ = true;
+      tail_.push_back(c);
+      if (tail_.size() > 18) tail_.erase(0, 1);
+      if (after_ == 6 && countLine_.size() <= kMaxCountLine) countLine_.push_back(c);
+    }
+  }
+
+  bool Found() override {
+    Finish();
+    return found_;
+  }
+
+ private:
+  // A reply count longer than that is no number.
+  static constexpr std::size_t kMaxCountLine = 4096;
+
+  void Finish() {
+    if (inLine_ && !decided_) EndLine();
+    decided_ = true;
+  }
+
+  void EndLine() {
+    inLine_ = false;
+    const bool linkEnd = RightChars(tail_, 11) == kBoardLinkEnd;
+    const bool dateEnd = tail_ == kTopicDateEnd;
+    tail_.clear();
+    if (kind_ != TPageKind::kBoard) {
+      if (dateEnd) found_ = decided_ = true;
+      return;
+    }
+    if (after_ < 0) {
+      if (linkEnd) after_ = 0;
+    } else if (after_ == 6) {
+      // Only the first discussion counts: its reply count seven lines down.
+      found_ = countLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(countLine_)).has_value();
+      decided_ = true;
+    } else {
+      ++after_;
+    }
+  }
+
+  TPageKind kind_;
+  bool decided_ = false;
+  bool found_ = false;
+  bool afterCr_ = false;
+  bool inLine_ = false;
+  std::string tail_;  // the last 18 characters of the line
+  int after_ = -1;    // boards: lines ended since the first link line
+  std::string countLine_;
+};
+
+class TForumPaging final : public IPagingPolicy {
+ public:
+  int PageCount(TPageKind /*kind*/, const TStringList& firstPage) const override {
+    return CountPages(firstPage);
+  }
+  bool SameAsCached(TPageKind kind, const TStringList& newPage,
+                    const TStringList& cached) const override {
+    return qfb::SameAsCached(kind, newPage, cached);
+  }
+  std::unique_ptr<IRecordScan> HasRecords(TPageKind kind) const override {
+    return std::make_unique<TRecordScan>(kind);
+  }
+};
+
+}  // namespace
+
+int CountPages(const TStringList& lines) {
+  const std::string marker = kPageIndexMarker;
+  for (const std::string& line : lines) {
+    std::string s = TrimLeft(line);
+    if (s.compare(0, marker.size(), marker) != 0) continue;
+    const std::size_t nbsp = s.find("&nbsp;");
+    if (nbsp == std::string::npos) return 1;
+    s = TrimRight(s.substr(0, nbsp));
+    // Drop the tag after the last number: "</a>", or "</b>]" around the
+    // current page.
+    s = WithoutLast(s, !s.empty() && s.back() == ']' ? 5 : 4);
+    std::size_t start = s.size();
+    while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
+    if (start == s.size()) return 1;
+    return ParseInteger(s.substr(start)).value_or(1);
+  }
+  return 1;
+}
+
+int CountPagesOfFile(const std::string& path) {
+  TStringList lines;
+  ReadFileLines(path, lines);
+  return CountPages(lines);
+}
+
+std::optional<TBoardKey> NextBoardKey(const TStringList& lines, int position) {
+  const int n = static_cast<int>(lines.size());
+  int k = position + 1;
+  while (k < n && RightChars(lines[k], 11) != kBoardLinkEnd) ++k;
+  if (k >= n) return std::nullopt;
+  std::string s = lines[k];
+  while (SkipPast("\">", s)) {
+  }
+  const std::string title = WithoutLast(s, 11);
+  const int countLine = k + 7;
+  if (countLine >= n) return std::nullopt;
+  const auto replies = ParseInteger(TrimLeft(lines[countLine]));
+  if (!replies) return std::nullopt;
+  return TBoardKey{countLine, title + std::to_string(*replies)};
+}
+
+bool SameAsCached(TPageKind kind, const TStringList& newPage, const TStringList& cached) {
+  if (kind == TPageKind::kBoard) {
+    // Every discussion of the new page, in order, has the title and reply
+    // count of the one at the same rank in the cached board.
+    int pn = -1, pc = -1;
+    for (;;) {
+      const auto kn = NextBoardKey(newPage, pn);
+      if (!kn) return true;
+      const auto kc = NextBoardKey(cached, pc);
+      if (!kc || kn->Key != kc->Key) return false;
+      pn = kn->Line;
+      pc = kc->Line;
+    }
+  }
+  if (kind == TPageKind::kTopic) {
+    // The date line of the newest message of the page is already cached.
+    for (auto it = newPage.rbegin(); it != newPage.rend(); ++it)
+      if (RightChars(*it, 18) == kTopicDateEnd) {
+        for (const std::string& line : cached)
+          if (line == *it) return true;
+        return false;
+      }
+  }
+  return false;
+}
+
+const IPagingPolicy& ForumPaging() {
+  static const TForumPaging paging;
+  return paging;
+}
+
+}  // namespace qfb

@@ -1,0 +1,98 @@
+// The forum's paging rules, read from its markup: page counts, the keys of
+// a board's discussions, the "unchanged" comparison, and the record scan of
+// a later page as its bytes arrive.
+#include "forum/ForumPaging.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ForumSite.h"
+#include "support/TempDir.h"
+
+using namespace qfb;
+using namespace qfb::test;
+
+namespace {
+
+const std::string kPref = "http://forum.example/";
+
+TStringList Lines(const std::string& text) { return SplitLines(text); }
+
+TEST(CountPagesTest, ReadsTheLastEntryOfThePageIndex) {
+  struct Case {
+    std::string text;
+    int pages;
+  };
+  const Case cases[] = {
+      {PageIndexLine(1, 3), 3},  // last entry a link
+      {PageIndexLine(3, 3), 3},  // the current page is the last one
+      {PageIndexLine(1, 1), 1},
+      {PageIndexLine(2, 12), 12},
+      {"<html>\r\n<p>no index</p>", 1},
+      {"  <td class=\"middletext\">Pages: [<b>1</b>] <a href=\"x\">2</a></td>", 1},  // no &nbsp;
+      {"<td class=\"middletext\">Pages: <a href=\"x\">suite</a> &nbsp;", 1},         // no number
+      {"<tr><td class=\"middletext\">Pages: <a href=\"x\">4</a> &nbsp;", 1},  // not at the start
+      // Only the first index line counts.
+      {"<td class=\"middletext\">x&nbsp;\n" + PageIndexLine(1, 5), 1},
+      {"a\rb\r\n" + PageIndexLine(1, 7) + "\n", 7},
+      {std::string("x\0\n", 3) + PageIndexLine(1, 7), 7},  // a NUL does not end the text
+      {"<td class=\"middletext\">Pages: <a href=\"x\">99999999999</a> &nbsp;", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CountPages(Lines(c.text)), c.pages) << c.text;
+
+  TempDir dir;
+  WriteAll(dir.file("p.htm"), TopicPage(kPref, "5", 3, 4, 81, 40));
+  EXPECT_EQ(CountPagesOfFile(dir.file("p.htm")), 4);
+  EXPECT_EQ(CountPagesOfFile(dir.file("missing.htm")), 1);
+}
+
+TEST(NextBoardKeyTest, TitleAndReplyCountOfEachDiscussion) {
+  const TStringList page = Lines(BoardPage(kPref, "9", 1, 1, 3, 10));
+  std::vector<std::string> keys;
+  int pos = -1;
+  while (const auto key = NextBoardKey(page, pos)) {
+    keys.push_back(key->Key);
+    pos = key->Line;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"Sujet 9-1-111", "Sujet 9-1-212", "Sujet 9-1-313"}));
+
+  // The reply count must be a whole number seven lines below.
+  TStringList bad = {"<a href=\"x\">T</a></span>", "", "", "", "", "", "", " 12x"};
+  EXPECT_FALSE(NextBoardKey(bad, -1));
+  bad.back() = " 012";
+  const auto key = NextBoardKey(bad, -1);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->Line, 7);
+  EXPECT_EQ(key->Key, "T12");
+  bad.pop_back();
+  EXPECT_FALSE(NextBoardKey(bad, -1));
+}
+
+TEST(SameAsCachedTest, BoardComparesDiscussionsRankByRank) {
+  const TStringList cached = Lines(BoardPage(kPref, "9", 1, 2, 5) + BoardPage(kPref, "9", 2, 2, 5));
+  EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 5)), cached));
+  // Fewer discussions on the new page: still nothing new.
+  EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 3)), cached));
+  // A new reply count.
+  EXPECT_FALSE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 5, 1)), cached));
+  // More discussions than the cache holds.
+  EXPECT_FALSE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 11)),
+                            Lines(BoardPage(kPref, "9", 1, 2, 10))));
+  // Another order.
+  EXPECT_FALSE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 2, 2, 5)), cached));
+}
+
+TEST(SameAsCachedTest, TopicLooksForTheNewestDateLine) {
+  const TStringList cached =
+      Lines(TopicPage(kPref, "5", 2, 2, 41, 7) + TopicPage(kPref, "5", 1, 2, 1, 40));
+  EXPECT_TRUE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 7)), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 8)), cached));
+  // Only the last date line of the new page counts, not an older one.
+  EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 1, 48)), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines("<html>no message</html>"), cached));
+  EXPECT_FALSE(SameAsCached(TPageKind::kOther, cached, cached));
+}
+
+}  // namespace
