@@ -7,8 +7,7 @@
 
 namespace qfb {
 
-TFetchRequest PictureRequest(const TPictureRef& picture, const std::string& localDir,
-                             int sample) {
+TFetchRequest PictureRequest(const TPictureRef& picture, const std::string& localDir, int sample) {
   TFetchRequest req;
   req.Kind = kPagePicture;
   req.Code = picture.ForumCode;

@@ -19,8 +19,7 @@ struct TPictureRef {
 
 // The fetch of a picture: from the cache when it is there, local mode's
 // sample number `sample` of localDir. Pictures have no gauge of their own.
-TFetchRequest PictureRequest(const TPictureRef& picture, const std::string& localDir,
-                             int sample);
+TFetchRequest PictureRequest(const TPictureRef& picture, const std::string& localDir, int sample);
 // Where the picture is (or will be) kept in cacheDir.
 std::string PictureCacheFile(const std::string& cacheDir, const TPictureRef& picture);
 bool PictureInCache(const std::string& cacheDir, const TPictureRef& picture);

@@ -1,10 +1,10 @@
 // The two grid models on their own: Qt's model tester watches them while
 // they are filled, refilled, emptied and reloaded.
+#include <gtest/gtest.h>
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QPixmap>
 #include <QSortFilterProxyModel>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "forum/Records.h"
@@ -87,8 +87,7 @@ TEST(GridModels, DiscussionModelFilledRefilledAndKeptAfterAFailedParse) {
   EXPECT_EQ(model.data(model.index(2, kDiscColNbMess), Qt::DisplayRole).toString(), "3");
   EXPECT_EQ(model.data(model.index(2, kDiscColDate), Qt::DisplayRole).toString(),
             "13/12/2007 10:00:00");
-  EXPECT_EQ(model.headerData(kDiscColAuthor, Qt::Horizontal, Qt::DisplayRole).toString(),
-            "Auteur");
+  EXPECT_EQ(model.headerData(kDiscColAuthor, Qt::Horizontal, Qt::DisplayRole).toString(), "Auteur");
 
   // Refilled with more records, then reloaded in place.
   forum.Discs.clear();
@@ -145,10 +144,9 @@ TEST(GridModels, MessageModelFollowsItsDiscussion) {
     const QVariant f = model.data(model.index(c.row, kMessColTitle), Qt::FontRole);
     EXPECT_EQ(f.isValid() && f.value<QFont>().bold(), c.bold) << c.row;
   }
-  EXPECT_EQ(model.headerData(kMessColLinks, Qt::Horizontal, Qt::DecorationRole)
-                .value<QPixmap>()
-                .width(),
-            11);
+  EXPECT_EQ(
+      model.headerData(kMessColLinks, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>().width(),
+      11);
   model.SetTitleHeading(QStringLiteral("Sujet"));
   EXPECT_EQ(model.headerData(kMessColTitle, Qt::Horizontal, Qt::DisplayRole).toString(), "Sujet");
 

@@ -1,7 +1,7 @@
 // The message panel on its own, without a window: the blocks it builds for
 // a discussion, its gauge, and what a click on a link reports.
-#include <QFontMetricsF>
 #include <gtest/gtest.h>
+#include <QFontMetricsF>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +72,8 @@ TEST_F(MessagePanelAlone, OneBlockPerMessageWhatItHoldsAndTheGauge) {
     int i;
     bool text, pictures, separator;
   };
-  for (const Case& e : {Case{0, true, false, true}, Case{1, true, true, true},
-                        Case{2, false, true, false}}) {
+  for (const Case& e :
+       {Case{0, true, false, true}, Case{1, true, true, true}, Case{2, false, true, false}}) {
     EXPECT_NE(c->AuthorLabel(e.i), nullptr) << e.i;
     EXPECT_NE(c->TitleBar(e.i), nullptr) << e.i;
     EXPECT_EQ(c->TextBox(e.i) != nullptr, e.text) << e.i;
