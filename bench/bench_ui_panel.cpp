@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
       w.ScrollToMessage(0, n);
       fp.MessPanel->viewport()->repaint();
       const auto t7 = Clock::now();
-      const qfb::TPanelContent* content = w.PanelContent(0);
+      const qfb::TPanelContent* content = w.ForumPage(0).MessPanel->Content();
       const int last = static_cast<int>(disc.Messages.size()) - 1;
       const QWidget* label = content ? content->AuthorLabel(last) : nullptr;
       const int y = label ? label->mapTo(fp.MessPanel->viewport(), QPoint(0, 0)).y() : -1;

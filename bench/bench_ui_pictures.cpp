@@ -33,6 +33,7 @@
 #include "ui/common/Fonts.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/GridModels.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/MainWindow.h"
 
 // Older demo forums have no far link.
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     // what is measured.
     QElapsedTimer settle;
     settle.start();
-    while (w.ImageLoader() && settle.elapsed() < 600000) {
+    while (w.Pictures().Loader() && settle.elapsed() < 600000) {
       w.StopImageLoader();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     Clock::time_point sixty{};
     QElapsedTimer wait;
     wait.start();
-    while (w.ImageLoader() && wait.elapsed() < 1800000) {
+    while (w.Pictures().Loader() && wait.elapsed() < 1800000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (!memory && sixty == Clock::time_point{} && Count(w).Shown >= 60) {
         sixty = Clock::now();

@@ -42,15 +42,29 @@ TDiscPictures::TDiscPictures(QWidget* window, const TMainState& state, TFetchRun
 TDiscPictures::~TDiscPictures() { StopAllAndWait(); }
 
 TImageLoaders& TDiscPictures::Loaders() {
-  if (!Loaders_) Loaders_ = std::make_unique<TImageLoaders>(*this);
+  if (!Loaders_) {
+    Loaders_ = std::make_unique<TImageLoaders>();
+    TImageLoaders* l = Loaders_.get();
+    connect(l, &TImageLoaders::PictureReady, this, &TDiscPictures::PlacePicture);
+    connect(l, &TImageLoaders::Error, this, &TDiscPictures::ReportError);
+    // The gauge's colour while pictures load.
+    constexpr TColour kLoaderGaugeColour = 0x000000;
+    connect(l, &TImageLoaders::ProgressStarted, this, [this](int count) {
+      if (IProgressSink* g = Runner_.Gauge()) g->StartProgress(kLoaderGaugeColour, count, true);
+    });
+    connect(l, &TImageLoaders::ProgressStepped, this, [this](int done) {
+      if (IProgressSink* g = Runner_.Gauge()) g->StepProgress(done);
+    });
+    connect(l, &TImageLoaders::ProgressEnded, this, [this] {
+      if (IProgressSink* g = Runner_.Gauge()) g->HideProgress();
+    });
+  }
   return *Loaders_;
 }
 
 TThreadRemplisSB* TDiscPictures::Loader() const {
   return Loaders_ ? Loaders_->Current() : nullptr;
 }
-
-IProgressSink* TDiscPictures::Gauge() const { return Runner_.Gauge(); }
 
 void TDiscPictures::Show(TPanelContent* panel) {
   if (State_.Params.AffImg && panel && panel->Disc)
@@ -152,42 +166,24 @@ void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOut
   control->show();
 }
 
-bool TDiscPictures::LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
-                              const std::string& forumCode, const std::string& topicId, int i,
-                              int k, TEnrImage* image, bool fetchNow) {
-  if (!target) {
-    // The background: the box is filled when the picture has come.
-    TPanelContent* panel = box ? TPanelContent::Of(box) : nullptr;
-    if (!panel || panel->ForumCode != forumCode || !panel->Disc ||
-        panel->Disc->TopicId != topicId)
-      return false;
-    Loaders().StartOne(panel, {i, k, url, fetchNow, TFetchRunner::RandomSample(4)}, Setup());
-    return true;
-  }
-  const QPointer<TPictureView> targetAlive(target);
-  TFetchRequest req;
-  req.Kind = TPageKind::kPicture;
-  req.Code = forumCode;
-  req.Name = topicId;
-  req.MessNo = i;
-  req.PicNo = k;
-  req.Address = url;
-  req.UseCache = true;
-  req.LocalFile = State_.LocalDir + LocalPictureSample(Runner_.RandomSample(4));
-  if (!fetchNow) {
-    std::error_code ec;
-    if (!std::filesystem::exists(
-            CacheFileName(State_.CacheDir, TPageKind::kPicture, forumCode, topicId, i, k), ec))
-      return false;
-  }
-  const TFetchResult r = Runner_.Run(req, [this] { StopLoader(); });
-  // The fetch let events through: the viewer may be gone.
-  if (r.Code != TFetchCode::kReady || !targetAlive) return false;
-  QImage picture;
-  if (!DecodePicture(r.Path, picture)) return false;
-  if (image) ScaleImage(picture, target, image, box, k);
-  else target->SetPicture(std::move(picture));
+bool TDiscPictures::LoadInBox(TPictureBox* box, const TPictureRef& picture, bool fetchNow) {
+  TPanelContent* panel = box ? TPanelContent::Of(box) : nullptr;
+  if (!panel || panel->ForumCode != picture.ForumCode || !panel->Disc ||
+      panel->Disc->TopicId != picture.TopicId)
+    return false;
+  Loaders().StartOne(
+      panel, {picture.I, picture.K, picture.Url, fetchNow, TFetchRunner::RandomSample(4)},
+      Setup());
   return true;
+}
+
+QImage TDiscPictures::FetchPicture(const TPictureRef& picture) {
+  const TFetchResult r = Runner_.Run(
+      PictureRequest(picture, State_.LocalDir, TFetchRunner::RandomSample(4)),
+      [this] { StopLoader(); });
+  QImage out;
+  if (r.Code != TFetchCode::kReady || !DecodePicture(r.Path, out)) return {};
+  return out;
 }
 
 void TDiscPictures::ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image,
@@ -219,16 +215,15 @@ void TDiscPictures::ImageClick(TPictureControl* control, Qt::KeyboardModifiers m
   if (modifiers & Qt::ControlModifier) OpenAddress(url);
   else if (image->State == kImageShown) OpenImageViewer(url, code, i, k, topic);
   else
-    LoadImage(url, nullptr, qobject_cast<TPictureBox*>(control->parentWidget()), code, topic, i,
-              k, image, true);
+    LoadInBox(qobject_cast<TPictureBox*>(control->parentWidget()), {code, topic, i, k, url}, true);
 }
 
 void TDiscPictures::OpenImageViewer(const std::string& address, const std::string& forumCode,
                                     int i, int k, const std::string& topicId) {
   // Copies: the records may change while the viewer is shown.
-  const std::string url = address, code = forumCode, topic = topicId;
-  TfmImage viewer(*this, Window_);
-  if (!viewer.LoadPicture(url, code, topic, i, k)) return;
+  const TPictureRef picture{forumCode, topicId, i, k, address};
+  TfmImage viewer(Window_);
+  if (!viewer.LoadPicture(picture.Url, [this, picture] { return FetchPicture(picture); })) return;
   if (TfmImage::ShowHook()) TfmImage::ShowHook()(viewer);
   else viewer.exec();
 }
@@ -273,9 +268,9 @@ void TDiscPictures::miImageClick(QAction* item) {
     // The dialog let events through: the picture may be gone.
     const TPanelContent* panel = MenuPicture ? TPanelContent::Of(MenuPicture) : nullptr;
     if (!panel || !panel->Disc) return;
-    const std::string cached =
-        CacheFileName(State_.CacheDir, TPageKind::kPicture, panel->ForumCode, panel->Disc->TopicId,
-                      MenuPicture->MessageIndex(), MenuPicture->PictureIndex());
+    const std::string cached = PictureCacheFile(
+        State_.CacheDir, {panel->ForumCode, panel->Disc->TopicId, MenuPicture->MessageIndex(),
+                          MenuPicture->PictureIndex(), image->Url});
     std::error_code ec;  // a failed copy is ignored
     std::filesystem::copy_file(cached, std::filesystem::path(name.toStdU16String()),
                                std::filesystem::copy_options::overwrite_existing, ec);

@@ -9,6 +9,7 @@
 
 #include "forum/Records.h"
 #include "ui/main/ImageLoader.h"
+#include "ui/main/PictureRequest.h"
 
 class QAction;
 class QImage;
@@ -19,7 +20,6 @@ namespace qfb {
 
 class IProgressSink;
 class TFetchRunner;
-class TImageLoaders;
 class TMainState;
 class TPanelContent;
 class TPictureBox;
@@ -44,25 +44,20 @@ class TDiscPictures final : public QObject {
   // all had ended.
   bool StopAllWithin(int ms);
   TThreadRemplisSB* Loader() const;  // the current loader, or null
+  // The loaders; their signals are already tied to the boxes and the gauge.
   TImageLoaders& Loaders();
-  IProgressSink* Gauge() const;
 
   // What the loaders' workers need of the settings.
   TPictureSetup Setup() const;
-  // A loader's finished picture k of message i, placed in its box: a new
-  // control, or the placeholder that was there.
-  void PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
-                    const QImage& thumbnail);
-  // A file that could not be written while loading pictures.
-  void ReportError(const std::string& text);
 
-  // One picture: into target (the viewer) at once, or, without target, in
-  // the background into its box. fetchNow: download it now, else only when
-  // it is in the cache (a placeholder otherwise). i, k: message and picture
-  // index.
-  bool LoadImage(const std::string& url, TPictureView* target, TPictureBox* box,
-                 const std::string& forumCode, const std::string& topicId, int i, int k,
-                 TEnrImage* image, bool fetchNow);
+  // One picture, in the background, into its box of the discussion that the
+  // panel holding box shows. fetchNow: download it now, else only when it is
+  // in the cache (a placeholder otherwise). False when that panel shows
+  // another discussion.
+  bool LoadInBox(TPictureBox* box, const TPictureRef& picture, bool fetchNow);
+  // One picture at full size, now, with the window's gauge; a null picture
+  // when it cannot be fetched or decoded.
+  QImage FetchPicture(const TPictureRef& picture);
   void ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image, QWidget* box,
                   int k);
   void PlaceImage(QWidget* control, QWidget* box, int k);
@@ -76,6 +71,11 @@ class TDiscPictures final : public QObject {
   void miImageClick(QAction* item);
 
  private:
+  // A loader's finished picture k of message i, placed in its box: a new
+  // control, or the placeholder that was there.
+  void PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
+                    const QImage& thumbnail);
+  void ReportError(const std::string& text);
   // Picture k of message i of the discussion that the panel holding w shows.
   static TEnrImage* Image(QWidget* w, int i, int k);
   const TEnrImage* MenuImage() const;

@@ -3,24 +3,15 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
 #include <thread>
 
 #include "image/ImageGeometry.h"
 #include "image/JpegCodec.h"
 #include "net/FetchPage.h"
 #include "ui/common/FetchRunner.h"
-#include "ui/main/DiscPictures.h"
-#include "ui/main/PanelControls.h"
+#include "ui/main/PictureRequest.h"
 
 namespace qfb {
-
-namespace {
-
-constexpr TColour kLoaderGaugeColour = 0x000000;
-
-
-}  // namespace
 
 QImage WrapDecoded(std::unique_ptr<TDecodedImage> decoded) {
   TDecodedImage* raw = decoded.release();
@@ -65,14 +56,8 @@ void TThreadRemplisSB::Work() {
 }
 
 void TThreadRemplisSB::Load(const TPictureJob& job) {
-  const std::string cached =
-      CacheFileName(Setup_.CacheDir, TPageKind::kPicture, ForumCode, TopicId, job.I, job.K);
-  bool fetchNow = job.FetchNow;
-  if (!fetchNow) {
-    std::error_code ec;
-    fetchNow = std::filesystem::exists(cached, ec);
-  }
-  if (!fetchNow) {
+  const TPictureRef ref{ForumCode, TopicId, job.I, job.K, job.Url};
+  if (!job.FetchNow && !PictureInCache(Setup_.CacheDir, ref)) {
     Host_.Post(this, job.I, job.K, TPictureOutcome::Placeholder, {}, {});
     return;
   }
@@ -81,16 +66,7 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
   ctx.CacheAllowed = Setup_.CacheAllowed;
   ctx.CacheDir = Setup_.CacheDir;
   ctx.CheckAbort = [this] { return Stop_.load(); };
-  TFetchRequest req;
-  req.Kind = TPageKind::kPicture;
-  req.Code = ForumCode;
-  req.Name = TopicId;
-  req.MessNo = job.I;
-  req.PicNo = job.K;
-  req.Address = job.Url;
-  req.UseCache = true;
-  req.LocalFile = Setup_.LocalDir + LocalPictureSample(job.Sample);
-  const TFetchResult r = FetchPage(ctx, req);
+  const TFetchResult r = FetchPage(ctx, PictureRequest(ref, Setup_.LocalDir, job.Sample));
   if (Stop_) return;
   if (r.Code != TFetchCode::kReady) {
     Host_.Post(this, job.I, job.K, TPictureOutcome::Failed, {}, r.ErrorText);
@@ -117,8 +93,6 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
 
 // ---- The loaders ----
 
-TImageLoaders::TImageLoaders(TDiscPictures& pictures) : Pictures_(pictures) {}
-
 TImageLoaders::~TImageLoaders() { StopAllAndWait(); }
 
 void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
@@ -135,9 +109,8 @@ void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* 
   }
   auto loader = std::make_unique<TThreadRemplisSB>(*this, messages, panel, forumCode, topicId,
                                                    std::move(jobs), setup);
-  if (IProgressSink* gauge = Pictures_.Gauge())
-    gauge->StartProgress(kLoaderGaugeColour, loader->JobCount(), true);
   Current_ = loader.get();
+  emit ProgressStarted(loader->JobCount());
   Launch(std::move(loader));
 }
 
@@ -216,19 +189,18 @@ void TImageLoaders::Drain() {
     }
     Deliver(done);
   }
-  if (IProgressSink* gauge = Pictures_.Gauge(); gauge && Current_ && Current_->Delivered > 0)
-    gauge->StepProgress(Current_->Delivered);
+  if (Current_ && Current_->Delivered > 0)
+    emit ProgressStepped(Current_->Delivered);
 }
 
 void TImageLoaders::Deliver(TDone& done) {
   TThreadRemplisSB* loader = done.Loader;
   if (!Alive(loader) || loader->StopRequested()) return;
   ++loader->Delivered;
-  if (!done.ErrorText.empty()) Pictures_.ReportError(done.ErrorText);
+  if (!done.ErrorText.empty()) emit Error(done.ErrorText);
   TPanelContent* panel = loader->Panel;
   if (!panel || panel->Disc == nullptr || &panel->Disc->Messages != loader->Messages) return;
-  Pictures_.PlacePicture(panel, done.I, done.K, done.Outcome, done.Thumbnail);
-  if (AfterPictureStep) AfterPictureStep(done.I, done.K);
+  emit PictureReady(panel, done.I, done.K, done.Outcome, done.Thumbnail);
 }
 
 bool TImageLoaders::Pending(TThreadRemplisSB* loader, bool forget) {
@@ -248,8 +220,7 @@ void TImageLoaders::Ended(TThreadRemplisSB* loader) {
   Pending(loader, true);  // no later loader at the same address gets them
   if (Current_ == loader) {
     Current_ = nullptr;
-    if (IProgressSink* gauge = Pictures_.Gauge(); gauge && !loader->StopRequested())
-      gauge->HideProgress();
+    if (!loader->StopRequested()) emit ProgressEnded();
   }
   for (auto it = Loaders_.begin(); it != Loaders_.end(); ++it)
     if (it->get() == loader) {

@@ -3,6 +3,7 @@
 // worker threads, a few at once, from copies of what the records say; only
 // placing a finished thumbnail in its box happens on the user-interface
 // thread, which never waits for the loader (except when the window goes).
+// The loader reports by signals: whoever owns the boxes places the pictures.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -10,18 +11,16 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "forum/Records.h"
+#include "ui/main/PanelControls.h"
 
 namespace qfb {
 
-class TDiscPictures;
 class TImageLoaders;
-class TPanelContent;
 
 struct TDecodedImage;
 
@@ -100,10 +99,9 @@ class TThreadRemplisSB final : public QThread {
 class TImageLoaders final : public QObject {
   Q_OBJECT
  public:
-  explicit TImageLoaders(TDiscPictures& pictures);
+  TImageLoaders() = default;
   ~TImageLoaders() override;  // stops every loader and waits for it
 
-  TDiscPictures& Pictures() { return Pictures_; }
   // The loader filling the shown discussion, or null once it has ended.
   TThreadRemplisSB* Current() const { return Current_; }
   // Every picture of the discussion in panel, in message order.
@@ -120,13 +118,21 @@ class TImageLoaders final : public QObject {
   // Some loader has not ended yet, stopped or not.
   bool Busy() const { return !Loaders_.empty(); }
 
-  // Tests: called after each picture is placed, with its message and
-  // picture index.
-  std::function<void(int i, int k)> AfterPictureStep;
-
   // Worker threads: hands a finished picture to the user-interface thread.
   void Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome, QImage thumbnail,
             std::string errorText);
+
+ signals:
+  // Picture k of message i of the discussion that panel still shows.
+  void PictureReady(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
+                    const QImage& thumbnail);
+  // A file that could not be written while loading pictures.
+  void Error(const std::string& text);
+  // The filling loader's progress: count pictures to come, done of them
+  // had, and its end (not sent for a loader that was stopped).
+  void ProgressStarted(int count);
+  void ProgressStepped(int done);
+  void ProgressEnded();
 
  private:
   struct TDone {
@@ -146,7 +152,6 @@ class TImageLoaders final : public QObject {
   bool Pending(TThreadRemplisSB* loader, bool forget);
   bool Alive(TThreadRemplisSB* loader) const;
 
-  TDiscPictures& Pictures_;
   TThreadRemplisSB* Current_ = nullptr;
   std::vector<std::unique_ptr<TThreadRemplisSB>> Loaders_;
   std::mutex DoneMutex_;

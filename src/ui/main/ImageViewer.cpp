@@ -1,20 +1,16 @@
 #include "ui/main/ImageViewer.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <filesystem>
 
-#include "ui/main/DiscPictures.h"
 #include "image/ImageGeometry.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/QtText.h"
@@ -28,8 +24,7 @@ constexpr int kWheelLines = 5;
 
 // ---- The viewer ----
 
-TfmImage::TfmImage(TDiscPictures& pictures, QWidget* parent)
-    : QDialog(parent), Pictures_(pictures) {
+TfmImage::TfmImage(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmImage"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   QFont f(QStringLiteral("Tahoma"));
@@ -60,12 +55,15 @@ std::function<void(TfmImage&)>& TfmImage::ShowHook() {
   return hook;
 }
 
-bool TfmImage::LoadPicture(const std::string& address, const std::string& forumCode,
-                           const std::string& topicId, int i, int k) {
+bool TfmImage::LoadPicture(const std::string& address, const TPictureLoad& load) {
   Dragging = false;
   OffsetX = OffsetY = 0;
-  const bool ok = Pictures_.LoadImage(address, imImage, nullptr, forumCode, topicId, i, k, nullptr,
-                                   true);
+  const QPointer<TfmImage> alive(this);
+  QImage picture = load ? load() : QImage();
+  // The fetch may have let events through: the viewer may be gone.
+  if (!alive) return false;
+  const bool ok = !picture.isNull();
+  if (ok) imImage->SetPicture(std::move(picture));
   const QRect screen = QGuiApplication::primaryScreen()
                            ? QGuiApplication::primaryScreen()->geometry()
                            : QRect(0, 0, 1024, 768);

@@ -2,6 +2,7 @@
 // The picture viewer: one picture at full size, dragged with the left
 // button, closed by Escape or any other button.
 #include <QDialog>
+#include <QImage>
 #include <functional>
 #include <string>
 
@@ -9,19 +10,21 @@ class QScrollArea;
 
 namespace qfb {
 
-class TDiscPictures;
 class TPictureView;
 
 class TfmImage final : public QDialog {
   Q_OBJECT
  public:
-  TfmImage(TDiscPictures& pictures, QWidget* parent);
+  // Fetches and decodes the picture to show; a null picture when it cannot
+  // be had.
+  using TPictureLoad = std::function<QImage()>;
+
+  explicit TfmImage(QWidget* parent);
   ~TfmImage() override;
 
-  // Fetches and shows the picture; false, after telling the user, when it
-  // cannot be fetched or decoded. k is -1 for a link of a message text.
-  bool LoadPicture(const std::string& address, const std::string& forumCode,
-                   const std::string& topicId, int i, int k);
+  // Shows the picture at address that load gives; false, after telling the
+  // user, when it gives none.
+  bool LoadPicture(const std::string& address, const TPictureLoad& load);
 
   // Input, X and Y relative to the picture.
   void FormKeyDown(int key);
@@ -46,7 +49,6 @@ class TfmImage final : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  TDiscPictures& Pictures_;
   QScrollArea* sbImage = nullptr;
   TPictureView* imImage = nullptr;
   bool PointerSet_ = false;

@@ -424,38 +424,6 @@ void TfmMainQFB::BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc)
   Pictures_->Show(panel->Content());
 }
 
-void TfmMainQFB::SizeImageBox(QWidget* box, int count) { CurrentPage().MessPanel->SizeImageBox(box, count); }
-int TfmMainQFB::LinkAt(TMessageTextBox* box, int x, int y, bool select) {
-  return CurrentPage().MessPanel->LinkAt(box, x, y, select);
-}
-void TfmMainQFB::TextBoxMouseMove(TMessageTextBox* box, const QPoint& pos) {
-  CurrentPage().MessPanel->TextBoxMouseMove(box, pos);
-}
-void TfmMainQFB::TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton button,
-                                  Qt::KeyboardModifiers modifiers, const QPoint& pos) {
-  CurrentPage().MessPanel->TextBoxMouseDown(box, button, modifiers, pos);
-}
-TPanelContent* TfmMainQFB::PanelContent(int forumIndex) const {
-  if (forumIndex < 0 || forumIndex >= kForumCount) return nullptr;
-  return ForumPages_[forumIndex]->MessPanel->Content();
-}
-
 void TfmMainQFB::StopImageLoader() { Pictures_->StopLoader(); }
-TThreadRemplisSB* TfmMainQFB::ImageLoader() const { return Pictures_->Loader(); }
-TImageLoaders& TfmMainQFB::Loaders() { return Pictures_->Loaders(); }
-void TfmMainQFB::ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image,
-                            QWidget* box, int k) {
-  Pictures_->ScaleImage(picture, target, image, box, k);
-}
-void TfmMainQFB::ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers) {
-  Pictures_->ImageClick(control, modifiers);
-}
-void TfmMainQFB::OpenImageViewer(const std::string& address, const std::string& forumCode, int i,
-                                 int k, const std::string& topicId) {
-  Pictures_->OpenImageViewer(address, forumCode, i, k, topicId);
-}
-QMenu* TfmMainQFB::ImageMenu() { return Pictures_->ImageMenu(); }
-void TfmMainQFB::pmImagePopup(QWidget* underPointer) { Pictures_->pmImagePopup(underPointer); }
-void TfmMainQFB::miImageClick(QAction* item) { Pictures_->miImageClick(item); }
 
 }  // namespace qfb

@@ -33,13 +33,6 @@ class TDiscPictures;
 class TExpColPanel;
 class TFetchRunner;
 class TForumPage;
-class TImageLoaders;
-class TMessageTextBox;
-class TPanelContent;
-class TPictureBox;
-class TPictureControl;
-class TPictureView;
-class TThreadRemplisSB;
 
 // The reader's main window. Its width is fixed; the height can go down to 400.
 class TfmMainQFB final : public QMainWindow {
@@ -83,23 +76,7 @@ class TfmMainQFB final : public QMainWindow {
   void ScrollToMessage(int oldRow, int newRow);
   void FillMessageGrid(TEnrDisc& disc);
   void BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc);
-  void SizeImageBox(QWidget* box, int count);
-  int LinkAt(TMessageTextBox* box, int x, int y, bool select);
-  void TextBoxMouseMove(TMessageTextBox* box, const QPoint& pos);
-  void TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton button,
-                        Qt::KeyboardModifiers modifiers, const QPoint& pos);
-  TPanelContent* PanelContent(int forumIndex) const;  // null when empty
   void StopImageLoader();
-  TThreadRemplisSB* ImageLoader() const;  // the current loader, or null
-  TImageLoaders& Loaders();
-  void ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image, QWidget* box,
-                  int k);
-  void ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers);
-  void OpenImageViewer(const std::string& address, const std::string& forumCode, int i, int k,
-                       const std::string& topicId);
-  QMenu* ImageMenu();
-  void pmImagePopup(QWidget* underPointer);
-  void miImageClick(QAction* item);
   IProgressSink* GaugeSink() const;
 
   // Search ("&Recherche") and copy ("&Copier vers le presse-papiers").

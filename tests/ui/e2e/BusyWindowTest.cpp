@@ -22,6 +22,7 @@
 #include "ui/common/FetchRunner.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/GridModels.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/MainWindow.h"
 
 namespace qfb {
@@ -124,12 +125,12 @@ TEST_F(BusyWindow, PicturesLoadingBlockNeitherClicksNorQuitting) {
   ASSERT_GE(Row(pictures_), 0);
   w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
   ASSERT_TRUE(Showing(pictures_));
-  ASSERT_NE(w_->ImageLoader(), nullptr);
+  ASSERT_NE(w_->Pictures().Loader(), nullptr);
 
   ClickRow(other_);
   EXPECT_TRUE(test::PumpUntil([&] { return Showing(other_); }, 3000))
       << "the click was lost while pictures loaded";
-  EXPECT_NE(w_->ImageLoader(), nullptr) << "the other discussion's pictures load too";
+  EXPECT_NE(w_->Pictures().Loader(), nullptr) << "the other discussion's pictures load too";
 
   QTest::mouseClick(QuitButton(), Qt::LeftButton);
   EXPECT_TRUE(test::PumpUntil([&] { return !w_->isVisible(); }, 3000));

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 #include "ui/Pump.h"
 #include "ui/common/FetchRunner.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/MainWindow.h"
 
 namespace qfb {
@@ -70,12 +71,13 @@ TEST(Quitting, ALongDecodeHoldsNeitherTheSettingsNorTheEnd) {
   w->resize(TfmMainQFB::kWidth, 800);
   w->show();
   ASSERT_TRUE(test::PumpUntil([&] {
-    return w->CurrentDiscussion() && w->Fetcher().Downloading() == 0 && w->ImageLoader();
+    return w->CurrentDiscussion() && w->Fetcher().Downloading() == 0 && w->Pictures().Loader();
   }));
   // Long enough for the decoding to be under way.
   test::PumpUntil([] { return false; }, 300);
   // A decoder that gives up on so many scans leaves nothing to wait for.
-  if (!w->ImageLoader()) GTEST_SKIP() << "the pictures were done with before the test could quit";
+  if (!w->Pictures().Loader())
+    GTEST_SKIP() << "the pictures were done with before the test could quit";
   fs::remove(dir.file("QFB.ini"));
 
   QElapsedTimer t;

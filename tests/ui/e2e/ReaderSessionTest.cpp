@@ -27,6 +27,7 @@
 #include "ui/Pump.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/main/ForumPage.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
 #include "demo/DemoFixture.h"
@@ -283,7 +284,7 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
     EXPECT_EQ(w.CurrentDiscussion()->NbMess, downloaded ? t.Messages() : kTopicSize);
     EXPECT_TRUE(fp.MessGrid->isVisibleTo(&w));
     EXPECT_TRUE(fp.MessPanel->isVisibleTo(&w));
-    TPanelContent* panel = w.PanelContent(f);
+    TPanelContent* panel = w.ForumPage(f).MessPanel->Content();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->MessageCount(), t.Messages());
   }
@@ -434,9 +435,9 @@ void ReaderSession::PicturesArriveAndAPlaceholderLoads(TfmMainQFB& w, int f, con
     ASSERT_TRUE(PumpUntil(picturesDone))
         << "the attached pictures did not all arrive as thumbnails";
   }
-  ASSERT_TRUE(PumpUntil([&] { return w.ImageLoader() == nullptr; })) << "the loader did not end";
+  ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; })) << "the loader did not end";
 
-  TPanelContent* panel = w.PanelContent(f);
+  TPanelContent* panel = w.ForumPage(f).MessPanel->Content();
   ASSERT_NE(panel, nullptr);
   int thumbnails = 0;
   TPictureControl* placeholder = nullptr;
@@ -487,8 +488,9 @@ void ReaderSession::PicturesArriveAndAPlaceholderLoads(TfmMainQFB& w, int f, con
 
   // A click loads the placeholder in place.
   const QImage before = placeholder->Picture();
-  w.ImageClick(placeholder, Qt::NoModifier);  // loaded in the background
-  ASSERT_TRUE(PumpUntil([&] { return !w.Loaders().Busy(); })) << "the click's load did not end";
+  w.Pictures().ImageClick(placeholder, Qt::NoModifier);  // loaded in the background
+  ASSERT_TRUE(PumpUntil([&] { return !w.Pictures().Loaders().Busy(); }))
+      << "the click's load did not end";
   if (PicturesBroken(Break())) {
     EXPECT_NE(placeholderImage->State, 2);
     if (placeholderImage->State == 0) {
@@ -523,7 +525,7 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   EXPECT_EQ(w.ForumPage(f).DiscModel->rowCount(), rows);
   ExpectOpened(w, f, t.Pictures, false);
   EXPECT_TRUE(NoDownloadFileLeft());
-  ASSERT_TRUE(PumpUntil([&] { return w.ImageLoader() == nullptr; })) << "the loader did not end";
+  ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; })) << "the loader did not end";
 
   // The board itself against its cached copy, as the fetch layer compares
   // them when the cache may not serve: unchanged, the file left alone.
@@ -627,7 +629,7 @@ void ReaderSession::BonusInLocalMode() {
 }
 
 void ReaderSession::QuitAndCheckWhatIsLeft(std::unique_ptr<TfmMainQFB>& w, int f) {
-  ASSERT_TRUE(PumpUntil([&] { return w->ImageLoader() == nullptr; })) << "the loader did not end";
+  ASSERT_TRUE(PumpUntil([&] { return w->Pictures().Loader() == nullptr; })) << "the loader did not end";
   EXPECT_FALSE(CachedFiles(CacheDir()).empty());
   w->findChild<QToolButton*>(QStringLiteral("btQuitter"))->click();
   QApplication::processEvents();

@@ -133,7 +133,7 @@ class SeenSession : public ::testing::Test {
   // The title bars of the panel that carry the new-message mark.
   static std::vector<int> MarkedBars(TfmMainQFB& w) {
     std::vector<int> out;
-    TPanelContent* content = w.PanelContent(kForum);
+    TPanelContent* content = w.ForumPage(kForum).MessPanel->Content();
     if (!content) return out;
     for (int i = 0; i < content->MessageCount(); ++i)
       if (content->TitleBar(i) && content->TitleBar(i)->NewMark()) out.push_back(i);

@@ -13,6 +13,7 @@
 
 #include "ui/Pump.h"
 #include "ui/main/ForumPage.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/MainWindow.h"
 #include "bonus/BonusCatalogue.h"
 #include "support/TempDir.h"
@@ -62,7 +63,7 @@ TEST(ChosenFolders, LocalModeReadsTheInstalledSamplesEverywhere) {
     ASSERT_TRUE(PumpUntil([&] { return w.ForumPage(0).MessModel->rowCount() > 0; }));
     EXPECT_GT(w.ForumPage(0).DiscModel->rowCount(), 0);
     // The picture loader takes its pictures from the same samples.
-    ASSERT_TRUE(PumpUntil([&] { return w.ImageLoader() == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; }));
     TEnrDisc* disc = w.CurrentDiscussion();
     ASSERT_NE(disc, nullptr);
     int shown = 0;

@@ -126,20 +126,20 @@ class PanelFixture : public ::testing::Test {
   static void WaitForLoader(TfmMainQFB& w) {
     QElapsedTimer t;
     t.start();
-    while (w.ImageLoader() && t.elapsed() < 10000)
+    while (w.Pictures().Loader() && t.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(w.ImageLoader(), nullptr) << "the loader did not end";
+    EXPECT_EQ(w.Pictures().Loader(), nullptr) << "the loader did not end";
   }
 
   static TPanelContent& Content(TfmMainQFB& w) {
-    TPanelContent* c = w.PanelContent(0);
+    TPanelContent* c = w.ForumPage(0).MessPanel->Content();
     if (!c) throw std::runtime_error("no message panel");
     return *c;
   }
 
   // Top-left of a control in the panel's coordinates.
   static QPoint InPanel(TfmMainQFB& w, const QWidget* control) {
-    return control->mapTo(w.PanelContent(0), QPoint(0, 0));
+    return control->mapTo(w.ForumPage(0).MessPanel->Content(), QPoint(0, 0));
   }
 
   TempDir dir_;

@@ -105,7 +105,7 @@ TEST_F(PanelLayout, OneMessageHasNoSeparatorAndNoPicturesWithoutTheSetting) {
   EXPECT_EQ(c.Separator(0), nullptr);
   EXPECT_EQ(c.PictureBox(0), nullptr);
   EXPECT_EQ(c.findChild<TPictureBox*>(), nullptr);
-  EXPECT_EQ(w->ImageLoader(), nullptr);
+  EXPECT_EQ(w->Pictures().Loader(), nullptr);
 }
 
 TEST_F(PanelLayout, PictureBoxesWrapTheirCells) {
@@ -113,18 +113,18 @@ TEST_F(PanelLayout, PictureBoxesWrapTheirCells) {
   auto w = Open();
   ASSERT_EQ(w->ForumPage(0).Page->width(), 1024);  // 988 pixels for the pictures
   QWidget box;
-  w->SizeImageBox(&box, 12);
+  w->ForumPage(0).MessPanel->SizeImageBox(&box, 12);
   EXPECT_EQ(box.size(), QSize(880, 660));
-  w->SizeImageBox(&box, 4);
+  w->ForumPage(0).MessPanel->SizeImageBox(&box, 4);
   EXPECT_EQ(box.size(), QSize(880, 220));
-  w->SizeImageBox(&box, 5);
+  w->ForumPage(0).MessPanel->SizeImageBox(&box, 5);
   EXPECT_EQ(box.size(), QSize(880, 440));
 }
 
 TEST_F(PanelLayout, ReopeningReplacesTheBlocks) {
   SetMessages({Msg("Alice", 1, "Un"), Msg("Bob", 2, "Deux")});
   auto w = Open();
-  QPointer<TPanelContent> first = w->PanelContent(0);
+  QPointer<TPanelContent> first = w->ForumPage(0).MessPanel->Content();
   ASSERT_TRUE(first);
   SetMessages({Msg("Chlo\xE9", 1, "Trois")});
   w->OpenDiscussion(0, 1);

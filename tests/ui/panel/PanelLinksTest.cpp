@@ -102,6 +102,7 @@ class PanelLinks : public test::PanelFixture {
   }
 
   const TEnrContDisc& Message() { return *w_->CurrentDiscussion()->Messages[0]; }
+  TMessagePanel& Panel() { return *w_->ForumPage(0).MessPanel; }
 
   // Middle of `word` after `before` on display line d, in box coordinates.
   QPoint At(int d, const char* before, const char* word, int indent = 0) {
@@ -111,7 +112,7 @@ class PanelLinks : public test::PanelFixture {
   }
 
   void Click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    w_->TextBoxMouseDown(box_, Qt::LeftButton, mods, p);
+    Panel().TextBoxMouseDown(box_, Qt::LeftButton, mods, p);
   }
 
   std::unique_ptr<TfmMainQFB> w_;
@@ -125,36 +126,36 @@ TEST_F(PanelLinks, HitTestingFindsTheLinkUnderThePointer) {
   EXPECT_EQ(m.Links[0].Start, 16 + 5);  // "Premiere ligne" and its break, then "Voir "
   EXPECT_EQ(m.Texts[2].Kind, 0);
 
-  EXPECT_EQ(w_->LinkAt(box_, At(1, "Voir ", "ce lien").x(), At(1, "", "").y(), false), 0);
-  EXPECT_EQ(w_->LinkAt(box_, At(1, "Voir ce lien puis ", "celui-ci").x(), At(1, "", "").y(), false), 1);
-  EXPECT_EQ(w_->LinkAt(box_, At(1, "Voir ce lien puis celui-ci et ", "la photo").x(),
+  EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ", "ce lien").x(), At(1, "", "").y(), false), 0);
+  EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ce lien puis ", "celui-ci").x(), At(1, "", "").y(), false), 1);
+  EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ce lien puis celui-ci et ", "la photo").x(),
                        At(1, "", "").y(), false),
             2);
   // Beside the links: plain words, past the end of the line, other lines.
-  EXPECT_EQ(w_->LinkAt(box_, At(1, "Voir ce lien ", "puis").x(), At(1, "", "").y(), false), -1);
-  EXPECT_EQ(w_->LinkAt(box_, 900, At(1, "", "").y(), false), -1);
-  EXPECT_EQ(w_->LinkAt(box_, At(0, "", "Premi\xE8re").x(), At(0, "", "").y(), false), -1);
-  EXPECT_EQ(w_->LinkAt(box_, 10, 3 * w_->State().LineHeight + 1, false), -1);
-  EXPECT_EQ(w_->LinkAt(box_, 10, -1, false), -1);
+  EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ce lien ", "puis").x(), At(1, "", "").y(), false), -1);
+  EXPECT_EQ(Panel().LinkAt(box_, 900, At(1, "", "").y(), false), -1);
+  EXPECT_EQ(Panel().LinkAt(box_, At(0, "", "Premi\xE8re").x(), At(0, "", "").y(), false), -1);
+  EXPECT_EQ(Panel().LinkAt(box_, 10, 3 * w_->State().LineHeight + 1, false), -1);
+  EXPECT_EQ(Panel().LinkAt(box_, 10, -1, false), -1);
 
   // A quotation line is tested 22 pixels further left than the pointer.
   const QPoint quoted = At(2, "Cit\xE9 ", "un courriel", 22);
-  EXPECT_EQ(w_->LinkAt(box_, quoted.x(), quoted.y(), false), 3);
+  EXPECT_EQ(Panel().LinkAt(box_, quoted.x(), quoted.y(), false), 3);
   const QPoint unindented = At(2, "Cit\xE9 ", "un", 0);
-  EXPECT_EQ(w_->LinkAt(box_, unindented.x(), unindented.y(), false), -1);
-  EXPECT_EQ(w_->LinkAt(box_, 5, quoted.y(), false), -1);  // in the indent
+  EXPECT_EQ(Panel().LinkAt(box_, unindented.x(), unindented.y(), false), -1);
+  EXPECT_EQ(Panel().LinkAt(box_, 5, quoted.y(), false), -1);  // in the indent
 
   // Selecting marks the link's characters.
-  EXPECT_EQ(w_->LinkAt(box_, quoted.x(), quoted.y(), true), 3);
+  EXPECT_EQ(Panel().LinkAt(box_, quoted.x(), quoted.y(), true), 3);
   EXPECT_EQ(box_->SelStart(), m.Links[3].Start);
   EXPECT_EQ(box_->SelLength(), 11);
   EXPECT_EQ(box_->Text().mid(box_->SelStart(), box_->SelLength()), QStringLiteral("un courriel"));
 }
 
 TEST_F(PanelLinks, ThePointerIsAHandOverALink) {
-  w_->TextBoxMouseMove(box_, At(1, "Voir ", "ce lien"));
+  Panel().TextBoxMouseMove(box_, At(1, "Voir ", "ce lien"));
   EXPECT_EQ(box_->cursor().shape(), Qt::PointingHandCursor);
-  w_->TextBoxMouseMove(box_, At(1, "Voir ce lien ", "puis"));
+  Panel().TextBoxMouseMove(box_, At(1, "Voir ce lien ", "puis"));
   EXPECT_EQ(box_->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -185,7 +186,7 @@ TEST_F(PanelLinks, AClickOpensWebAndMailAddressesAndPicturesInTheViewer) {
   EXPECT_EQ(box_->SelLength(), 0);
   EXPECT_EQ(opened_.size(), 1u);
   // Only the left button acts.
-  w_->TextBoxMouseDown(box_, Qt::RightButton, Qt::NoModifier, At(1, "Voir ", "ce lien"));
+  Panel().TextBoxMouseDown(box_, Qt::RightButton, Qt::NoModifier, At(1, "Voir ", "ce lien"));
   EXPECT_EQ(opened_.size(), 1u);
   EXPECT_EQ(box_->SelLength(), 0);
   WaitForLoader(*w_);

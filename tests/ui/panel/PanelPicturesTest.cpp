@@ -82,17 +82,18 @@ TEST_F(PanelPictures, ClicksLoadAPlaceholderThenOpenTheViewerOrTheBrowser) {
   TPictureControl* p2 = box->Picture(2);
   ASSERT_NE(p2, nullptr);
 
-  w->ImageClick(p2, Qt::NoModifier);  // loaded in place, from a sample, in the background
-  ASSERT_TRUE(test::PumpUntil([&] { return !w->Loaders().Busy(); }));
+  // Loaded in place, from a sample, in the background.
+  w->Pictures().ImageClick(p2, Qt::NoModifier);
+  ASSERT_TRUE(test::PumpUntil([&] { return !w->Pictures().Loaders().Busy(); }));
   EXPECT_EQ(Image(*w, 0, 2).State, 1);
   EXPECT_EQ(Geometry(p2), QRect(440 + 10, 35, 200, 150));
   EXPECT_TRUE(viewers_.empty());
 
-  w->ImageClick(p2, Qt::NoModifier);  // now the viewer
+  w->Pictures().ImageClick(p2, Qt::NoModifier);  // now the viewer
   ASSERT_EQ(viewers_.size(), 1u);
   EXPECT_EQ(viewers_[0], QStringLiteral("http://pics.test/p2.jpg (400x300)"));
 
-  w->ImageClick(box->Picture(0), Qt::ControlModifier);  // always the browser
+  w->Pictures().ImageClick(box->Picture(0), Qt::ControlModifier);  // always the browser
   EXPECT_EQ(opened_, (std::vector<std::string>{"http://pics.test/p0.jpg"}));
   EXPECT_EQ(viewers_.size(), 1u);
   EXPECT_EQ(Image(*w, 0, 0).State, 0);
@@ -117,7 +118,7 @@ TEST_F(PanelPictures, ThumbnailSizesAndPlaces) {
     TEnrImage record;
     QImage picture(c.W, c.H, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    w->ScaleImage(picture, &control, &record, &box, c.K);
+    w->Pictures().ScaleImage(picture, &control, &record, &box, c.K);
     EXPECT_EQ(control.geometry(), c.Expected) << c.W << "x" << c.H << " k " << c.K;
     EXPECT_EQ(control.Picture().size(), c.Expected.size());
     EXPECT_EQ(record.State, 1);
@@ -142,8 +143,8 @@ TEST_F(PanelPictures, UndecodableFilesLeaveTheirCellEmpty) {
   Cache(0, 2, test::WithFrameSize(test::JpegBytes(40, 30), 6000, 10000));
   TPictureControl* p2 = box->Picture(2);
   const QImage before = p2->Picture();
-  w->ImageClick(p2, Qt::NoModifier);
-  ASSERT_TRUE(test::PumpUntil([&] { return !w->Loaders().Busy(); }));
+  w->Pictures().ImageClick(p2, Qt::NoModifier);
+  ASSERT_TRUE(test::PumpUntil([&] { return !w->Pictures().Loaders().Busy(); }));
   EXPECT_EQ(Image(*w, 0, 2).State, 0);
   EXPECT_EQ(p2->Picture(), before);
   EXPECT_EQ(Geometry(p2), QRect(440 + 10, 10, 200, 200));
@@ -154,11 +155,12 @@ TEST_F(PanelPictures, UndecodableFilesLeaveTheirCellEmpty) {
 TEST_F(PanelPictures, AStopLeavesTheRestUntouched) {
   int placed = 0;
   auto w = Open([&placed](TfmMainQFB& w) {
-    w.Loaders().AfterPictureStep = [&w, &placed](int, int) {
+    // Connected after the window's own placing: it runs once a picture is in.
+    QObject::connect(&w.Pictures().Loaders(), &TImageLoaders::PictureReady, &w, [&w, &placed] {
       if (++placed == 2) w.StopImageLoader();
-    };
+    });
   });
-  ASSERT_TRUE(test::PumpUntil([&] { return !w->Loaders().Busy(); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return !w->Pictures().Loaders().Busy(); }));
   EXPECT_EQ(placed, 2);
   TPanelContent& c = Content(*w);
   int controls = 0, shown = 0;
@@ -173,17 +175,17 @@ TEST_F(PanelPictures, AStopLeavesTheRestUntouched) {
 
 TEST_F(PanelPictures, ANewDiscussionStopsTheOldLoaderAndClosingWaitsForIt) {
   auto w = Open();
-  TThreadRemplisSB* first = w->ImageLoader();
+  TThreadRemplisSB* first = w->Pictures().Loader();
   ASSERT_NE(first, nullptr);
   w->OpenDiscussion(0, 1);  // before the first loader could do anything
   EXPECT_TRUE(first->StopRequested());
-  ASSERT_NE(w->ImageLoader(), nullptr);
-  EXPECT_NE(w->ImageLoader(), first);
+  ASSERT_NE(w->Pictures().Loader(), nullptr);
+  EXPECT_NE(w->Pictures().Loader(), first);
   WaitForLoader(*w);
   EXPECT_EQ(Image(*w, 1, 0).State, 1);
   // A window destroyed while its loader waits for a step.
   w->OpenDiscussion(0, 1);
-  ASSERT_NE(w->ImageLoader(), nullptr);
+  ASSERT_NE(w->Pictures().Loader(), nullptr);
   w.reset();
   QCoreApplication::processEvents();
 }
@@ -193,36 +195,36 @@ TEST_F(PanelPictures, TheImageMenuActsOnThePictureItWasOpenedOn) {
   auto w = Open();
   WaitForLoader(*w);
   TPictureBox* box = Content(*w).PictureBox(0);
-  QMenu* menu = w->ImageMenu();
+  QMenu* menu = w->Pictures().ImageMenu();
   auto* copy = menu->findChild<QAction*>(QStringLiteral("miImageCopierAdresse"));
   auto* save = menu->findChild<QAction*>(QStringLiteral("miImageEnregistrerSous"));
   ASSERT_TRUE(copy && save);
   EXPECT_EQ(copy->text(), QStringLiteral("&Copier l'adresse"));
   EXPECT_EQ(save->text(), QStringLiteral("&Enregistrer sous..."));
 
-  w->pmImagePopup(box->Picture(2));  // a placeholder
+  w->Pictures().pmImagePopup(box->Picture(2));  // a placeholder
   EXPECT_TRUE(copy->isEnabled());
   EXPECT_FALSE(save->isEnabled());
-  w->pmImagePopup(box);  // not a picture
+  w->Pictures().pmImagePopup(box);  // not a picture
   EXPECT_FALSE(save->isEnabled());
-  w->miImageClick(copy);  // no picture: nothing
-  w->pmImagePopup(box->Picture(0));
+  w->Pictures().miImageClick(copy);  // no picture: nothing
+  w->Pictures().pmImagePopup(box->Picture(0));
   EXPECT_TRUE(save->isEnabled());
 
   QGuiApplication::clipboard()->setText(QStringLiteral("avant"));
-  w->miImageClick(copy);
+  w->Pictures().miImageClick(copy);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://pics.test/p0.jpg"));
 
   const std::string target = dir_.file("copie.jpg");
   test::WriteAll(target, "old");
   TDialogs::NextFileNames().push_back(QString::fromStdString(target));
-  w->miImageClick(save);
+  w->Pictures().miImageClick(save);
   EXPECT_EQ(TDialogs::PresetFileNames(), QStringList{QStringLiteral("p0.jpg")});
   EXPECT_EQ(test::ReadAll(target), test::JpegBytes(400, 300));
   // Cancelled: nothing written.
   TDialogs::NextFileNames().push_back(QString());
   std::filesystem::remove(target);
-  w->miImageClick(save);
+  w->Pictures().miImageClick(save);
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 

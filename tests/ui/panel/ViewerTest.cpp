@@ -16,13 +16,19 @@ class Viewer : public test::PanelFixture {
     SetMessages({Msg("Alice", 1, "Texte")});
     w_ = Open();
   }
+  // The window's own fetch of picture k of message i, as its viewer gets it.
+  TfmImage::TPictureLoad Fetch(const std::string& url, int i = 0, int k = 0) {
+    return [this, url, i, k] {
+      return w_->Pictures().FetchPicture({kForumCode, kTopic, i, k, url});
+    };
+  }
   std::unique_ptr<TfmMainQFB> w_;
 };
 
 TEST_F(Viewer, APictureSetsTheCaptionAndTheWindowSize) {
   Cache(0, 0, test::JpegBytes(300, 200));
-  TfmImage v(w_->Pictures(), w_.get());
-  ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
+  TfmImage v(w_.get());
+  ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", Fetch("http://pics.test/v.jpg")));
   EXPECT_EQ(v.windowTitle(), QStringLiteral("http://pics.test/v.jpg (300x200)"));
   EXPECT_EQ(v.size(), QSize(310, 228));
   EXPECT_EQ(v.pos(), QPoint(0, 0));
@@ -47,7 +53,7 @@ TEST_F(Viewer, OpensTheCachedPictureOfThatMessageAndPicture) {
   for (const Case& c : {Case{1, 2, QSize(120, 80)}, Case{2, 1, QSize(60, 40)}}) {
     QSize shown;
     TfmImage::ShowHook() = [&](TfmImage& v) { shown = v.Picture()->size(); };
-    w_->OpenImageViewer("http://pics.test/v.jpg", kForumCode, c.i, c.k, kTopic);
+    w_->Pictures().OpenImageViewer("http://pics.test/v.jpg", kForumCode, c.i, c.k, kTopic);
     EXPECT_EQ(shown, c.size) << c.i << " " << c.k;
   }
   TfmImage::ShowHook() = nullptr;
@@ -56,22 +62,22 @@ TEST_F(Viewer, OpensTheCachedPictureOfThatMessageAndPicture) {
 TEST_F(Viewer, APictureThatCannotBeDecodedIsReported) {
   Cache(0, 0, test::WithFrameSize(test::JpegBytes(30, 20), 8000, 8000));
   TDialogs::NextAnswers().push_back(QMessageBox::Ok);
-  TfmImage v(w_->Pictures(), w_.get());
-  EXPECT_FALSE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
+  TfmImage v(w_.get());
+  EXPECT_FALSE(v.LoadPicture("http://pics.test/v.jpg", Fetch("http://pics.test/v.jpg")));
   EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Image non trouv\u00e9e.")});
 
   // The main window does not show a viewer that failed.
   bool shown = false;
   TfmImage::ShowHook() = [&](TfmImage&) { shown = true; };
   TDialogs::NextAnswers().push_back(QMessageBox::Ok);
-  w_->OpenImageViewer("http://pics.test/v.jpg", kForumCode, 0, 0, kTopic);
+  w_->Pictures().OpenImageViewer("http://pics.test/v.jpg", kForumCode, 0, 0, kTopic);
   EXPECT_FALSE(shown);
 }
 
 TEST_F(Viewer, DraggingScrollsTheBigPictureWithThePointer) {
   Cache(0, 0, test::JpegBytes(3000, 2500));
-  TfmImage v(w_->Pictures(), w_.get());
-  ASSERT_TRUE(v.LoadPicture("http://pics.test/big.jpg", kForumCode, kTopic, 0, 0));
+  TfmImage v(w_.get());
+  ASSERT_TRUE(v.LoadPicture("http://pics.test/big.jpg", Fetch("http://pics.test/big.jpg")));
   v.show();
   QCoreApplication::processEvents();
   QScrollBar* h = v.ScrollBox()->horizontalScrollBar();
@@ -116,8 +122,8 @@ TEST_F(Viewer, DraggingScrollsTheBigPictureWithThePointer) {
 
 TEST_F(Viewer, EscapeAndOtherButtonsClose) {
   Cache(0, 0, test::JpegBytes(300, 200));
-  TfmImage v(w_->Pictures(), w_.get());
-  ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", kForumCode, kTopic, 0, 0));
+  TfmImage v(w_.get());
+  ASSERT_TRUE(v.LoadPicture("http://pics.test/v.jpg", Fetch("http://pics.test/v.jpg")));
   v.show();
   v.imImageMouseUp(Qt::RightButton);
   EXPECT_FALSE(v.isVisible());
@@ -126,6 +132,39 @@ TEST_F(Viewer, EscapeAndOtherButtonsClose) {
   EXPECT_TRUE(v.isVisible());
   v.FormKeyDown(Qt::Key_Escape);
   EXPECT_FALSE(v.isVisible());
+}
+
+// The viewer on its own shows whatever its load function gives, and tells the
+// user when it gives nothing.
+TEST(ViewerAlone, ShowsWhatTheLoadGivesOrSaysItIsMissing) {
+  struct Case {
+    QSize picture;  // empty: the load gives a null picture
+    bool shown;
+  };
+  for (const Case& c : {Case{QSize(300, 200), true}, Case{QSize(), false}}) {
+    TDialogs::ShownTexts().clear();
+    if (!c.shown) TDialogs::NextAnswers().push_back(QMessageBox::Ok);
+    int calls = 0;
+    TfmImage v(nullptr);
+    const bool ok = v.LoadPicture("http://pics.test/a.jpg", [&] {
+      ++calls;
+      if (c.picture.isEmpty()) return QImage();
+      QImage p(c.picture, QImage::Format_RGB32);
+      p.fill(Qt::gray);
+      return p;
+    });
+    EXPECT_EQ(ok, c.shown);
+    EXPECT_EQ(calls, 1);
+    if (c.shown) {
+      EXPECT_EQ(v.windowTitle(), QStringLiteral("http://pics.test/a.jpg (300x200)"));
+      EXPECT_EQ(v.Picture()->size(), c.picture);
+      EXPECT_TRUE(TDialogs::ShownTexts().isEmpty());
+    } else {
+      EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Image non trouvée.")});
+    }
+  }
+  TDialogs::NextAnswers().clear();
+  TDialogs::ShownTexts().clear();
 }
 
 }  // namespace
