@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth x11-utils
   qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream
+  clang-format
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
