@@ -33,6 +33,7 @@
 #include "ui/common/Fonts.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/GridModels.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/main/MainWindow.h"
 
 // Older demo forums have no far link.
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     // what is measured.
     QElapsedTimer settle;
     settle.start();
-    while (w.ImageLoader() && settle.elapsed() < 600000) {
+    while ((w.ImageLoader() || w.Fetcher().Downloading() > 0) && settle.elapsed() < 600000) {
       w.StopImageLoader();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
 
     const auto t0 = Clock::now();
     fp.DiscGrid->selectRow(row);
+    while (w.Fetcher().Downloading() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     const auto t1 = Clock::now();
     // The panel's first paint belongs to showing the discussion.
     QCoreApplication::processEvents();
