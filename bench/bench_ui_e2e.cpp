@@ -23,6 +23,7 @@
 
 #include "NoProxies.h"
 #include "ui/main/ForumPage.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
 #include "demo-forum/DemoForum.h"
@@ -38,6 +39,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+// The window's downloads end by a signal: the loop turns until they have.
+void WaitDownloads(qfb::TfmMainQFB& w) {
+  while (w.Fetcher().Downloading() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
 
 constexpr int kForum = 1;  // "Critique photo", code 22
 constexpr int kSize = 5000;
@@ -91,6 +97,7 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
     });
     const auto t0 = Clock::now();
     w.Tree()->setCurrentItem(Node(w.Tree(), qfb::ForumNodeOf(kForum)));
+    WaitDownloads(w);
     const auto t1 = Clock::now();
     w.StopImageLoader();
     r.BoardGrid = Ms(t0, gridFilled);
@@ -102,6 +109,7 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
     const int row = std::min(1, r.Discussions - 1);
     const auto t2 = Clock::now();
     fp.DiscGrid->selectRow(row);
+    WaitDownloads(w);
     const auto t3 = Clock::now();
     w.StopImageLoader();
     r.Topic = Ms(t2, t3);

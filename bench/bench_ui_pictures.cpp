@@ -34,6 +34,7 @@
 #include "ui/main/ForumPage.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/DiscPictures.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/main/MainWindow.h"
 
 // Older demo forums have no far link.
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     // what is measured.
     QElapsedTimer settle;
     settle.start();
-    while (w.Pictures().Loader() && settle.elapsed() < 600000) {
+    while ((w.Pictures().Loader() || w.Fetcher().Downloading() > 0) && settle.elapsed() < 600000) {
       w.StopImageLoader();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
 
     const auto t0 = Clock::now();
     fp.DiscGrid->selectRow(row);
+    while (w.Fetcher().Downloading() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     const auto t1 = Clock::now();
     // The panel's first paint belongs to showing the discussion.
     QCoreApplication::processEvents();

@@ -225,56 +225,69 @@ void TfmBonus::ConnectControls() {
 
 TfmBonus::~TfmBonus() = default;
 
-std::string TfmBonus::Fetch(const std::string& address, const std::string& localFile,
-                            TColour colour) {
+void TfmBonus::Fetch(const std::string& address, const std::string& localFile, TColour colour,
+                     std::function<void(const std::string&)> done) {
   TFetchRequest req;
   req.Kind = TPageKind::kOther;
   req.Gauge = Runner_->Gauge();
   req.Colour = colour;
   req.Address = address;
   req.LocalFile = localFile;
-  const TFetchResult r = Runner_->Run(req);
-  LastFetch_ = r;
-  return r.Code == TFetchCode::kReady ? r.Path : std::string();
+  Runner_->Start(req, nullptr, [this, done = std::move(done)](const TFetchResult& r) {
+    LastFetch_ = r;
+    done(r.Code == TFetchCode::kReady ? r.Path : std::string());
+  });
 }
 
 QString TfmBonus::NoticeText() const { return stEchec->Text(); }
 
 void TfmBonus::tvBonusChange() {
   ResultUrls_.clear();
-  lvResultat->setUpdatesEnabled(false);
   {
     const QSignalBlocker block(lvResultat);
     lvResultat->clear();
   }
   QTreeWidgetItem* node = tvBonus->currentItem();
   const int entry = BonusEntryOf(node);
-  QString notice;
-  if (entry >= 0) {
-    CurrentEntry_ = entry;
-    const TEnrBonus& e = BonusCatalogue()[entry];
-    const std::string address = BonusPageUrl(entry, e.Url, Today());
-    const std::string file =
-        Fetch(address, State_.LocalDir + BonusOfflineFiles()[entry], kBlue);
-    if (!file.empty()) {
-      TScrapeContext ctx;
-      ReadFileLines(file, ctx.PageLines);
-      ctx.CurrentEntry = entry;
-      ctx.Url = e.Url;
-      ctx.NodeImage = BonusImage(entry);
-      ctx.NodeText = FromQ(node->text(0));
-      RunScraper(ctx);
-      if (State_.Online) std::filesystem::remove(file);
-      ResultUrls_ = std::move(ctx.ResultUrls);
-      for (const TBonusRow& row : ctx.Rows) AddRow(row);
-    }
-    if (lvResultat->topLevelItemCount() == 0)
-      notice = FailureText(TFailedPage::Bonus, LastFetch_, Runner_->LastStopped());
-    SetColumns(e.ColumnLayout);
-  } else {
+  if (entry < 0) {
+    lvResultat->setUpdatesEnabled(false);
     ListChildren(node);
     SetColumns(0);
+    ShowResults(QString());
+    return;
   }
+  CurrentEntry_ = entry;
+  const TEnrBonus& e = BonusCatalogue()[entry];
+  const std::string address = BonusPageUrl(entry, e.Url, Today());
+  Fetch(address, State_.LocalDir + BonusOfflineFiles()[entry], kBlue,
+        [this, entry, nodeText = FromQ(node->text(0))](const std::string& file) {
+          ShowPage(entry, nodeText, file);
+        });
+}
+
+void TfmBonus::ShowPage(int entry, const std::string& nodeText, const std::string& file) {
+  const TEnrBonus& e = BonusCatalogue()[entry];
+  lvResultat->setUpdatesEnabled(false);
+  if (!file.empty()) {
+    TScrapeContext ctx;
+    ReadFileLines(file, ctx.PageLines);
+    ctx.CurrentEntry = entry;
+    ctx.Url = e.Url;
+    ctx.NodeImage = BonusImage(entry);
+    ctx.NodeText = nodeText;
+    RunScraper(ctx);
+    if (State_.Online) std::filesystem::remove(file);
+    ResultUrls_ = std::move(ctx.ResultUrls);
+    for (const TBonusRow& row : ctx.Rows) AddRow(row);
+  }
+  QString notice;
+  if (lvResultat->topLevelItemCount() == 0)
+    notice = FailureText(TFailedPage::Bonus, LastFetch_, Runner_->LastStopped());
+  SetColumns(e.ColumnLayout);
+  ShowResults(notice);
+}
+
+void TfmBonus::ShowResults(const QString& notice) {
   lvResultat->setUpdatesEnabled(true);
   SearchPos_ = -1;
   pnResultat->setVisible(lvResultat->topLevelItemCount() > 0);
@@ -343,11 +356,12 @@ void TfmBonus::OpenResult(int row) {
     const std::string name = slash == std::string::npos ? address : address.substr(slash + 1);
     const QString target = TDialogs::AskSaveFileName(this, ToQ(name));
     if (!target.isEmpty()) {
-      const std::string file = Fetch(address, std::string(), kRed);
-      if (file.empty()) {
-        TDialogs::ShowCritical(this, QStringLiteral("Erreur"),
-                               QStringLiteral("Fichier non trouv\u00e9."));
-      } else {
+      Fetch(address, std::string(), kRed, [this, target](const std::string& file) {
+        if (file.empty()) {
+          TDialogs::ShowCritical(this, QStringLiteral("Erreur"),
+                                 QStringLiteral("Fichier non trouvé."));
+          return;
+        }
         std::error_code ec;
         const std::filesystem::path to(target.toStdString());
         std::filesystem::remove(to, ec);
@@ -356,7 +370,7 @@ void TfmBonus::OpenResult(int row) {
           std::filesystem::copy_file(file, to, ec);
           std::filesystem::remove(file, ec);
         }
-      }
+      });
     }
   } else if (State_.Online) {
     OpenAddress(ToQ(address));
@@ -368,7 +382,11 @@ void TfmBonus::OpenResult(int row) {
 
 void TfmBonus::ShowWeatherDetails(const std::string& address, int row) {
   const std::string local = State_.LocalDir + WeatherOfflineFiles()[Runner_->RandomSample(2)];
-  const std::string file = Fetch(address, local, kBlue);
+  Fetch(address, local, kBlue,
+        [this, row](const std::string& file) { ShowWeatherDays(file, row); });
+}
+
+void TfmBonus::ShowWeatherDays(const std::string& file, int row) {
   if (file.empty()) return;
   TStringList lines;
   ReadFileLines(file, lines);

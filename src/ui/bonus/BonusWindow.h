@@ -2,6 +2,7 @@
 // The Bonus window: the catalogue tree on the left, on the right a search
 // bar and the results scraped from the chosen page.
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "bonus/Scrape.h"
@@ -39,6 +40,7 @@ class TfmBonus final : public QDialog {
   // What the result side says in place of a page that gave nothing; empty
   // when it shows a list.
   QString NoticeText() const;
+  TFetchRunner& Fetcher() { return *Runner_; }
 
   void tvBonusChange();
   void OpenResult(int row);
@@ -60,7 +62,13 @@ class TfmBonus final : public QDialog {
   // The downloaded or local file of a kind-3 fetch, or empty.
   void BuildSearchBar();
   void ConnectControls();
-  std::string Fetch(const std::string& address, const std::string& localFile, TColour colour);
+  // done gets the downloaded or local file, or empty, when the fetch has
+  // ended.
+  void Fetch(const std::string& address, const std::string& localFile, TColour colour,
+             std::function<void(const std::string&)> done);
+  void ShowPage(int entry, const std::string& nodeText, const std::string& file);
+  void ShowResults(const QString& notice);
+  void ShowWeatherDays(const std::string& file, int row);
   void UpdateSearchButtons();
   void spVertMoved();
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
 #include <algorithm>
@@ -36,8 +37,9 @@ void TGaugeSink::HideProgress() {
 
 void TGaugeSink::Repaint() { Gauge_->repaint(); }
 
-TDownloadWatch::TDownloadWatch(QWidget* window, std::function<void()> onAbort)
-    : Window_(window), OnAbort_(std::move(onAbort)) {
+TDownloadWatch::TDownloadWatch(QWidget* window, std::function<void()> onAbort,
+                               std::function<void(bool)> onQuestion)
+    : Window_(window), OnAbort_(std::move(onAbort)), OnQuestion_(std::move(onQuestion)) {
   if (Window_) {
     // The quit button is found by its name, so that every window with one
     // gets the same rule without telling the fetch about it.
@@ -48,6 +50,11 @@ TDownloadWatch::TDownloadWatch(QWidget* window, std::function<void()> onAbort)
 
 TDownloadWatch::~TDownloadWatch() {
   qApp->removeEventFilter(this);
+  // The download ended under the question: it has nothing left to stop.
+  if (Question_) {
+    Question_->disconnect(this);
+    Question_->deleteLater();
+  }
   if (!ToClose_.empty()) {
     // Quitting: what was clicked meanwhile no longer matters.
     for (const QPointer<QObject>& w : ToClose_)
@@ -131,7 +138,7 @@ bool TDownloadWatch::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    EscapePending_ = true;
+    if (!Aborted_ && !Question_) Ask();
     return true;
   }
   if (type == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
@@ -142,18 +149,27 @@ bool TDownloadWatch::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-bool TDownloadWatch::CheckAbort() {
-  if (Aborted_) return true;
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (Aborted_) return true;
-  if (!EscapePending_) return false;
-  EscapePending_ = false;
-  qApp->removeEventFilter(this);  // the question box needs the mouse and keys
-  const bool yes = TDialogs::AskYesNo(Window_, QStringLiteral("Attention"),
-                                      QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"));
-  qApp->installEventFilter(this);
+void TDownloadWatch::Ask() {
+  const QString title = QStringLiteral("Attention");
+  const QString text = QStringLiteral("Interrompre le téléchargement ?");
+  if (!TDialogs::NextAnswers().empty()) {  // a test's answer, at once
+    Answered(TDialogs::AskYesNo(Window_, title, text));
+    return;
+  }
+  // Not exec(): the download goes on turning the window's event loop.
+  Question_ = new QMessageBox(QMessageBox::Question, title, text,
+                              QMessageBox::Yes | QMessageBox::No, Window_);
+  Question_->setDefaultButton(QMessageBox::No);
+  Question_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(Question_, &QMessageBox::finished, this,
+          [this](int button) { Answered(button == QMessageBox::Yes); });
+  if (OnQuestion_) OnQuestion_(true);
+  Question_->open();
+}
+
+void TDownloadWatch::Answered(bool yes) {
+  if (OnQuestion_) OnQuestion_(false);
   if (yes) Abort();
-  return Aborted_;
 }
 
 TBusyPointer::TBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -9,6 +9,7 @@
 
 #include "net/FetchPage.h"
 
+class QMessageBox;
 class QProgressBar;
 class QWidget;
 
@@ -28,20 +29,23 @@ class TGaugeSink final : public IProgressSink {
   double Scale_ = 1;  // maxima beyond int range are scaled down
 };
 
-// While a download runs, the user's clicks, keys and wheel turns are held
-// and given back, in order, once it ends; Escape asks whether to stop
-// ("Interrompre le téléchargement ?"); closing a window (the Quitter button,
-// its Alt+Q, the window's own close) stops the download at once and closes
-// the window after it.
+// While a download runs on its worker and the window's thread turns its
+// event loop, the user's clicks, keys and wheel turns are held and given
+// back, in order, once it ends; Escape asks whether to stop ("Interrompre le
+// téléchargement ?") in a box that does not block; closing a window (the
+// Quitter button, its Alt+Q, the window's own close) stops the download at
+// once and closes the window after it.
 class TDownloadWatch final : public QObject {
   Q_OBJECT
  public:
-  // onAbort runs when the user confirms (the image loader is asked to stop).
-  TDownloadWatch(QWidget* window, std::function<void()> onAbort);
+  // onAbort runs when the download must stop (the user said "Oui", or a
+  // window is closing); onQuestion(true) while the question is on screen.
+  TDownloadWatch(QWidget* window, std::function<void()> onAbort,
+                 std::function<void(bool)> onQuestion = nullptr);
   ~TDownloadWatch() override;  // gives back what was held
 
-  // Runs pending events once; true when the download must stop.
-  bool CheckAbort();
+  // The download must stop.
+  bool Stopped() const { return Aborted_; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -51,14 +55,17 @@ class TDownloadWatch final : public QObject {
   };
   bool IsQuitClick(QObject* watched, QEvent* event) const;
   void Abort();
+  void Ask();
+  void Answered(bool yes);
 
   QPointer<QWidget> Window_;
   // The window's "btQuitter": its clicks and shortcut go through.
   QPointer<QWidget> QuitButton_;
   std::function<void()> OnAbort_;
+  std::function<void(bool)> OnQuestion_;
+  QPointer<QMessageBox> Question_;
   std::vector<THeld> Held_;
   std::vector<QPointer<QObject>> ToClose_;
-  bool EscapePending_ = false;
   bool Aborted_ = false;
 };
 

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <chrono>
 #include <random>
+#include <utility>
 
 #include "settings/MainState.h"
 #include "ui/common/Dialogs.h"
@@ -11,12 +13,34 @@
 
 namespace qfb {
 
+// Hands the worker's gauge calls to the window's thread, in order.
+class TQueuedSink final : public IProgressSink {
+ public:
+  TQueuedSink(QObject* receiver, IProgressSink* sink) : Receiver_(receiver), Sink_(sink) {}
+  void StartProgress(TColour colour, std::int64_t maximum, bool reset) override {
+    Post([s = Sink_, colour, maximum, reset] { s->StartProgress(colour, maximum, reset); });
+  }
+  void StepProgress(std::int64_t position) override {
+    Post([s = Sink_, position] { s->StepProgress(position); });
+  }
+  void HideProgress() override {
+    Post([s = Sink_] { s->HideProgress(); });
+  }
+
+ private:
+  template <typename F>
+  void Post(F f) {
+    QMetaObject::invokeMethod(Receiver_, std::move(f), Qt::QueuedConnection);
+  }
+  QObject* Receiver_;
+  IProgressSink* Sink_;
+};
+
 TFetchRunner::TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge)
     : Window_(window),
       State_(state),
       Gauge_(std::make_unique<TGaugeSink>(gauge)) {}
 
-TFetchRunner::~TFetchRunner() = default;
 
 IProgressSink* TFetchRunner::Gauge() const { return Gauge_.get(); }
 
@@ -33,19 +57,114 @@ int TFetchRunner::RandomSample(int n) {
 
 void TFetchRunner::Seed(unsigned seed) { Random().seed(seed); }
 
-TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& onAbort) {
-  // The watch holds the input of the download: it is gone before any box.
-  bool stopped = false;
-  auto watch = std::make_unique<TDownloadWatch>(Window_, [&stopped, &onAbort] {
-    stopped = true;
-    if (onAbort) onAbort();
-  });
+TFetchRunner::~TFetchRunner() {
+  Stop_ = true;
+  Asking_ = false;
+  if (Worker_.joinable()) Worker_.join();
+  // The worker's queued calls die with the runner: its busy pointer too.
+  for (; BusyShown_ > 0; --BusyShown_) QApplication::restoreOverrideCursor();
+  if (Watch_) Watch_.reset();
+}
+
+TFetchContext TFetchRunner::Context() const {
   TFetchContext ctx;
   ctx.Online = State_.Online;
   ctx.CacheAllowed = State_.CacheAllowed;
   ctx.CacheDir = State_.CacheDir;
-  ctx.CheckAbort = [w = watch.get()] { return w->CheckAbort(); };
-  ctx.RandomPage = [this] { return RandomSample(100); };
+  // Drawn here: the random source belongs to the window's thread.
+  const int page = RandomSample(100);
+  ctx.RandomPage = [page] { return page; };
+  return ctx;
+}
+
+void TFetchRunner::Start(TFetchRequest req, std::function<void()> onAbort, TDone done) {
+  if (Downloading_ > 0) {
+    WhenIdle([this, req = std::move(req), onAbort = std::move(onAbort),
+              done = std::move(done)]() mutable {
+      Start(std::move(req), std::move(onAbort), std::move(done));
+    });
+    return;
+  }
+  TFetchContext ctx = Context();
+  ++Downloading_;
+  Stopped_ = false;
+  Done_ = std::move(done);
+  if (!ctx.Online) {
+    ctx.BusyPointer = [](bool on) {
+      if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+      else QApplication::restoreOverrideCursor();
+    };
+    Finish(FetchPage(ctx, req));
+    return;
+  }
+  Stop_ = false;
+  Asking_ = false;
+  OnAbort_ = std::move(onAbort);
+  Watch_ = std::make_unique<TDownloadWatch>(
+      Window_,
+      [this] {
+        Stop_ = true;
+        Stopped_ = true;
+        if (OnAbort_) OnAbort_();
+      },
+      [this](bool asking) { Asking_ = asking; });
+  // The download stands still while the user is asked whether to stop it.
+  ctx.CheckAbort = [this] {
+    while (Asking_ && !Stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Stop_.load();
+  };
+  ctx.BusyPointer = [this](bool on) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, on] {
+          if (on) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            ++BusyShown_;
+          } else if (BusyShown_ > 0) {
+            QApplication::restoreOverrideCursor();
+            --BusyShown_;
+          }
+        },
+        Qt::QueuedConnection);
+  };
+  if (req.Gauge) {
+    QueuedGauge_ = std::make_unique<TQueuedSink>(this, req.Gauge);
+    req.Gauge = QueuedGauge_.get();
+  }
+  if (Worker_.joinable()) Worker_.join();
+  Worker_ = std::thread([this, ctx = std::move(ctx), req = std::move(req)] {
+    const TFetchResult r = FetchPage(ctx, req);
+    QMetaObject::invokeMethod(this, [this, r] { Finish(r); }, Qt::QueuedConnection);
+  });
+}
+
+void TFetchRunner::Finish(const TFetchResult& r) {
+  if (Worker_.joinable()) Worker_.join();
+  --Downloading_;
+  Watch_.reset();  // what was held goes back to the window, before any box
+  OnAbort_ = nullptr;
+  LastStopped_ = Stopped_ && r.Code == TFetchCode::kFailed;
+  Report(r);
+  if (TDone done = std::exchange(Done_, nullptr)) done(r);
+  emit Finished();
+  RunIdle();
+}
+
+void TFetchRunner::WhenIdle(std::function<void()> f) {
+  Idle_.push_back(std::move(f));
+  RunIdle();
+}
+
+void TFetchRunner::RunIdle() {
+  while (Downloading_ == 0 && !Idle_.empty()) {
+    std::function<void()> f = std::move(Idle_.front());
+    Idle_.erase(Idle_.begin());
+    f();
+  }
+}
+
+TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>&) {
+  TFetchContext ctx = Context();
   ctx.BusyPointer = [](bool on) {
     if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
@@ -53,8 +172,7 @@ TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>& o
   ++Downloading_;
   const TFetchResult r = FetchPage(ctx, req);
   --Downloading_;
-  watch.reset();
-  LastStopped_ = stopped && r.Code == TFetchCode::kFailed;
+  LastStopped_ = false;
   Report(r);
   return r;
 }

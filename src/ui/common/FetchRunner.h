@@ -1,12 +1,15 @@
 #pragma once
 // The one way a window fetches: the fetch context from the settings, the
-// gauge, the Escape question, the busy pointer, the count of downloads in
-// progress, the last result, the error report, and the random source that
-// picks local samples.
+// worker thread of its foreground download, the gauge, the Escape question,
+// the busy pointer, the count of downloads in progress, the last result, the
+// error report, and the random source that picks local samples.
+#include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/FetchPage.h"
@@ -16,22 +19,36 @@ class QWidget;
 
 namespace qfb {
 
+class TDownloadWatch;
 class TGaugeSink;
 class TMainState;
+class TQueuedSink;
 
-class TFetchRunner final {
+class TFetchRunner final : public QObject {
+  Q_OBJECT
  public:
+  using TDone = std::function<void(const TFetchResult&)>;
+
   // window: where Escape is watched and errors are reported; gauge: the
   // window's progress bar.
   TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge);
-  ~TFetchRunner();
-  TFetchRunner(const TFetchRunner&) = delete;
-  TFetchRunner& operator=(const TFetchRunner&) = delete;
+  ~TFetchRunner() override;  // stops the download and waits for its worker
 
-  // Fetches with the request's gauge (the runner's, Gauge(), or none) and
-  // Escape; onAbort runs when the user confirms stopping. A file that could
-  // not be written is reported in a box, once the input is the user's again;
-  // other failures are the caller's to say, where the page would be.
+  // The foreground download: it runs on the runner's worker while the
+  // window's thread goes back to its event loop, with the request's gauge
+  // (the runner's, Gauge(), or none) and Escape; onAbort runs when it must
+  // stop. done gets the result on the window's thread, then Finished() is
+  // emitted. The local samples are read at once, done included: no network,
+  // nothing to wait for. A start during a download waits for its end. A
+  // file that could not be written is reported in a box, once the input is
+  // the user's again; other failures are the caller's to say.
+  void Start(TFetchRequest req, std::function<void()> onAbort, TDone done);
+  // f runs once no foreground download is left: now, or after the last one.
+  void WhenIdle(std::function<void()> f);
+
+  // A blocking fetch on the window's thread, for a picture the window waits
+  // for: no input goes through meanwhile, so nothing asks it to stop and the
+  // second argument is never called.
   TFetchResult Run(TFetchRequest req, const std::function<void()>& onAbort = nullptr);
 
   // The error report of Run, for a fetch made elsewhere (a picture worker):
@@ -40,8 +57,7 @@ class TFetchRunner final {
   void Report(const TFetchResult& r);
 
   IProgressSink* Gauge() const;
-  // Downloads running: they pump events, and what a timer starts meanwhile
-  // must wait for their end.
+  // A foreground download is running (or being read).
   int Downloading() const { return Downloading_; }
   std::optional<TFetchCode> LastResult() const { return LastResult_; }
   // The last download of Run ended because it was stopped (Escape and
@@ -54,10 +70,30 @@ class TFetchRunner final {
   // Tests: a repeatable choice.
   static void Seed(unsigned seed);
 
+ signals:
+  // A foreground download has ended and its done has run.
+  void Finished();
+
  private:
+  TFetchContext Context() const;
+  void Finish(const TFetchResult& r);
+  void RunIdle();
+
   QWidget* Window_;
   const TMainState& State_;
   std::unique_ptr<TGaugeSink> Gauge_;
+  // The download under way: its worker, the flags it reads, the input it
+  // holds, the gauge calls it queues, and what to do with its result.
+  std::thread Worker_;
+  std::atomic<bool> Stop_{false};
+  std::atomic<bool> Asking_{false};
+  std::unique_ptr<TDownloadWatch> Watch_;
+  std::unique_ptr<TQueuedSink> QueuedGauge_;
+  std::function<void()> OnAbort_;
+  TDone Done_;
+  bool Stopped_ = false;
+  int BusyShown_ = 0;  // busy pointers set by the worker and not yet taken back
+  std::vector<std::function<void()>> Idle_;
   int Downloading_ = 0;
   std::optional<TFetchCode> LastResult_;
   bool LastStopped_ = false;

@@ -115,7 +115,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   // The forum whose board could not be had, clicked again: asked again.
   tvQFB->viewport()->installEventFilter(this);
   connect(tvQFB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-    if (!PressedOnCurrent_ || node != tvQFB->currentItem() || Runner_->Downloading() > 0) return;
+    if (!PressedOnCurrent_ || node != tvQFB->currentItem()) return;
     if (node->data(0, Qt::UserRole).toInt() != State_->CurrentForum) return;
     if (!CurrentPage().BoardNotice->Text().isEmpty()) pcQFBChange();
   });

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -136,9 +137,12 @@ class TfmMainQFB final : public QMainWindow {
   void SaveSettings();
   void StopWorkers();
   void FirstActivation();
-  // A board or topic of the current forum, with the gauge and Escape.
-  TFetchResult FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
-                              bool useCache);
+  // A board or topic of the current forum, with the gauge and Escape; done
+  // finishes the navigation when the download has ended.
+  void FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
+                      bool useCache, std::function<void(const TFetchResult&)> done);
+  void ShowBoardResult(int forumIndex, const TFetchResult& r);
+  void ShowTopicResult(int forumIndex, int discIndex, const TFetchResult& r);
   // The search box offers these authors, sorted.
   void SetSearchChoices(const TStringList& authors);
   TForumPage& CurrentPage() { return *ForumPages_[State_->CurrentForum]; }

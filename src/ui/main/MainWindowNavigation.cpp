@@ -10,7 +10,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -45,8 +44,8 @@ std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m
 
 }  // namespace
 
-TFetchResult TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code,
-                                        const std::string& topicId, bool useCache) {
+void TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
+                                bool useCache, std::function<void(const TFetchResult&)> done) {
   const bool board = kind == TPageKind::kBoard;
   TFetchRequest req;
   req.Kind = kind;
@@ -59,7 +58,7 @@ TFetchResult TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code,
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
   req.Paging = &ForumPaging();
-  return Runner_->Run(req, [this] { StopImageLoader(); });
+  Runner_->Start(req, [this] { StopImageLoader(); }, std::move(done));
 }
 
 const std::string& TfmMainQFB::ParsePrefix() const {
@@ -79,8 +78,9 @@ TEnrDisc* TfmMainQFB::CurrentDiscussion() {
 void TfmMainQFB::tvQFBChange(QTreeWidgetItem* node) {
   if (!node) return;
   if (Runner_->Downloading() > 0) {
-    // A timer that fired while a download pumps events: choose it after.
-    QTimer::singleShot(50, this, [this, node] { tvQFBChange(node); });
+    // Chosen by the program (the first showing) while a download runs: the
+    // forum changes once the download has given its page.
+    Runner_->WhenIdle([this, node] { tvQFBChange(node); });
     return;
   }
   const int f = node->data(0, Qt::UserRole).toInt();
@@ -105,14 +105,19 @@ void TfmMainQFB::pcQFBChange() {
   if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
   StopImageLoader();
 
-  const TFetchResult r = FetchForumPage(TPageKind::kBoard, forum.Code, std::string(),
-                                        fp.DiscModel->rowCount() > 0);
+  FetchForumPage(TPageKind::kBoard, forum.Code, std::string(), fp.DiscModel->rowCount() > 0,
+                 [this, f](const TFetchResult& r) { ShowBoardResult(f, r); });
+}
 
+void TfmMainQFB::ShowBoardResult(int f, const TFetchResult& r) {
+  TForumPage& fp = *ForumPages_[f];
+  TEnrForum& forum = *State_->Forums[f];
   bool visible = r.Code != TFetchCode::kFailed;
   if (visible) fp.ShowBoard(QString());  // its discussion may say why it is not shown
   if (r.Code == TFetchCode::kReady) {
     TBusyPointer busy;
-    fp.MessPanel->Clear();  // its blocks point at the records that go now
+    fp.ClearMessageGrid();  // the grid and the blocks point at the records that go now
+    fp.MessPanel->Clear();
     const TBoardResult br =
         ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
     if (br.Found) ApplySeen(f);
@@ -163,15 +168,24 @@ void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
       forum.Discs[oldRow - 1]->MessKey = MessageKey(*m);
   }
   StopImageLoader();
+  FetchForumPage(TPageKind::kTopic, forum.Code, d.TopicId, true,
+                 [this, f = State_->CurrentForum, n = newRow - 1](const TFetchResult& r) {
+                   ShowTopicResult(f, n, r);
+                 });
+}
 
-  const TFetchResult r = FetchForumPage(TPageKind::kTopic, forum.Code, d.TopicId, true);
+void TfmMainQFB::ShowTopicResult(int f, int discIndex, const TFetchResult& r) {
+  TForumPage& fp = *ForumPages_[f];
+  TEnrForum& forum = *State_->Forums[f];
+  // Nothing else moves the records while their download runs: input waits.
+  TEnrDisc& d = *forum.Discs[discIndex];
   const bool stopped = Runner_->LastStopped();
 
   bool visible = r.Code != TFetchCode::kFailed;
   if (r.Code != TFetchCode::kFailed) {
     if (LoadMessages(forum.Code, d, r.Path)) {
       NoteOpened(d);
-      SelectCurrentMessage(newRow - 1);
+      SelectCurrentMessage(discIndex);
       if (r.Code == TFetchCode::kReady) {
         d.NbMess = static_cast<std::int32_t>(d.Messages.size());
         d.LastDate = d.Messages.back()->PostDate;
@@ -221,7 +235,8 @@ void TfmMainQFB::btRafraichirClick() {
       CacheFileName(State_->CacheDir, TPageKind::kBoard, forum.Code, "", 0, 0), ec);
   pcQFBChanging();
   pcQFBChange();
-  State_->CacheAllowed = true;
+  // The board and the discussion it opens are both asked for anew.
+  Runner_->WhenIdle([this] { State_->CacheAllowed = true; });
 }
 
 void TfmMainQFB::ShowStatus(const QString& text) {

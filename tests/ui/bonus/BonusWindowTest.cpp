@@ -12,6 +12,8 @@
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
 #include "support/LoopbackServer.h"
+#include "ui/Pump.h"
+#include "ui/common/FetchRunner.h"
 #include "support/TempDir.h"
 #include "text/DateTime.h"
 #include "ui/common/BonusTree.h"
@@ -162,12 +164,16 @@ TEST(BonusWindowOnline, AFailingPageIsAskedForOnceByEachClick) {
   ASSERT_NE(page, nullptr);
   w.Tree()->scrollToItem(page);
   const QPoint at = w.Tree()->visualItemRect(page).center();
+  const auto settled = [&w, &asked](int n) {
+    return test::PumpUntil([&] { return asked >= n && w.Fetcher().Downloading() == 0; });
+  };
   QTest::mouseClick(w.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  QApplication::processEvents();
+  EXPECT_TRUE(settled(1));
   EXPECT_EQ(w.Tree()->currentItem(), page);
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(w.NoticeText().isEmpty());
   QTest::mouseClick(w.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_TRUE(settled(2));
   QApplication::processEvents();
   EXPECT_EQ(asked, 2);
 }

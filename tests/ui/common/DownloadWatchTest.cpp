@@ -38,13 +38,14 @@ class TWindow final : public QWidget {
   QStringList log;
 };
 
-// Runs the watch's checks for ms milliseconds, as a download does between
-// blocks; true as soon as the download must stop.
+// Turns the event loop for ms milliseconds, as the window's thread does
+// while a download runs on its worker; true as soon as it must stop.
 bool Download(TDownloadWatch& watch, int ms = 300) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
-    if (watch.CheckAbort()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (watch.Stopped()) return true;
     QTest::qSleep(5);
   }
   return false;

@@ -4,6 +4,8 @@
 // once.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +111,7 @@ class BusyWindow : public ::testing::Test {
     QTest::mouseClick(fp.DiscGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
                       fp.DiscGrid->visualRect(index).center());
   }
+  bool Downloading() { return w_->Fetcher().Downloading() > 0; }
   QToolButton* QuitButton() { return w_->findChild<QToolButton*>(QStringLiteral("btQuitter")); }
 
   test::TempDir dir_;
@@ -124,11 +127,11 @@ TEST_F(BusyWindow, PicturesLoadingBlockNeitherClicksNorQuitting) {
   Start("pics/=drip", 64, 100);
   ASSERT_GE(Row(pictures_), 0);
   w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
-  ASSERT_TRUE(Showing(pictures_));
+  ASSERT_TRUE(test::PumpUntil([&] { return Showing(pictures_) && !Downloading(); }));
   ASSERT_NE(w_->Pictures().Loader(), nullptr);
 
   ClickRow(other_);
-  EXPECT_TRUE(test::PumpUntil([&] { return Showing(other_); }, 3000))
+  EXPECT_TRUE(test::PumpUntil([&] { return Showing(other_) && !Downloading(); }, 3000))
       << "the click was lost while pictures loaded";
   EXPECT_NE(w_->Pictures().Loader(), nullptr) << "the other discussion's pictures load too";
 
@@ -141,14 +144,20 @@ TEST_F(BusyWindow, AClickDuringADiscussionsDownloadTakesEffectAfterIt) {
   ASSERT_GE(Row(other_), 0);
   bool clickedDuringDownload = false;
   QTimer::singleShot(300, w_.get(), [&] {
-    clickedDuringDownload = w_->Fetcher().Downloading() > 0;
+    clickedDuringDownload = Downloading();
     ClickRow(other_);
   });
-  w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));  // returns when downloaded
-  ASSERT_TRUE(clickedDuringDownload) << "the download ended too soon for the test";
-  EXPECT_TRUE(Showing(pictures_)) << "the held click went ahead of the download";
-  EXPECT_TRUE(test::PumpUntil([&] { return Showing(other_) && w_->Fetcher().Downloading() == 0; }))
+  // What the window shows when the first download has ended.
+  std::vector<bool> shownAtEnd;
+  QObject::connect(&w_->Fetcher(), &TFetchRunner::Finished, w_.get(),
+                   [&] { shownAtEnd.push_back(Showing(pictures_)); });
+  w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
+  EXPECT_TRUE(Downloading()) << "the window waited for the download";
+  EXPECT_TRUE(test::PumpUntil([&] { return Showing(other_) && !Downloading(); }))
       << "the click made during the download was lost";
+  ASSERT_TRUE(clickedDuringDownload) << "the download ended too soon for the test";
+  ASSERT_FALSE(shownAtEnd.empty());
+  EXPECT_TRUE(shownAtEnd[0]) << "the held click went ahead of the download";
   EXPECT_TRUE(TDialogs::ShownTexts().isEmpty());
 }
 
@@ -167,9 +176,79 @@ TEST_F(BusyWindow, DuringADownloadTheClickedRowIsChosenAndNoGridChangesSize) {
              fp.DiscGrid->selectionModel()->selectedRows().size() == 1;
   });
   ClickRow(pictures_);
+  ASSERT_TRUE(test::PumpUntil([&] { return Showing(pictures_) && !Downloading(); }));
   ASSERT_TRUE(sampled) << "the download ended too soon for the test";
   EXPECT_TRUE(chosen) << "the clicked row was not shown chosen during its download";
   EXPECT_TRUE(Showing(pictures_));
+}
+
+// A discussion's download runs while the window's loop turns (its timers
+// fire); a click and a key made meanwhile take effect after it, in the order
+// they were made.
+TEST_F(BusyWindow, DuringADownloadTheLoopTurnsAndInputComesBackInOrder) {
+  Start("topic,=drip", 1024, 30);
+  TForumPage& fp = w_->ForumPage(kForum);
+  const int next = Row(other_) + 1;
+  ASSERT_LT(next, kPerBoard);
+  const std::string nextTopic = w_->State().Forums[kForum]->Discs[next]->TopicId;
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ticks += Downloading(); });
+  tick.start(20);
+  fp.DiscGrid->selectRow(Row(pictures_));
+  ASSERT_TRUE(Downloading()) << "the window waited for the download";
+  ClickRow(other_);
+  QTest::keyClick(fp.DiscGrid, Qt::Key_Down);  // after the click: the row below other_
+  ASSERT_TRUE(Downloading()) << "the download ended too soon for the test";
+  EXPECT_TRUE(Showing(pictures_)) << "input went through during the download";
+  EXPECT_TRUE(test::PumpUntil([&] {
+    return !Downloading() && w_->CurrentDiscussion() &&
+           w_->CurrentDiscussion()->TopicId == nextTopic;
+  })) << "the input made during the download was lost or replayed out of order";
+  EXPECT_GE(ticks, 3) << "the event loop stood still during the download";
+  EXPECT_TRUE(TDialogs::ShownTexts().isEmpty());
+}
+
+// Escape asks in a box that leaves the loop turning; "Non" lets the download
+// go on, "Oui" stops it and the page says so.
+TEST_F(BusyWindow, EscapeAsksAndOuiStopsTheDownload) {
+  Start("endless", 64, 50);
+  TForumPage& fp = w_->ForumPage(kForum);
+  fp.DiscGrid->selectRow(Row(pictures_));
+  ASSERT_TRUE(Downloading());
+  const auto question = [&] {
+    QMessageBox* box = nullptr;
+    test::PumpUntil(
+        [&] {
+          box = w_->findChild<QMessageBox*>();
+          return box && box->isVisible();
+        },
+        3000);
+    return box;
+  };
+  QTest::keyClick(fp.DiscGrid, Qt::Key_Escape);
+  QMessageBox* box = question();
+  ASSERT_NE(box, nullptr) << "Escape asked nothing";
+  EXPECT_EQ(box->windowTitle(), QStringLiteral("Attention"));
+  EXPECT_EQ(box->text(), QStringLiteral("Interrompre le téléchargement ?"));
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  test::PumpUntil([&] { return ticks >= 5; }, 3000);
+  EXPECT_GE(ticks, 5) << "the question stopped the event loop";
+  box->button(QMessageBox::No)->click();
+  test::PumpUntil([&] { return !Downloading(); }, 300);
+  EXPECT_TRUE(Downloading()) << "\"Non\" stopped the download";
+
+  QTest::keyClick(fp.DiscGrid, Qt::Key_Escape);
+  box = question();
+  ASSERT_NE(box, nullptr) << "the second Escape asked nothing";
+  box->button(QMessageBox::Yes)->click();
+  EXPECT_TRUE(test::PumpUntil([&] { return !Downloading(); }, 5000));
+  EXPECT_EQ(w_->LastFetchResult(), TFetchCode::kFailed);
+  EXPECT_TRUE(w_->isVisible());
+  EXPECT_TRUE(fp.NoticeText().contains(QStringLiteral("interrompu"))) << fp.NoticeText().toStdString();
 }
 
 // However the user quits during a download that would never end, it ends at
@@ -189,13 +268,13 @@ TEST_F(BusyWindow, QuittingEndsADownloadAtOnce) {
     TDialogs::ShownTexts().clear();
     bool quitDuringDownload = false;
     QTimer::singleShot(300, w_.get(), [&, quit = quit] {
-      quitDuringDownload = w_->Fetcher().Downloading() > 0;
+      quitDuringDownload = Downloading();
       quit();
     });
     QElapsedTimer t;
     t.start();
     w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
-    EXPECT_TRUE(quitDuringDownload);
+    EXPECT_TRUE(test::PumpUntil([&] { return quitDuringDownload && !Downloading(); }, 10000));
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(w_->LastFetchResult(), TFetchCode::kFailed);
     EXPECT_TRUE(TDialogs::ShownTexts().isEmpty()) << "no question when quitting";

@@ -84,6 +84,7 @@ TEST(NoDeadEnd, AForumThatIsDownIsSaidAndRefreshShowsItOnceUp) {
   test::RunningDemo up(Options(), port);
   ASSERT_EQ(up.Port, port);
   w->btRafraichirClick();
+  EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
   EXPECT_EQ(fp.DiscModel->rowCount(), 40);
   EXPECT_GT(fp.MessModel->rowCount(), 0);
   EXPECT_TRUE(fp.NoticeText().isEmpty()) << fp.NoticeText().toStdString();
@@ -128,7 +129,9 @@ TEST(NoDeadEnd, AStoppedDiscussionIsAskedForAgainByAClickOnItsRow) {
     QCoreApplication::postEvent(w.get(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   });
-  fp.DiscGrid->selectRow(row);  // returns when stopped
+  fp.DiscGrid->selectRow(row);
+  EXPECT_TRUE(test::PumpUntil(
+      [&] { return pressedDuringDownload && w->Fetcher().Downloading() == 0; }, 10000));
   ASSERT_TRUE(pressedDuringDownload) << "the discussion came too fast for the test";
   EXPECT_TRUE(TDialogs::NextAnswers().empty()) << "Escape was not seen";
   EXPECT_EQ(w->LastFetchResult(), TFetchCode::kFailed);

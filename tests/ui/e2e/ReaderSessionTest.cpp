@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ui/Pump.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/DiscPictures.h"
@@ -272,6 +273,7 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
     const int row = RowOf(w, f, t.Id);
     ASSERT_GE(row, 0) << "topic " << t.Id << " is not in the grid";
     w.ForumPage(f).DiscGrid->selectRow(row);
+    EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
   }
 
   // downloaded: the count of the grid follows the messages read (guests'
@@ -325,6 +327,7 @@ void ReaderSession::StartAndShowTheStoredForum(TfmMainQFB& w) {
 
 int ReaderSession::ChooseForumA(TfmMainQFB& w) {
   w.Tree()->setCurrentItem(Node(w.Tree(), ForumNodeOf(kForumA)));
+  EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
   EXPECT_EQ(w.State().CurrentForum, kForumA);
   TForumPage& fp = w.ForumPage(kForumA);
   const int rows = fp.DiscModel->rowCount();
@@ -347,6 +350,7 @@ int ReaderSession::ChooseForumA(TfmMainQFB& w) {
     EXPECT_EQ(fs::exists(BoardFile(kForumA)), Break() == TBreak::BoardGarbage);
     EXPECT_TRUE(NoDownloadFileLeft());
     w.Tree()->setCurrentItem(Node(w.Tree(), ForumNodeOf(kForumB)));
+    EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
     EXPECT_EQ(w.State().CurrentForum, kForumB);
     EXPECT_TRUE(w.ForumPage(kForumB).Page->isVisibleTo(&w));
     EXPECT_EQ(w.ForumPage(kForumB).DiscModel->rowCount(), kBoardSize);
@@ -515,6 +519,7 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   const int rows = w.ForumPage(f).DiscModel->rowCount();
 
   w.btRafraichirClick();
+  EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
   // The board was deleted and fetched again whole, the same pages; the
   // discussion chosen before is chosen again, and its topic, whose last
   // page has not changed, is kept as it was: result 2.
@@ -556,6 +561,7 @@ void ReaderSession::SearchAndCopy(TfmMainQFB& w, int f, const TTargets& t) {
   box->setEditText(wanted.toLower());
   ASSERT_TRUE(next->isEnabled());
   next->click();
+  EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
   ASSERT_NE(w.CurrentDiscussion(), nullptr);
   EXPECT_TRUE(ToQ(w.CurrentDiscussion()->Title).toUpper().contains(wanted.toUpper()))
       << w.CurrentDiscussion()->Title;

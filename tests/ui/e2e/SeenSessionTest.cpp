@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ui/Pump.h"
+#include "ui/common/FetchRunner.h"
 #include "demo/DemoFixture.h"
 #include "demo-forum/DemoLive.h"
 #include "forum/Catalogue.h"
@@ -116,6 +117,7 @@ class SeenSession : public ::testing::Test {
     const int row = RowOf(w, topicId);
     ASSERT_GE(row, 0);
     w.ForumPage(kForum).DiscGrid->selectRow(row);
+    EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
     ASSERT_EQ(w.CurrentDiscussion()->TopicId, topicId);
   }
   // Bold as drawn: in the tree's font (the application's font, bold, was
@@ -163,6 +165,7 @@ TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
 
   AddMessages(x, 1);
   w->btRafraichirClick();
+  EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
   ASSERT_EQ(w->CurrentDiscussion()->TopicId, x);  // still the current one
   const int row = RowOf(*w, x);
   EXPECT_EQ(BoldRows(fp.DiscModel), std::vector<int>{row});
@@ -199,6 +202,7 @@ TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
   AddMessages(p, 2);
   AddMessages(q, 1);
   w->btRafraichirClick();
+  EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
   EXPECT_EQ(BoldRows(again.DiscModel).size(), 2u);
   EXPECT_TRUE(Bold(again.DiscModel, RowOf(*w, p)));
   EXPECT_TRUE(Bold(again.DiscModel, RowOf(*w, q)));
@@ -268,6 +272,7 @@ TEST_F(SeenSession, DamagedFileIsSetAsideOnceAndTheSettingsLeftAlone) {
   const std::string x = w->CurrentDiscussion()->TopicId;
   AddMessages(x, 1);
   w->btRafraichirClick();
+  EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
   EXPECT_EQ(BoldRows(w->ForumPage(kForum).DiscModel), std::vector<int>{RowOf(*w, x)});
   Quit(w);
 

@@ -67,7 +67,11 @@ TEST_F(QtFrenchTest, AbortQuestionAnswersOuiOrNon) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&window, &escape);
   bool stop = false;
-  for (int i = 0; i < 200 && !stop; ++i) stop = watch.CheckAbort();
+  // The question does not block: the loop turns until it is answered.
+  for (int i = 0; i < 200 && !stop; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    stop = watch.Stopped();
+  }
 
   EXPECT_EQ(title, QStringLiteral("Attention"));
   EXPECT_EQ(text, QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"));

@@ -29,6 +29,12 @@
 namespace qfb {
 namespace {
 
+// The window's downloads end by a signal: the test waits for them, as the
+// user does.
+void Settle(TfmMainQFB& w) {
+  EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
+}
+
 using test::TempDir;
 
 QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
@@ -104,6 +110,7 @@ TEST_F(FailureNotice, ABoardThatCannotBeHadIsSaidAndRefreshAsksForItAgain) {
 
   HealBoard();
   w->btRafraichirClick();
+  Settle(*w);
   EXPECT_EQ(fp.DiscModel->rowCount(), 3);
   EXPECT_TRUE(fp.NoticeText().isEmpty());
   EXPECT_FALSE(fp.BoardNotice->isVisibleTo(w.get()));
@@ -114,6 +121,7 @@ TEST_F(FailureNotice, ABoardThatCannotBeHadIsSaidAndRefreshAsksForItAgain) {
   // Failing again later is said again.
   BreakBoard();
   w->btRafraichirClick();
+  Settle(*w);
   EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu")))
       << fp.NoticeText().toStdString();
 }
@@ -215,8 +223,10 @@ TEST_F(FailureNotice, RefreshAfterAClickOnAHeadingActsOnTheForumShown) {
   QTreeWidgetItem* heading = Node(w->Tree(), kHeadingNode);
   const QString headingText = heading->text(0);
   w->Tree()->setCurrentItem(heading);
+  Settle(*w);
   const size_t before = BoardRequests();
   w->btRafraichirClick();
+  Settle(*w);
   EXPECT_EQ(BoardRequests(), before + 1);
   EXPECT_EQ(heading->text(0), headingText);
   EXPECT_EQ(Node(w->Tree(), kCritiqueNode)->text(0), QStringLiteral("Critique photo (3)"));

@@ -27,7 +27,9 @@
 #include "app/SingleInstance.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
+#include "ui/Pump.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/common/QtText.h"
 #include "ui/common/Flash.h"
 #include "ui/main/GridModels.h"
@@ -50,6 +52,12 @@ QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
 
 // Forum 1 ("Critique photo", code 22): a board of two site pages of 3
 // discussions, each discussion a topic of one page of 4 messages.
+// The window's downloads end by a signal: the test waits for them, as the
+// user does.
+void Settle(TfmMainQFB& w) {
+  EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,6 +94,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, ShowsAForumAndOpensItsCurrentDiscussion) {
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));  // "Critique photo"
+  Settle(*w);
   EXPECT_EQ(w->State().CurrentForum, 1);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("QFB - News Lumivore - Critique photo (6)"));
   EXPECT_EQ(Node(w->Tree(), 2)->text(0), QStringLiteral("Critique photo (6)"));
@@ -105,14 +114,18 @@ TEST_F(MainWindowTest, ShowsAForumAndOpensItsCurrentDiscussion) {
 TEST_F(MainWindowTest, SecondShowUsesTheCachedBoardAndHeadingsChangeNothing) {
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   w->Tree()->setCurrentItem(Node(w->Tree(), 1));  // forum 0 has no board: said in its place
+  Settle(*w);
   EXPECT_EQ(w->State().CurrentForum, 0);
   EXPECT_FALSE(w->ForumPage(0).Panel->isVisibleTo(w.get()));
   EXPECT_FALSE(w->ForumPage(0).NoticeText().isEmpty());
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   EXPECT_EQ(BoardRequests(), 2u);
   const QString title = w->windowTitle();
   w->Tree()->setCurrentItem(Node(w->Tree(), 19));  // "L'agora", a heading
+  Settle(*w);
   EXPECT_EQ(w->State().CurrentForum, 1);
   EXPECT_EQ(w->Pages()->currentIndex(), 1);
   EXPECT_EQ(w->windowTitle(), title);
@@ -121,8 +134,10 @@ TEST_F(MainWindowTest, SecondShowUsesTheCachedBoardAndHeadingsChangeNothing) {
 TEST_F(MainWindowTest, SortingKeepsTheCurrentDiscussionWithoutReopeningIt) {
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   TForumPage& fp = w->ForumPage(1);
   fp.DiscGrid->selectRow(2);
+  Settle(*w);
   TEnrDisc* current = w->CurrentDiscussion();
   const size_t requests = server_.RequestCount();
   w->LastFetchResult();
@@ -145,10 +160,13 @@ TEST_F(MainWindowTest, SortingKeepsTheCurrentDiscussionWithoutReopeningIt) {
 TEST_F(MainWindowTest, RefreshDownloadsTheBoardAgainAndKeepsTheDiscussionByTitle) {
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   TForumPage& fp = w->ForumPage(1);
   fp.DiscGrid->selectRow(4);
+  Settle(*w);
   const std::string title = w->CurrentDiscussion()->Title;
   w->btRafraichirClick();
+  Settle(*w);
   EXPECT_EQ(BoardRequests(), 4u);
   ASSERT_NE(w->CurrentDiscussion(), nullptr);
   EXPECT_EQ(w->CurrentDiscussion()->Title, title);
@@ -158,13 +176,17 @@ TEST_F(MainWindowTest, RefreshDownloadsTheBoardAgainAndKeepsTheDiscussionByTitle
 TEST_F(MainWindowTest, ChoosingADiscussionAgainComesBackToItsMessage) {
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   TForumPage& fp = w->ForumPage(1);
   fp.DiscGrid->selectRow(0);
+  Settle(*w);
   fp.MessGrid->selectRow(2);
   const TEnrContDisc* chosen = fp.MessModel->Message(2);
   const std::string key = chosen->Author + DateTimeText(chosen->PostDate);
   fp.DiscGrid->selectRow(1);
+  Settle(*w);
   fp.DiscGrid->selectRow(0);
+  Settle(*w);
   EXPECT_EQ(fp.MessGrid->currentIndex().row(), 2);
   const TEnrContDisc* again = fp.MessModel->Message(2);
   EXPECT_EQ(again->Author + DateTimeText(again->PostDate), key);
@@ -173,6 +195,7 @@ TEST_F(MainWindowTest, ChoosingADiscussionAgainComesBackToItsMessage) {
 TEST_F(MainWindowTest, TitleColumnIsAtMost300PixelsWide) {
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   TForumPage& fp = w->ForumPage(1);
   EXPECT_LT(fp.DiscGrid->columnWidth(0), 300);
   w->State().Forums[1]->Discs[0]->Title = std::string(400, 'W');
@@ -187,8 +210,10 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   FlashStepMs() = 0;
   auto w = Open();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   TForumPage& fp = w->ForumPage(1);
   fp.DiscGrid->selectRow(0);
+  Settle(*w);
   auto* box = w->findChild<QComboBox*>(QStringLiteral("cbRech"));
   auto* next = w->findChild<QToolButton*>(QStringLiteral("btRechSuiv"));
   ASSERT_TRUE(box && next);
@@ -199,6 +224,7 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   QCoreApplication::sendEvent(box, &enter);  // Enter in the box searches forward
   ASSERT_NE(w->CurrentDiscussion(), nullptr);
   EXPECT_EQ(w->CurrentDiscussion()->Title, "Sujet 22-1-2");
+  Settle(*w);
   EXPECT_EQ(fp.MessModel->Discussion(), w->CurrentDiscussion());  // opened
 
   w->findChild<QToolButton*>(QStringLiteral("btCopierPP"))->click();
@@ -212,7 +238,11 @@ TEST_F(MainWindowTest, MessageSearchFindsTextAndSelectsIt) {
   FlashStepMs() = 0;
   auto w = Open();
   w->show();
+  // The forum the window opens with, first.
+  ASSERT_TRUE(test::PumpUntil(
+      [&] { return w->Tree()->currentItem() && w->Fetcher().Downloading() == 0; }));
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
   TForumPage& fp = w->ForumPage(1);
   w->findChild<QToolButton*>(QStringLiteral("btRechDansMess"))->click();
   auto* text = w->findChild<QCheckBox*>(QStringLiteral("cbRechTexte"));
@@ -241,9 +271,10 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
     res.set_content("trop tard", "text/html");
   });
   server.Start();
-  test::WriteAll(dir.file("QFB.ini"), "[URL]\r\ncPrefURL=" + server.Url("/forum/") + "\r\n");
+  // The window opens "Critique photo" as it is shown.
+  test::WriteAll(dir.file("QFB.ini"), "[URL]\r\ncPrefURL=" + server.Url("/forum/") +
+                                          "\r\n[GENERAL]\r\nnNumForum=1\r\n");
   TfmMainQFB w(QString::fromStdString(dir.path()));
-  w.show();
   TDialogs::ShownTexts().clear();
   TDialogs::NextAnswers().push_back(QMessageBox::No);   // the first Escape: go on
   TDialogs::NextAnswers().push_back(QMessageBox::Yes);  // the second: stop
@@ -255,7 +286,9 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
   }
   QElapsedTimer t;
   t.start();
-  w.Tree()->setCurrentItem(Node(w.Tree(), 2));
+  w.show();
+  EXPECT_TRUE(test::PumpUntil(
+      [&] { return w.LastFetchResult().has_value() && w.Fetcher().Downloading() == 0; }));
   EXPECT_LT(t.elapsed(), 10000);
   EXPECT_EQ(w.LastFetchResult(), TFetchCode::kFailed);
   EXPECT_EQ(TDialogs::ShownTexts(),
@@ -300,6 +333,10 @@ TEST_F(MainWindowTest, DownloadErrorBoxAnswersTheKeyboard) {
   poll.start(50);
   w->show();
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
+  EXPECT_TRUE(test::PumpUntil([&] {
+    return w->Fetcher().Downloading() == 0 && !seen.isEmpty() && !QApplication::activeModalWidget();
+  }));
   poll.stop();
   EXPECT_FALSE(stuck);
   ASSERT_FALSE(seen.isEmpty());
