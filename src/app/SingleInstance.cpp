@@ -118,8 +118,8 @@ bool TSingleInstance::AnotherIsRunning() {
 bool TakeProgramFolders(const TProgramFiles& files, TFolderLock& lock) {
   if (lock.Take(FoldersToLock(files))) return true;
   TDialogs::ShowError(nullptr, QStringLiteral("QFB"),
-                      QStringLiteral("QFB est d\u00e9j\u00e0 ouvert sur ce dossier (\u00ab %1 \u00bb), "
-                                     "peut-\u00eatre sur un autre \u00e9cran : fermez-le avant "
+                      QStringLiteral("QFB est déjà ouvert sur ce dossier (« %1 »), "
+                                     "peut-être sur un autre écran : fermez-le avant "
                                      "d'en ouvrir un autre.")
                           .arg(QFile::decodeName(QByteArray::fromStdString(lock.Busy()))));
   return false;

@@ -325,7 +325,7 @@ void TfmBonus::SetColumns(int layout) {
     captions << QStringLiteral("Ville");
     const int today = DayOfWeek(Today());  // 1 = Sunday
     for (int d = 0; d < 5; ++d)
-      captions << QString::fromLatin1(kWeekdays[(today - 1 + d) % 7]) << QStringLiteral("t\u00b0");
+      captions << QString::fromLatin1(kWeekdays[(today - 1 + d) % 7]) << QStringLiteral("t°");
   } else if (layout >= 0 && layout < kBonusLayoutCount) {
     const TEnrCol& col = BonusColumnLayouts()[layout];
     for (int i = 0; i < col.Count; ++i) captions << ToQ(col.Captions[i]);

@@ -12,14 +12,14 @@ constexpr const char* kUnknownReason = "le serveur n'a pas donn\xE9 la page";
 QString Retry(TFailedPage page) {
   switch (page) {
     case TFailedPage::Board:
-      return QStringLiteral("\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.");
+      return QStringLiteral("« Rafraîchir » pour réessayer.");
     case TFailedPage::Topic:
       return QStringLiteral("Cliquez de nouveau sur la discussion ou sur "
-                            "\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.");
+                            "« Rafraîchir » pour réessayer.");
     case TFailedPage::Bonus:
       break;
   }
-  return QStringLiteral("Choisissez de nouveau la page pour r\u00e9essayer.");
+  return QStringLiteral("Choisissez de nouveau la page pour réessayer.");
 }
 
 QString WithoutEndStop(QString s) {
@@ -36,18 +36,18 @@ QString FailureText(TFailedPage page, const TFetchResult& r, bool stopped) {
     QString none;
     switch (page) {
       case TFailedPage::Board:
-        none = QStringLiteral("Aucune discussion n'a \u00e9t\u00e9 trouv\u00e9e sur le forum. ");
+        none = QStringLiteral("Aucune discussion n'a été trouvée sur le forum. ");
         break;
       case TFailedPage::Topic:
-        none = QStringLiteral("Aucun message n'a \u00e9t\u00e9 trouv\u00e9 dans la discussion. ");
+        none = QStringLiteral("Aucun message n'a été trouvé dans la discussion. ");
         break;
       case TFailedPage::Bonus:
-        none = QStringLiteral("Aucun r\u00e9sultat n'a \u00e9t\u00e9 trouv\u00e9 dans la page. ");
+        none = QStringLiteral("Aucun résultat n'a été trouvé dans la page. ");
         break;
     }
     return none + retry;
   }
-  if (stopped) return QStringLiteral("T\u00e9l\u00e9chargement interrompu. ") + retry;
+  if (stopped) return QStringLiteral("Téléchargement interrompu. ") + retry;
   // A file that could not be written says so in full.
   if (!r.ErrorText.empty()) return WithoutEndStop(ToQ(r.ErrorText)) + QStringLiteral(". ") + retry;
   QString reason = WithoutEndStop(ToQ(r.Reason));
@@ -55,13 +55,13 @@ QString FailureText(TFailedPage page, const TFetchResult& r, bool stopped) {
   QString what;
   switch (page) {
     case TFailedPage::Board:
-      what = QStringLiteral("Le forum n'a pas pu \u00eatre joint");
+      what = QStringLiteral("Le forum n'a pas pu être joint");
       break;
     case TFailedPage::Topic:
-      what = QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e");
+      what = QStringLiteral("La discussion n'a pas pu être téléchargée");
       break;
     case TFailedPage::Bonus:
-      what = QStringLiteral("La page n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e");
+      what = QStringLiteral("La page n'a pas pu être téléchargée");
       break;
   }
   return what + QStringLiteral(" : ") + reason + QStringLiteral(". ") + retry;
@@ -69,7 +69,7 @@ QString FailureText(TFailedPage page, const TFetchResult& r, bool stopped) {
 
 QString LocalRefreshText() {
   return QStringLiteral("Mode local : les forums sont lus dans les fichiers d'exemple, "
-                        "rien n'est t\u00e9l\u00e9charg\u00e9 ni \u00e0 rafra\u00eechir.");
+                        "rien n'est téléchargé ni à rafraîchir.");
 }
 
 }  // namespace qfb

@@ -85,7 +85,7 @@ TfmAPropos::TfmAPropos(QWidget* parent) : QDialog(parent) {
   stAuteur->setText(ToQ(kAuthorName));
   MakeLink(stAuteur);
   stSiteWEB = Label(pnAPropos, 8, 80);
-  stSiteWEB->setText(QStringLiteral("Derni\u00e8res mises \u00e0 jour, informations compl\u00e8tes sur le"));
+  stSiteWEB->setText(QStringLiteral("Dernières mises à jour, informations complètes sur le"));
   stVSiteWEB = Label(pnAPropos, 264, 80);
   stVSiteWEB->setText(QStringLiteral("site WEB"));
   MakeLink(stVSiteWEB);

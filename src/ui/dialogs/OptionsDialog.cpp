@@ -170,7 +170,7 @@ TfmOptions::~TfmOptions() = default;
 void TfmOptions::BuildGeneralPage() {
   tsGeneral = new QWidget(pcOptions);
   tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
-  pcOptions->addTab(tsGeneral, QStringLiteral("G\u00e9n\u00e9ral"));
+  pcOptions->addTab(tsGeneral, QStringLiteral("Général"));
   auto* page = new QVBoxLayout(tsGeneral);
   page->setContentsMargins(8, 8, 8, 8);
   page->setSpacing(8);
@@ -178,7 +178,7 @@ void TfmOptions::BuildGeneralPage() {
   auto* prefix = new QHBoxLayout;
   edPrefURL = new QLineEdit(tsGeneral);
   edPrefURL->setObjectName(QStringLiteral("edPrefURL"));
-  stPrefURL = Label(QStringLiteral("Pr\u00e9fixe &URL"), tsGeneral, edPrefURL);
+  stPrefURL = Label(QStringLiteral("Préfixe &URL"), tsGeneral, edPrefURL);
   prefix->addWidget(stPrefURL);
   prefix->addWidget(edPrefURL, 1);
   page->addLayout(prefix);
@@ -229,14 +229,14 @@ void TfmOptions::BuildGeneralPage() {
   edCDMaxLHImg = new TSpinEdit(gbContDisc, 60, 360, 20, 60);
   edCDMaxLHImg->setObjectName(QStringLiteral("edCDMaxLHImg"));
   edCDMaxLHImg->setFixedWidth(80);
-  stCDMaxLHImg = Label(QStringLiteral("Largeur/Hauteur maximale des images (60 \u00e0 360 pixels)"),
+  stCDMaxLHImg = Label(QStringLiteral("Largeur/Hauteur maximale des images (60 à 360 pixels)"),
                        gbContDisc, edCDMaxLHImg);
   cbCDTaillePolice = new QComboBox(gbContDisc);
   cbCDTaillePolice->setObjectName(QStringLiteral("cbCDTaillePolice"));
   for (int size = kSmallestFontSize; size <= kLargestFontSize; ++size)
     cbCDTaillePolice->addItem(QString::number(size));
   cbCDTaillePolice->setFixedWidth(80);
-  stCDTaillePolice = Label(QStringLiteral("Taille de la police (8 \u00e0 12)"), gbContDisc, cbCDTaillePolice);
+  stCDTaillePolice = Label(QStringLiteral("Taille de la police (8 à 12)"), gbContDisc, cbCDTaillePolice);
   content->addWidget(cbCDAffImg, 0, 0, 1, 2);
   content->addWidget(stCDMaxLHImg, 1, 0);
   content->addWidget(edCDMaxLHImg, 1, 1);
@@ -389,9 +389,9 @@ void TfmOptions::accept() {
   for (const std::string& code : ForumCodes)
     if (!code.empty() && !IsPlainName(code)) {
       TDialogs::ShowError(this, QStringLiteral("Options"),
-                          QStringLiteral("Le code de forum \u00ab %1 \u00bb n'est pas valable : "
-                                         "il ne peut contenir ni \u00ab / \u00bb ni \u00ab \\ "
-                                         "\u00bb, ni \u00eatre \u00ab . \u00bb ou \u00ab .. \u00bb.")
+                          QStringLiteral("Le code de forum « %1 » n'est pas valable : "
+                                         "il ne peut contenir ni « / » ni « \\ "
+                                         "», ni être « . » ou « .. ».")
                               .arg(ToQ(code)));
       return;
     }

@@ -185,7 +185,7 @@ void TForumPage::BuildMenus() {
   connect(DiscMenu->addAction(QStringLiteral("Marquer le forum comme lu")), &QAction::triggered,
           this, [this] { emit MarkForumReadAsked(); });
   MessMenu = new QMenu(MessGrid);
-  connect(MessMenu->addAction(QStringLiteral("Marquer comme non lu \u00e0 partir d'ici")),
+  connect(MessMenu->addAction(QStringLiteral("Marquer comme non lu à partir d'ici")),
           &QAction::triggered, this, [this] { emit MarkUnreadFromAsked(CurrentMessRow()); });
   // The press that opens the menu has made the row under the pointer current.
   for (QTableView* g : {DiscGrid, MessGrid}) {

@@ -73,7 +73,7 @@ bool TfmImage::LoadPicture(const std::string& address, const TPictureLoad& load)
     const TSize s = ViewerWindowSize(p.width(), p.height(), screen.width(), screen.height());
     setFixedSize(s.Width, s.Height);
   } else {
-    TDialogs::ShowCritical(this, QStringLiteral("Erreur"), QStringLiteral("Image non trouv\u00e9e."));
+    TDialogs::ShowCritical(this, QStringLiteral("Erreur"), QStringLiteral("Image non trouvée."));
   }
   move(screen.topLeft());
   return ok;

@@ -148,8 +148,8 @@ void TfmMainQFB::SaveSettings() {
   if (!State_->SaveAtExit(pcQFB->currentIndex()) && !State_->SettingsUnreadable() &&
       !State_->SettingsForeign())
     TDialogs::ShowError(nullptr, QStringLiteral("Attention"),
-                        QStringLiteral("Les param\u00e8tres n'ont pas pu \u00eatre enregistr\u00e9s "
-                                       "dans \u00ab %1 \u00bb.")
+                        QStringLiteral("Les paramètres n'ont pas pu être enregistrés "
+                                       "dans « %1 ».")
                             .arg(ToQ(State_->IniFile->FileName())));
 }
 
@@ -191,13 +191,13 @@ void TfmMainQFB::BuildCommandPanel() {
   ggTrtLong->hide();
 
   BuildCopyBox(p);
-  btRafraichir = MakeButton(p, "btRafraichir", QStringLiteral("R&afra\u00eechir"), 760, 5, 81, 57,
+  btRafraichir = MakeButton(p, "btRafraichir", QStringLiteral("R&afraîchir"), 760, 5, 81, 57,
                             ButtonPicture(TButtonPicture::Refresh), true);
   btBonus = MakeButton(p, "btBonus", QStringLiteral("&Bonus..."), 760, 72, 81, 57,
                        ButtonPicture(TButtonPicture::Bonus), true);
   btOptions = MakeButton(p, "btOptions", QStringLiteral("&Options..."), 928, 8, 81, 41,
                          ButtonPicture(TButtonPicture::Options), true);
-  btAPropos = MakeButton(p, "btAPropos", QStringLiteral("\u00e0 &propos..."), 928, 56, 81, 25,
+  btAPropos = MakeButton(p, "btAPropos", QStringLiteral("à &propos..."), 928, 56, 81, 25,
                          ButtonPicture(TButtonPicture::About), false);
   btQuitter = MakeButton(p, "btQuitter", QStringLiteral("&Quitter"), 928, 88, 81, 41,
                          ButtonPicture(TButtonPicture::Quit), true);
@@ -232,7 +232,7 @@ void TfmMainQFB::BuildSearchBox(QWidget* p) {
   cbRech->setEditable(true);
   cbRech->setInsertPolicy(QComboBox::NoInsert);
   cbRech->setGeometry(64, 72, 161, 21);
-  btRechPrec = MakeButton(gbRech, "btRechPrec", QStringLiteral("Pr\u00e9c\u00e9dant"), 64, 100, 81,
+  btRechPrec = MakeButton(gbRech, "btRechPrec", QStringLiteral("Précédant"), 64, 100, 81,
                           20, QIcon(), false);
   btRechSuiv = MakeButton(gbRech, "btRechSuiv", QStringLiteral("Suivant"), 144, 100, 81, 20,
                           QIcon(), false);
@@ -251,7 +251,7 @@ void TfmMainQFB::BuildCopyBox(QWidget* p) {
                         QStringLiteral("la discussion courante"),
                         QStringLiteral("le message courant")});
   cbCopierPP->setGeometry(8, 16, 145, 21);
-  MakeLabel(gbCopierPP, QStringLiteral("s\u00e9parateur"), 8, 43);
+  MakeLabel(gbCopierPP, QStringLiteral("séparateur"), 8, 43);
   cbCopierPPSeparateur = new QComboBox(gbCopierPP);
   cbCopierPPSeparateur->setObjectName(QStringLiteral("cbCopierPPSeparateur"));
   cbCopierPPSeparateur->setEditable(true);
@@ -371,21 +371,21 @@ void TfmMainQFB::showEvent(QShowEvent* e) {
 void TfmMainQFB::FirstActivation() {
   if (State_->SettingsUnreadable())
     TDialogs::ShowError(this, QStringLiteral("Attention"),
-                        QStringLiteral("Les param\u00e8tres de \u00ab %1 \u00bb n'ont pas pu "
-                                       "\u00eatre lus : les r\u00e9glages par d\u00e9faut sont "
-                                       "utilis\u00e9s et ne seront pas enregistr\u00e9s.")
+                        QStringLiteral("Les paramètres de « %1 » n'ont pas pu "
+                                       "être lus : les réglages par défaut sont "
+                                       "utilisés et ne seront pas enregistrés.")
                             .arg(ToQ(State_->IniFile->FileName())));
   if (State_->SettingsForeign())
     TDialogs::ShowError(this, QStringLiteral("Attention"),
-                        QStringLiteral("Le fichier de r\u00e9glages \u00ab %1 \u00bb n'est pas un "
-                                       "fichier de r\u00e9glages de QFB : il ne sera pas "
-                                       "modifi\u00e9.")
+                        QStringLiteral("Le fichier de réglages « %1 » n'est pas un "
+                                       "fichier de réglages de QFB : il ne sera pas "
+                                       "modifié.")
                             .arg(ToQ(State_->IniFile->FileName())));
   if (!State_->Seen->SetAsideAs().empty())
     TDialogs::ShowError(this, QStringLiteral("Attention"),
-                        QStringLiteral("Le fichier des discussions lues \u00ab %1 \u00bb \u00e9tait "
-                                       "endommag\u00e9 : il a \u00e9t\u00e9 mis de c\u00f4t\u00e9 sous le "
-                                       "nom \u00ab %2 \u00bb et un nouveau a \u00e9t\u00e9 commenc\u00e9.")
+                        QStringLiteral("Le fichier des discussions lues « %1 » était "
+                                       "endommagé : il a été mis de côté sous le "
+                                       "nom « %2 » et un nouveau a été commencé.")
                             .arg(ToQ(State_->Seen->Path()), ToQ(State_->Seen->SetAsideAs())));
   const int n = State_->StoredForumIndex();
   QTreeWidgetItem* chosen = nullptr;

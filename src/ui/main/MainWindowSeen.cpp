@@ -29,8 +29,8 @@ void SayMarksLost(QWidget* window, TSeenStore& store) {
   const std::string why = store.TakeFailure();
   if (why.empty()) return;
   TDialogs::ShowError(window, QStringLiteral("Attention"),
-                      QStringLiteral("Les messages lus ne peuvent pas \u00eatre enregistr\u00e9s "
-                                     "dans \u00ab %1 \u00bb : %2.")
+                      QStringLiteral("Les messages lus ne peuvent pas être enregistrés "
+                                     "dans « %1 » : %2.")
                           .arg(ToQ(store.Path()), ToQ(why)));
 }
 

@@ -127,7 +127,7 @@ TEST(SingleInstanceTest, ASecondReaderOnTheSameFolderSaysSoAndEnds) {
   EXPECT_FALSE(TakeProgramFolders(files, second));
   ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
   EXPECT_TRUE(TDialogs::ShownTexts()[0].startsWith(
-      QStringLiteral("QFB est d\u00e9j\u00e0 ouvert sur ce dossier")))
+      QStringLiteral("QFB est déjà ouvert sur ce dossier")))
       << TDialogs::ShownTexts()[0].toStdString();
   EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QString::fromStdString(dir.path())));
   // Nothing was written into the folder, the lock included.

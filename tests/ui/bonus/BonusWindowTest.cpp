@@ -59,13 +59,13 @@ class BonusWindowTest : public ::testing::Test {
 
 TEST_F(BonusWindowTest, OpensOnTheRootAndGoesDownFromTheList) {
   EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Photo"), QStringLiteral("Vie pratique")}));
-  EXPECT_EQ(FirstHeading(), QStringLiteral("El\u00e9ment (2)"));
+  EXPECT_EQ(FirstHeading(), QStringLiteral("Elément (2)"));
   EXPECT_TRUE(window_->ResultUrls().empty());
   window_->show();
   Click(1);
   EXPECT_EQ(window_->Tree()->currentItem()->text(0), QStringLiteral("Vie pratique"));
   EXPECT_EQ(Captions().size(), 5);
-  EXPECT_EQ(FirstHeading(), QStringLiteral("El\u00e9ment (5)"));
+  EXPECT_EQ(FirstHeading(), QStringLiteral("Elément (5)"));
 }
 
 TEST_F(BonusWindowTest, APageThatCannotBeHadHidesTheResults) {
@@ -85,9 +85,9 @@ TEST_F(BonusWindowTest, APageThatCannotBeHadHidesTheResults) {
   // Said in the result area, with what to do.
   const QString said = window_->NoticeText();
   EXPECT_TRUE(said.startsWith(
-      QStringLiteral("La page n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ")))
+      QStringLiteral("La page n'a pas pu être téléchargée : ")))
       << said.toStdString();
-  EXPECT_TRUE(said.endsWith(QStringLiteral("pour r\u00e9essayer."))) << said.toStdString();
+  EXPECT_TRUE(said.endsWith(QStringLiteral("pour réessayer."))) << said.toStdString();
   auto* notice = window_->findChild<QLabel*>(QStringLiteral("stNotice"));
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisibleTo(window_.get()));
@@ -139,7 +139,7 @@ TEST_F(BonusWindowTest, SearchWrapsAndOnlyCaptionsCount) {
 
 TEST_F(BonusWindowTest, CopyWritesEveryFieldWithItsSeparator) {
   EXPECT_EQ(window_->ListText(),
-            QStringLiteral("El\u00e9ment (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
+            QStringLiteral("Elément (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
 }
 
 // Online, a page that fails is asked for once by the click that chooses it,
@@ -200,12 +200,12 @@ TEST(BonusWindowSamples, PagesListResultsAndACityGetsItsWeather) {
   select(48);
   ASSERT_GE(w.Results()->topLevelItemCount(), 1);
   EXPECT_EQ(w.Results()->columnCount(), 11);
-  EXPECT_EQ(w.Results()->headerItem()->text(2), QStringLiteral("t\u00b0"));
+  EXPECT_EQ(w.Results()->headerItem()->text(2), QStringLiteral("t°"));
   EXPECT_TRUE(w.Results()->topLevelItem(0)->text(1).isEmpty());
   w.OpenResult(0);
   for (int c = 1; c <= 10; ++c)
     EXPECT_FALSE(w.Results()->topLevelItem(0)->text(c).isEmpty()) << "column " << c;
-  EXPECT_TRUE(w.Results()->topLevelItem(0)->text(2).contains(QStringLiteral(" \u00e0 ")));
+  EXPECT_TRUE(w.Results()->topLevelItem(0)->text(2).contains(QStringLiteral(" à ")));
   // In local mode a result only shows its address in the caption.
   select(32);
   w.OpenResult(1);
@@ -228,7 +228,7 @@ TEST(BonusWindowSamples, PagesListResultsAndACityGetsItsWeather) {
   TDialogs::ShownTexts().clear();
   TDialogs::ShownIcons().clear();
   w.OpenResult(pdf);
-  EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Fichier non trouv\u00e9.")});
+  EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Fichier non trouvé.")});
   EXPECT_EQ(TDialogs::ShownIcons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
   TDialogs::NextAnswers().clear();
 }

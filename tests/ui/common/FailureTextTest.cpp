@@ -34,37 +34,37 @@ TEST(FailureText, SaysWhatWhyAndWhatToDo) {
     QString Contains;
     QString Ends;
   };
-  const QString refresh = QStringLiteral("\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.");
+  const QString refresh = QStringLiteral("« Rafraîchir » pour réessayer.");
   const TCase cases[] = {
       {TFailedPage::Board, Failed("d\xE9lai d\xE9pass\xE9"), false,
-       QStringLiteral("Le forum n'a pas pu \u00eatre joint : "),
-       QStringLiteral(" : d\u00e9lai d\u00e9pass\u00e9. "), refresh},
+       QStringLiteral("Le forum n'a pas pu être joint : "),
+       QStringLiteral(" : délai dépassé. "), refresh},
       // A reason that ends its own sentence gets no second full stop.
       {TFailedPage::Board,
        Failed("connexion refus\xE9"
               "e."),
-       false, QStringLiteral("Le forum n'a pas pu \u00eatre joint : "),
-       QStringLiteral("connexion refus\u00e9e. \u00ab"), refresh},
+       false, QStringLiteral("Le forum n'a pas pu être joint : "),
+       QStringLiteral("connexion refusée. «"), refresh},
       // No reason given: still a reason, not an empty one.
       {TFailedPage::Board, Failed(), false,
-       QStringLiteral("Le forum n'a pas pu \u00eatre joint : "), QStringLiteral(" : "), refresh},
+       QStringLiteral("Le forum n'a pas pu être joint : "), QStringLiteral(" : "), refresh},
       {TFailedPage::Topic, Failed("erreur 500"), false,
-       QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : "),
-       QStringLiteral("erreur 500. "), QStringLiteral("pour r\u00e9essayer.")},
-      {TFailedPage::Topic, Failed(), true, QStringLiteral("T\u00e9l\u00e9chargement interrompu. "),
+       QStringLiteral("La discussion n'a pas pu être téléchargée : "),
+       QStringLiteral("erreur 500. "), QStringLiteral("pour réessayer.")},
+      {TFailedPage::Topic, Failed(), true, QStringLiteral("Téléchargement interrompu. "),
        QStringLiteral("Cliquez de nouveau sur la discussion"),
-       QStringLiteral("pour r\u00e9essayer.")},
-      {TFailedPage::Board, Failed(), true, QStringLiteral("T\u00e9l\u00e9chargement interrompu. "),
+       QStringLiteral("pour réessayer.")},
+      {TFailedPage::Board, Failed(), true, QStringLiteral("Téléchargement interrompu. "),
        QString(), refresh},
       {TFailedPage::Bonus, Failed("erreur 404"), false,
-       QStringLiteral("La page n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : "),
-       QStringLiteral("erreur 404. "), QStringLiteral("pour r\u00e9essayer.")},
+       QStringLiteral("La page n'a pas pu être téléchargée : "),
+       QStringLiteral("erreur 404. "), QStringLiteral("pour réessayer.")},
       // A file that could not be written is said as it is.
       {TFailedPage::Board,
        Failed({},
               "Impossible de cr\xE9"
               "er le fichier \"/x/22.htm\". Disque plein"),
-       false, QStringLiteral("Impossible de cr\u00e9er le fichier"),
+       false, QStringLiteral("Impossible de créer le fichier"),
        QStringLiteral("Disque plein. "), refresh},
   };
   for (const TCase& c : cases) {

@@ -26,7 +26,7 @@ class ImagesPageControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Pc.resize(400, 200);
-    Pc.addTab(new QLabel("one"), QStringLiteral("G\u00e9n\u00e9ral"));
+    Pc.addTab(new QLabel("one"), QStringLiteral("Général"));
     Pc.addTab(new QLabel("two"), QStringLiteral("Bonus"));
   }
   int TabWidth(int i) const { return Pc.tabBar()->tabRect(i).width(); }
@@ -52,7 +52,7 @@ TEST_F(ImagesPageControlTest, WideningAddsTheWidthOfXXXxOnlyWithAnImageList) {
     EXPECT_TRUE(Pc.TabWidened(i));
     EXPECT_EQ(TabWidth(i), before[i] + xxx) << i;
   }
-  EXPECT_EQ(Pc.tabText(0), QStringLiteral("G\u00e9n\u00e9ral"));  // the caption shown stays
+  EXPECT_EQ(Pc.tabText(0), QStringLiteral("Général"));  // the caption shown stays
 }
 
 TEST_F(ImagesPageControlTest, PreparedPicturesLetTheTabShowThroughTheirBottomLeftColour) {
@@ -146,7 +146,7 @@ TEST_F(ImagesPageControlTest, VerticalTabsStandOnTheLeftAndAreNotReachedByTab) {
   const QRect tab = Pc.tabBar()->tabRect(0);
   EXPECT_GT(tab.height(), tab.width());
   const QFontMetrics fm(Pc.VerticalFont());
-  EXPECT_GE(tab.height(), fm.horizontalAdvance(QStringLiteral("G\u00e9n\u00e9ralXXXx")));
+  EXPECT_GE(tab.height(), fm.horizontalAdvance(QStringLiteral("GénéralXXXx")));
   Pc.SetVertical(false);
   EXPECT_EQ(Pc.tabPosition(), QTabWidget::North);
   EXPECT_EQ(Pc.tabBar()->tabRect(0).height(), TImagesPageControl::kTabHeight);

@@ -325,7 +325,7 @@ TEST_F(OptionsDialogTest, FoldersHideTheAddressAndItsHintWraps) {
 TEST_F(OptionsDialogTest, TabsShowTheirImagesAndAreWidened) {
   TImagesPageControl* pc = Dialog->pcOptions;
   ASSERT_EQ(pc->count(), 2);
-  EXPECT_EQ(pc->tabText(0), QStringLiteral("G\u00e9n\u00e9ral"));
+  EXPECT_EQ(pc->tabText(0), QStringLiteral("Général"));
   EXPECT_EQ(pc->tabText(1), QStringLiteral("Bonus"));
   EXPECT_TRUE(pc->ColorerSiOngletSelect());
   for (int i = 0; i < 2; ++i) {

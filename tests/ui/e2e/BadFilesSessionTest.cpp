@@ -85,7 +85,7 @@ TEST_F(BadFilesSession, ReadMarksThatCannotBeKeptAreSaidOnce) {
     ASSERT_EQ(TDialogs::ShownTexts().size(), 1) << TDialogs::ShownTexts().join(u'|').toStdString();
     const QString text = TDialogs::ShownTexts()[0];
     EXPECT_TRUE(text.startsWith(QStringLiteral(
-        "Les messages lus ne peuvent pas \u00eatre enregistr\u00e9s dans \u00ab ")))
+        "Les messages lus ne peuvent pas être enregistrés dans « ")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(db))) << text.toStdString();
     EXPECT_TRUE(c.still(db));
@@ -105,8 +105,8 @@ TEST_F(BadFilesSession, SettingsThatAreNotOursAreSaidOnceAndLeftAlone) {
   RunSession();
   ASSERT_EQ(TDialogs::ShownTexts().size(), 1) << TDialogs::ShownTexts().join(u'|').toStdString();
   EXPECT_EQ(TDialogs::ShownTexts()[0],
-            QStringLiteral("Le fichier de r\u00e9glages \u00ab %1 \u00bb n'est pas un fichier de "
-                           "r\u00e9glages de QFB : il ne sera pas modifi\u00e9.")
+            QStringLiteral("Le fichier de réglages « %1 » n'est pas un fichier de "
+                           "réglages de QFB : il ne sera pas modifié.")
                 .arg(QString::fromStdString(dir_.file("QFB.ini"))));
   EXPECT_EQ(test::ReadAll(dir_.file("passwd")), passwd);
   EXPECT_TRUE(fs::is_symlink(dir_.file("QFB.ini")));

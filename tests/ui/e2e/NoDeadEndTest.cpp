@@ -75,9 +75,9 @@ TEST(NoDeadEnd, AForumThatIsDownIsSaidAndRefreshShowsItOnceUp) {
   auto w = Start(dir);
   TForumPage& fp = w->ForumPage(kForum);
   const QString said = fp.NoticeText();
-  EXPECT_TRUE(said.startsWith(QStringLiteral("Le forum n'a pas pu \u00eatre joint : ")))
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Le forum n'a pas pu être joint : ")))
       << said.toStdString();
-  EXPECT_TRUE(said.endsWith(QStringLiteral("\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.")))
+  EXPECT_TRUE(said.endsWith(QStringLiteral("« Rafraîchir » pour réessayer.")))
       << said.toStdString();
   EXPECT_EQ(fp.DiscModel->rowCount(), 0);
 
@@ -135,7 +135,7 @@ TEST(NoDeadEnd, AStoppedDiscussionIsAskedForAgainByAClickOnItsRow) {
   ASSERT_TRUE(pressedDuringDownload) << "the discussion came too fast for the test";
   EXPECT_TRUE(TDialogs::NextAnswers().empty()) << "Escape was not seen";
   EXPECT_EQ(w->LastFetchResult(), TFetchCode::kFailed);
-  EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")))
+  EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("Téléchargement interrompu. ")))
       << fp.NoticeText().toStdString();
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(w.get()));
   EXPECT_EQ(fp.CurrentDiscRow(), row + 1);

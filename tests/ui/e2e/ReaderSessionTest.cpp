@@ -337,10 +337,10 @@ int ReaderSession::ChooseForumA(TfmMainQFB& w) {
     // counts nothing; the session goes on in the forum shown at start.
     EXPECT_FALSE(fp.Panel->isVisibleTo(&w));
     EXPECT_TRUE(fp.NoticeText().endsWith(
-        QStringLiteral("\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.")))
+        QStringLiteral("« Rafraîchir » pour réessayer.")))
         << fp.NoticeText().toStdString();
     // Random bytes came whole: no network fault is claimed for them.
-    EXPECT_EQ(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu \u00eatre joint : ")),
+    EXPECT_EQ(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu être joint : ")),
               Break() != TBreak::BoardGarbage)
         << fp.NoticeText().toStdString();
     EXPECT_EQ(rows, 0);
@@ -405,8 +405,8 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   // Said where the messages would be: stopped by the user, or failed.
   const QString said =
       Break() == TBreak::EndlessTopic
-          ? QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")
-          : QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ");
+          ? QStringLiteral("Téléchargement interrompu. ")
+          : QStringLiteral("La discussion n'a pas pu être téléchargée : ");
   EXPECT_TRUE(fp.NoticeText().startsWith(said)) << fp.NoticeText().toStdString();
   // The discussion stays chosen and the heading still names it.
   ASSERT_NE(w.CurrentDiscussion(), nullptr);
@@ -420,7 +420,7 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   if (Break() == TBreak::EndlessTopic) {
     EXPECT_TRUE(TDialogs::NextAnswers().empty()) << "Escape was not seen";
     EXPECT_EQ(TDialogs::ShownTexts(),
-              QStringList{QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?")});
+              QStringList{QStringLiteral("Interrompre le téléchargement ?")});
   }
 }
 

@@ -257,7 +257,7 @@ TEST_F(SeenSession, DamagedFileIsSetAsideOnceAndTheSettingsLeftAlone) {
   auto w = Start();
   if (HasFatalFailure()) return;
   ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
-  EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QStringLiteral("endommag\u00e9")));
+  EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QStringLiteral("endommagé")));
   EXPECT_EQ(test::ReadAll(dir_.file("QFB.ini")), ini_);
   std::vector<std::string> aside;
   for (const auto& e : fs::directory_iterator(dir_.path()))

@@ -74,7 +74,7 @@ TEST_F(QtFrenchTest, AbortQuestionAnswersOuiOrNon) {
   }
 
   EXPECT_EQ(title, QStringLiteral("Attention"));
-  EXPECT_EQ(text, QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"));
+  EXPECT_EQ(text, QStringLiteral("Interrompre le téléchargement ?"));
   EXPECT_EQ(buttons, QStringList({QStringLiteral("Non"), QStringLiteral("Oui")}));
   EXPECT_EQ(defaultButton, QStringLiteral("Non"));
   EXPECT_TRUE(stop);

@@ -100,9 +100,9 @@ TEST_F(FailureNotice, ABoardThatCannotBeHadIsSaidAndRefreshAsksForItAgain) {
   auto w = Show();
   TForumPage& fp = w->ForumPage(kCritique);
   const QString said = fp.NoticeText();
-  EXPECT_TRUE(said.startsWith(QStringLiteral("Le forum n'a pas pu \u00eatre joint : ")))
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Le forum n'a pas pu être joint : ")))
       << said.toStdString();
-  EXPECT_TRUE(said.endsWith(QStringLiteral("\u00ab Rafra\u00eechir \u00bb pour r\u00e9essayer.")))
+  EXPECT_TRUE(said.endsWith(QStringLiteral("« Rafraîchir » pour réessayer.")))
       << said.toStdString();
   EXPECT_TRUE(fp.BoardNotice->isVisibleTo(w.get()));
   EXPECT_FALSE(fp.Panel->isVisibleTo(w.get()));
@@ -154,7 +154,7 @@ TEST_F(FailureNotice, ADiscussionThatCannotBeHadIsAskedForAgainByAClickOnItsRow)
   ASSERT_EQ(fp.DiscModel->rowCount(), 3);
   const QString said = fp.NoticeText();
   EXPECT_TRUE(said.startsWith(
-      QStringLiteral("La discussion n'a pas pu \u00eatre t\u00e9l\u00e9charg\u00e9e : ")))
+      QStringLiteral("La discussion n'a pas pu être téléchargée : ")))
       << said.toStdString();
   EXPECT_TRUE(fp.TopicNotice->isVisibleTo(w.get()));
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(w.get()));

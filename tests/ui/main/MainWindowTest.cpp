@@ -292,12 +292,12 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
   EXPECT_LT(t.elapsed(), 10000);
   EXPECT_EQ(w.LastFetchResult(), TFetchCode::kFailed);
   EXPECT_EQ(TDialogs::ShownTexts(),
-            QStringList({QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?"),
-                         QStringLiteral("Interrompre le t\u00e9l\u00e9chargement ?")}));
+            QStringList({QStringLiteral("Interrompre le téléchargement ?"),
+                         QStringLiteral("Interrompre le téléchargement ?")}));
   // The grids give way to the word that the download was stopped.
   EXPECT_FALSE(w.ForumPage(1).Panel->isVisibleTo(&w));
   EXPECT_TRUE(w.ForumPage(1).NoticeText().startsWith(
-      QStringLiteral("T\u00e9l\u00e9chargement interrompu. ")))
+      QStringLiteral("Téléchargement interrompu. ")))
       << w.ForumPage(1).NoticeText().toStdString();
   EXPECT_FALSE(std::filesystem::exists(w.State().CacheDir + "22.htm"));
   server.Release();
@@ -340,7 +340,7 @@ TEST_F(MainWindowTest, DownloadErrorBoxAnswersTheKeyboard) {
   poll.stop();
   EXPECT_FALSE(stuck);
   ASSERT_FALSE(seen.isEmpty());
-  EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier"))) << seen[0].toStdString();
+  EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Impossible de créer le fichier"))) << seen[0].toStdString();
   EXPECT_TRUE(seen[0].contains(QStringLiteral("n'est pas un dossier"))) << seen[0].toStdString();
   EXPECT_EQ(w->LastFetchResult(), TFetchCode::kFailed);
 }
@@ -361,7 +361,7 @@ TEST(MainWindowSettings, UnreadableOrUnsavableSettingsAreReported) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
-    EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QStringLiteral("n'ont pas pu \u00eatre lus")));
+    EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QStringLiteral("n'ont pas pu être lus")));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("QFB.ini")));
   }
   {
@@ -375,7 +375,7 @@ TEST(MainWindowSettings, UnreadableOrUnsavableSettingsAreReported) {
     }
     ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
     EXPECT_TRUE(TDialogs::ShownTexts()[0].startsWith(
-        QStringLiteral("Les param\u00e8tres n'ont pas pu \u00eatre enregistr\u00e9s")));
+        QStringLiteral("Les paramètres n'ont pas pu être enregistrés")));
   }
   TDialogs::NextAnswers().clear();
 }

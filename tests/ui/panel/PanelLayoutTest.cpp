@@ -131,7 +131,7 @@ TEST_F(PanelLayout, ReopeningReplacesTheBlocks) {
   EXPECT_TRUE(first.isNull());
   TPanelContent& c = Content(*w);
   EXPECT_EQ(c.MessageCount(), 1);
-  EXPECT_EQ(c.AuthorLabel(0)->Text(), QStringLiteral("Chlo\u00e9"));
+  EXPECT_EQ(c.AuthorLabel(0)->Text(), QStringLiteral("Chloé"));
   EXPECT_EQ(c.FindControl(QStringLiteral("stAuteur1")), nullptr);
 }
 

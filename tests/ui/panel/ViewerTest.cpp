@@ -64,7 +64,7 @@ TEST_F(Viewer, APictureThatCannotBeDecodedIsReported) {
   TDialogs::NextAnswers().push_back(QMessageBox::Ok);
   TfmImage v(w_.get());
   EXPECT_FALSE(v.LoadPicture("http://pics.test/v.jpg", Fetch("http://pics.test/v.jpg")));
-  EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Image non trouv\u00e9e.")});
+  EXPECT_EQ(TDialogs::ShownTexts(), QStringList{QStringLiteral("Image non trouvée.")});
 
   // The main window does not show a viewer that failed.
   bool shown = false;
