@@ -57,7 +57,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 TFetch FetchNew(demo::DemoForum& forum, int code, int topicId) {
@@ -161,11 +162,11 @@ int main(int argc, char** argv) {
   const double roundsMs = double((pages + 5) / 6 + 1) * kRttMs;
   std::printf("far link %d ms, %.0f Mbit/s: floor %.0f ms (2 round trips + gzip bytes / rate)\n",
               kRttMs, kMbit, floorMs);
-  std::printf("  uncompressed floor %.0f ms; HTTP/1.1 on 6 connections: at least %.0f ms of "
-              "round trips\n",
-              plainFloorMs, roundsMs);
-  if (oldTool.empty())
-    std::printf("(no old qfbtool given: \"before\" columns left out)\n");
+  std::printf(
+      "  uncompressed floor %.0f ms; HTTP/1.1 on 6 connections: at least %.0f ms of "
+      "round trips\n",
+      plainFloorMs, roundsMs);
+  if (oldTool.empty()) std::printf("(no old qfbtool given: \"before\" columns left out)\n");
 
   std::printf("%4s | %9s %5s %9s %5s | %9s %5s %9s %5s\n", "run", "far new", "conn", "far old",
               "conn", "loop new", "conn", "loop old", "conn");
@@ -196,8 +197,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%4s | %9.0f %5s %9.0f %5s | %9.0f %5s %9.0f %5s  (median, ms)\n", "med",
               Median(farNew), "", Median(farOld), "", Median(loopNew), "", Median(loopOld), "");
-  std::printf("far link, new: %.2fx the floor, at most %zu connections; old: %.2fx, %zu connections\n",
-              Median(farNew) / floorMs, farNewConn, Median(farOld) / floorMs, farOldConn);
+  std::printf(
+      "far link, new: %.2fx the floor, at most %zu connections; old: %.2fx, %zu connections\n",
+      Median(farNew) / floorMs, farNewConn, Median(farOld) / floorMs, farOldConn);
   std::printf("cache files %s\n", same ? "identical, old and new" : "DIFFER");
   std::printf("connections opened by this process's engine: %ld\n", HttpConnectionsOpened());
   loop.Stop();

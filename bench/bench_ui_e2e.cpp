@@ -60,12 +60,12 @@ QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
 }
 
 struct TRun {
-  double BoardGrid = 0;     // tree choice -> grid filled and sorted
-  double BoardAll = 0;      // tree choice -> the newest discussion open too
-  double Topic = 0;         // row choice -> panel and message grid built
-  double BoardParse = 0;    // the stored board file alone
-  double TopicParse = 0;    // the stored topic file alone, sorted
-  double Panel = 0;         // the panel alone on those messages
+  double BoardGrid = 0;   // tree choice -> grid filled and sorted
+  double BoardAll = 0;    // tree choice -> the newest discussion open too
+  double Topic = 0;       // row choice -> panel and message grid built
+  double BoardParse = 0;  // the stored board file alone
+  double TopicParse = 0;  // the stored topic file alone, sorted
+  double Panel = 0;       // the panel alone on those messages
   int Discussions = 0;
   int Messages = 0;
   std::uintmax_t BoardBytes = 0, TopicBytes = 0;
@@ -121,10 +121,10 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
     const std::string cache = w.State().CacheDir;
     const std::string boardFile =
         qfb::CacheFileName(cache, qfb::TPageKind::kBoard, qfb::DefaultForumCode(kForum), "", 0, 0);
-    const std::string topicFile = disc ? qfb::CacheFileName(cache, qfb::TPageKind::kTopic,
-                                                            qfb::DefaultForumCode(kForum),
-                                                            disc->TopicId, 0, 0)
-                                       : std::string();
+    const std::string topicFile =
+        disc ? qfb::CacheFileName(cache, qfb::TPageKind::kTopic, qfb::DefaultForumCode(kForum),
+                                  disc->TopicId, 0, 0)
+             : std::string();
     std::error_code ec;
     r.BoardBytes = fs::file_size(boardFile, ec);
     r.TopicBytes = fs::file_size(topicFile, ec);
@@ -190,8 +190,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2 && i < static_cast<int>(board->Forum.Discs.size()); ++i)
     forum.Topic(board->Forum.Discs[static_cast<size_t>(i)].TopicId);
 
-  std::printf("demo forum %s: board of %d discussions (50 a page), topics of %d messages (40 a page)\n",
-              forum.PrefUrl().c_str(), kSize, kSize);
+  std::printf(
+      "demo forum %s: board of %d discussions (50 a page), topics of %d messages (40 a page)\n",
+      forum.PrefUrl().c_str(), kSize, kSize);
   std::printf("%4s %10s %10s %10s | %10s %10s %10s | %6s %6s %9s %9s\n", "run", "board->grid",
               "board+open", "topic", "boardParse", "topicParse", "panel", "discs", "msgs",
               "boardKB", "topicKB");

@@ -195,15 +195,14 @@ int main(int argc, char** argv) {
     if (memory) {
       std::printf("  all pictures loaded after    %10.1f ms\n", Ms(t1, t2));
       std::printf("  pictures shown               %10d (attached %d)\n", c.Shown, c.Attached);
-      std::printf("  peak resident memory         %10ld MB (at start %ld MB)\n", PeakMb(),
-                  before);
+      std::printf("  peak resident memory         %10ld MB (at start %ld MB)\n", PeakMb(), before);
     } else {
       std::printf("  60 attached pictures shown   %10.1f ms after the topic\n", Ms(t1, sixty));
     }
     std::printf("  longest event-loop stall     %10.1f ms while pictures loaded\n", longestStall);
 #if QFB_FAR_LINK
-    std::printf("  link: round trip %d ms, %.0f Mbit/s; connections opened %zu\n",
-                o.Link.RttMs, o.Link.Mbit, forum.Link().Connections());
+    std::printf("  link: round trip %d ms, %.0f Mbit/s; connections opened %zu\n", o.Link.RttMs,
+                o.Link.Mbit, forum.Link().Connections());
 #endif
     w.StopImageLoader();
     w.close();

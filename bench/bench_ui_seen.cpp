@@ -129,10 +129,11 @@ int main(int argc, char** argv) {
       store.Mark(code, disc.TopicId, SeenOnLeaving(disc));
       writes.push_back(Ms(t0, Clock::now()));
     }
-    std::printf("leaving a discussion of %zu messages: write median %.3f ms, worst %.3f ms "
-                "(%zu writes)\n",
-                disc.Messages.size(), Median(writes),
-                *std::max_element(writes.begin(), writes.end()), writes.size());
+    std::printf(
+        "leaving a discussion of %zu messages: write median %.3f ms, worst %.3f ms "
+        "(%zu writes)\n",
+        disc.Messages.size(), Median(writes), *std::max_element(writes.begin(), writes.end()),
+        writes.size());
 
     // The largest board: the marks of 150,000 discussions, one query.
     TEnrForum big("150k");

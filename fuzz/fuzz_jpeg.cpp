@@ -57,8 +57,8 @@ bool IsSentinel(const TDecodedImage& d) {
 
 void CheckPicture(const TDecodedImage& d) {
   QFB_FUZZ_CHECK(d.Width > 0 && d.Height > 0);
-  const std::uint64_t pixels = std::uint64_t{static_cast<std::uint32_t>(d.Width)} *
-                               static_cast<std::uint32_t>(d.Height);
+  const std::uint64_t pixels =
+      std::uint64_t{static_cast<std::uint32_t>(d.Width)} * static_cast<std::uint32_t>(d.Height);
   QFB_FUZZ_CHECK(pixels <= kMaxDecodedPixels);
   QFB_FUZZ_CHECK(d.Pixels.size() == pixels);
   for (std::uint32_t p : d.Pixels) QFB_FUZZ_CHECK((p >> 24) == 0xFF);

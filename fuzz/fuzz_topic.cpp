@@ -33,7 +33,8 @@ void CheckMessage(const TEnrContDisc& m, const TStringList& authors) {
     const auto seg = std::upper_bound(starts.begin(), starts.end(), std::int64_t{l.Start});
     QFB_FUZZ_CHECK(seg != starts.begin());
     const auto& text = m.Texts[static_cast<std::size_t>(seg - starts.begin() - 1)].Text;
-    QFB_FUZZ_CHECK(std::int64_t{l.Start} + l.Length <= *(seg - 1) + static_cast<std::int64_t>(text.size()));
+    QFB_FUZZ_CHECK(std::int64_t{l.Start} + l.Length <=
+                   *(seg - 1) + static_cast<std::int64_t>(text.size()));
   }
 }
 

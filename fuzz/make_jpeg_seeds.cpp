@@ -18,9 +18,9 @@ std::vector<std::uint32_t> Pattern(int w, int h) {
   std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      px[static_cast<std::size_t>(y) * w + x] =
-          (static_cast<std::uint32_t>(x * 255 / w) << 16) | (static_cast<std::uint32_t>(y * 255 / h) << 8) |
-          ((x / 4 + y / 4) % 2 ? 0xC0u : 0x20u);
+      px[static_cast<std::size_t>(y) * w + x] = (static_cast<std::uint32_t>(x * 255 / w) << 16) |
+                                                (static_cast<std::uint32_t>(y * 255 / h) << 8) |
+                                                ((x / 4 + y / 4) % 2 ? 0xC0u : 0x20u);
   return px;
 }
 
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   const std::size_t scan = qfb::test::LastScanDataOffset(rgb);
   ok = Save(folder, "cut-scan.jpg", rgb.substr(0, scan + (rgb.size() - scan) / 2)) && ok;
   // Cut between the scans of a progressive stream.
-  const std::string prog = qfb::test::WriteJpeg(TJpegKind::ProgressiveRgb, 32, 32, Pattern(32, 32), 75);
+  const std::string prog =
+      qfb::test::WriteJpeg(TJpegKind::ProgressiveRgb, 32, 32, Pattern(32, 32), 75);
   ok = Save(folder, "cut-progressive.jpg", prog.substr(0, prog.size() * 2 / 3)) && ok;
   // A header that claims more pixels than the stream holds.
   std::string big = qfb::test::WriteJpeg(TJpegKind::Grey, 8, 8, Pattern(8, 8), 75);

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   if (instance.AnotherIsRunning()) return 0;
   qfb::InstallFrenchQt(app);
   qfb::LoadProgramFonts();
-  const qfb::TProgramFiles files = qfb::ChooseProgramFiles(
-      qfb::GatherStartFacts(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+  const qfb::TProgramFiles files = qfb::ChooseProgramFiles(qfb::GatherStartFacts(
+      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
   // A reader on another display may use the same folders: it keeps them.
   qfb::TFolderLock folders;
   if (!qfb::TakeProgramFolders(files, folders)) return 1;

@@ -19,10 +19,10 @@ struct TScrapeContext {
   TStringList PageLines;
   TStringList ResultUrls;  // one per row, in row order
   std::vector<TBonusRow> Rows;
-  int CurrentEntry = -1;   // catalogue number of the page
-  std::string Url;         // the entry's current address, the base of relative links
-  int NodeImage = 0;       // picture of the selected tree node
-  std::string NodeText;    // text of the selected tree node (lens reviews)
+  int CurrentEntry = -1;  // catalogue number of the page
+  std::string Url;        // the entry's current address, the base of relative links
+  int NodeImage = 0;      // picture of the selected tree node
+  std::string NodeText;   // text of the selected tree node (lens reviews)
 
   void AddResult(const std::string& caption, const std::string& address);
   void AddSubItem(const std::string& text);  // to the row just added

@@ -59,7 +59,8 @@ bool AddLink(TScrapeContext& ctx, const std::string& base, const std::string& li
              const std::string& captionStrip) {
   int p;
   if (!FindPos("\">", line, p)) return false;
-  const std::string address = base + DecodeEntities(RemoveFirst(FirstChars(line, p - 1), addressStrip));
+  const std::string address =
+      base + DecodeEntities(RemoveFirst(FirstChars(line, p - 1), addressStrip));
   std::string s = line;
   SkipPast("\">", s);
   int e;
@@ -93,9 +94,7 @@ std::string DashDate(const std::string& text) {
   return CharsAt(text, 7, 4) + "-" + CharsAt(text, 4, 2) + "-" + CharsAt(text, 1, 2);
 }
 
-bool IsPdf(const std::string& address) {
-  return UpperCase(RightChars(address, 4)) == ".PDF";
-}
+bool IsPdf(const std::string& address) { return UpperCase(RightChars(address, 4)) == ".PDF"; }
 
 bool JoinLinkTexts(std::string fragment, std::string& result) {
   result.clear();
@@ -113,21 +112,36 @@ bool JoinLinkTexts(std::string fragment, std::string& result) {
 bool RunScraper(TScrapeContext& ctx) {
   const int e = ctx.CurrentEntry;
   void (*scraper)(TScrapeContext&) = nullptr;
-  if (e == 2) scraper = ScrapeMagazine;
-  else if (e == 3) scraper = ScrapeDPReview;
-  else if (e == 4) scraper = ScrapeNikonPress;
-  else if (e == 5) scraper = ScrapeCanonPress;
-  else if (e == 7) scraper = ScrapeBrochures;
-  else if (e == 8) scraper = ScrapeDealerPrices;
-  else if (e >= 10 && e <= 13) scraper = ScrapeSupport;
-  else if (e >= 16 && e <= 20) scraper = ScrapeLensReviews;
-  else if (e >= 22 && e <= 24) scraper = ScrapeLensMtf;
-  else if (e >= 27 && e <= 29) scraper = ScrapeShop;
-  else if (e >= 32 && e <= 43) scraper = ScrapeNews;
-  else if (e >= 45 && e <= 47) scraper = ScrapeFinance;
-  else if (e == kBonusWeatherEntry) scraper = ScrapeWeatherCities;
-  else if (IsBonusTvEntry(e)) scraper = ScrapeTvTonight;
-  else if (e == 53 || e == 54) scraper = ScrapeCinema;
+  if (e == 2)
+    scraper = ScrapeMagazine;
+  else if (e == 3)
+    scraper = ScrapeDPReview;
+  else if (e == 4)
+    scraper = ScrapeNikonPress;
+  else if (e == 5)
+    scraper = ScrapeCanonPress;
+  else if (e == 7)
+    scraper = ScrapeBrochures;
+  else if (e == 8)
+    scraper = ScrapeDealerPrices;
+  else if (e >= 10 && e <= 13)
+    scraper = ScrapeSupport;
+  else if (e >= 16 && e <= 20)
+    scraper = ScrapeLensReviews;
+  else if (e >= 22 && e <= 24)
+    scraper = ScrapeLensMtf;
+  else if (e >= 27 && e <= 29)
+    scraper = ScrapeShop;
+  else if (e >= 32 && e <= 43)
+    scraper = ScrapeNews;
+  else if (e >= 45 && e <= 47)
+    scraper = ScrapeFinance;
+  else if (e == kBonusWeatherEntry)
+    scraper = ScrapeWeatherCities;
+  else if (IsBonusTvEntry(e))
+    scraper = ScrapeTvTonight;
+  else if (e == 53 || e == 54)
+    scraper = ScrapeCinema;
   if (!scraper) return false;
   scraper(ctx);
   return true;

@@ -79,8 +79,8 @@ void ScrapeFinance(TScrapeContext& ctx) {
       added = AddLink(ctx, root, s, "</font></a></b><br>",
                       "><font style=\"font-family:arial; font-size:11px;", "");
     } else if (EndsWith(s, "</a><br>") && SkipPast("<a href=\"", s)) {
-      added = AddLink(ctx, root, s, "</a><br>", "\" style=\"font-family:arial; font-size:11px;",
-                      "");
+      added =
+          AddLink(ctx, root, s, "</a><br>", "\" style=\"font-family:arial; font-size:11px;", "");
     }
     std::string source, date;
     if (added && ReadFinanceDetails(ctx.PageLines, i, source, date))

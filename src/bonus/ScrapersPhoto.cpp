@@ -23,8 +23,8 @@ void ScrapeMagazine(TScrapeContext& ctx) {
       continue;
     }
     // The issue list: one option per line, announced by the line above.
-    if (SkipPast("</script><option value=\"", s) && i >= 1 &&
-        Contains(lines[i - 1], "'numinfo'") && FindPos("\" ", s, q)) {
+    if (SkipPast("</script><option value=\"", s) && i >= 1 && Contains(lines[i - 1], "'numinfo'") &&
+        FindPos("\" ", s, q)) {
       const std::string address = ctx.Url + "?info=" + FirstChars(s, q - 1);
       if (SkipPast("\"\">- ", s)) {
         const std::string caption = Trim(WithoutLast(s, 16));
@@ -66,7 +66,8 @@ void ScrapeNikonPress(TScrapeContext& ctx) {
 }
 
 void ScrapeCanonPress(TScrapeContext& ctx) {
-  const int end = ScanEnd(ctx.PageLines, "<table cellspacing=\"0\" cellpadding=\"0\" border=\"0\">");
+  const int end =
+      ScanEnd(ctx.PageLines, "<table cellspacing=\"0\" cellpadding=\"0\" border=\"0\">");
   const std::string root = SiteRoot(ctx.Url);
   for (int i = 0; i < end; ++i) {
     std::string s = ctx.PageLines[i];
@@ -147,8 +148,7 @@ void ScrapeLensReviews(TScrapeContext& ctx) {
 }
 
 void ScrapeLensMtf(TScrapeContext& ctx) {
-  const int end =
-      ScanEnd(ctx.PageLines, "<div style=\"margin-top: 50px;text-align:center;\">");
+  const int end = ScanEnd(ctx.PageLines, "<div style=\"margin-top: 50px;text-align:center;\">");
   for (int i = 0; i < end; ++i) {
     std::string s = ctx.PageLines[i];
     int p, q, r;

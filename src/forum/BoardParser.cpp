@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::string_view kLinkLineEnd = "</a></span>";
 
-
 bool AllDigits(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace qfb {
 
 namespace {
@@ -226,7 +225,8 @@ class TLineEditor final {
     std::size_t again = out_.find(marker, check);
     if (again == npos) {
       // The end of v and the start of the suffix may make one together.
-      const std::size_t keep = std::min(out_.size() - std::min(check, out_.size()), marker.size() - 1);
+      const std::size_t keep =
+          std::min(out_.size() - std::min(check, out_.size()), marker.size() - 1);
       std::string joint = out_.substr(out_.size() - keep);
       joint.append(suffix.substr(0, marker.size() - 1));
       const std::size_t j = joint.find(marker);
@@ -284,7 +284,9 @@ std::string Step(TBodyWriter& w, std::uint8_t segKind, TLineEditor& ed, TTagKind
     // A broken tag leaves only what follows its opening marker.
     std::string addr(q == npos ? std::string_view() : rest.substr(0, q));
     std::string_view keep = TrimView(rest);
-    if (links) links->Cut(static_cast<std::int64_t>(restPos), static_cast<std::int64_t>(restPos + keep.size()));
+    if (links)
+      links->Cut(static_cast<std::int64_t>(restPos),
+                 static_cast<std::int64_t>(restPos + keep.size()));
     ed.Cut(keep);
     if (readOnly) return addr;
     return ed.Find(open) == npos ? std::string() : std::string("*");
@@ -325,8 +327,9 @@ std::string Step(TBodyWriter& w, std::uint8_t segKind, TLineEditor& ed, TTagKind
     }
     if (v.empty()) v = a;
   }
-  if (links) links->Replace(static_cast<std::int64_t>(p0), static_cast<std::int64_t>(tagEnd),
-                            static_cast<std::int64_t>(v.size()));
+  if (links)
+    links->Replace(static_cast<std::int64_t>(p0), static_cast<std::int64_t>(tagEnd),
+                   static_cast<std::int64_t>(v.size()));
   if (!addr.empty()) {
     const auto len = static_cast<std::int64_t>(v.size());
     RecordLinkAt(w.Msg, segKind, w.TextEnd + static_cast<std::int64_t>(p0), addr, len);
@@ -452,7 +455,8 @@ void AddHeader(TBodyWriter& w, std::string_view text, const TodayFunc& today) {
 // One piece of the body between two division ends. Its text is cut at the
 // quotation markers: text inside any open quotation is quoted, the rest is
 // the author's own. A header takes the rest of its piece.
-void AddPiece(TBodyWriter& w, std::string_view rest, TDivisions& divisions, const TodayFunc& today) {
+void AddPiece(TBodyWriter& w, std::string_view rest, TDivisions& divisions,
+              const TodayFunc& today) {
   constexpr std::string_view kDiv = "<div";
   bool afterMarker = false;
   for (;;) {
@@ -486,7 +490,8 @@ void AddPiece(TBodyWriter& w, std::string_view rest, TDivisions& divisions, cons
 
 bool IsSmileyAddress(std::string_view url, std::string_view prefUrl) {
   constexpr std::string_view kSmileys = "Smileys/";
-  return url.size() >= prefUrl.size() + kSmileys.size() && url.substr(0, prefUrl.size()) == prefUrl &&
+  return url.size() >= prefUrl.size() + kSmileys.size() &&
+         url.substr(0, prefUrl.size()) == prefUrl &&
          url.substr(prefUrl.size(), kSmileys.size()) == kSmileys;
 }
 
@@ -532,7 +537,8 @@ void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std:
 void ReadAttachment(TEnrContDisc& message, const TStringList& lines, std::size_t index) {
   if (index >= lines.size()) return;
   std::string line = lines[index];
-  std::string url = ReplaceFirstTag(message, kTextPlain, line, TTagKind::Picture, true, std::string());
+  std::string url =
+      ReplaceFirstTag(message, kTextPlain, line, TTagKind::Picture, true, std::string());
   if (url.empty()) return;
   std::string label;
   if (index + 1 < lines.size()) {

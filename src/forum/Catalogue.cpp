@@ -30,9 +30,9 @@ const std::array<TForumNode, kForumNodeCount> kNodes = {{
     {"Fonctionnement du forum", 19, 19},
 }};
 
-const char* const kDefaultCodes[kForumCount] = {
-    "9", "22", "24", "25", "8", "19", "6", "4", "35", "36",
-    "14", "33", "34", "37", "38", "5", "7", "3", "17", "2"};
+const char* const kDefaultCodes[kForumCount] = {"9",  "22", "24", "25", "8",  "19", "6",
+                                                "4",  "35", "36", "14", "33", "34", "37",
+                                                "38", "5",  "7",  "3",  "17", "2"};
 
 }  // namespace
 

@@ -31,8 +31,8 @@ std::string DiscussionListText(const std::string& forumName,
 }
 
 std::string MessagesText(const std::string& forumName, const TEnrDisc& disc,
-                         const std::vector<const TEnrContDisc*>& messages,
-                         const TCopyParts& parts, const std::string& authorLabel) {
+                         const std::vector<const TEnrContDisc*>& messages, const TCopyParts& parts,
+                         const std::string& authorLabel) {
   std::string s = forumName + kEol + kEol + disc.Title + kEol + kEol;
   for (const TEnrContDisc* m : messages) {
     if (parts.Title) s += "Titre : " + m->Title + kEol;

@@ -24,7 +24,7 @@ struct TCopyParts {
 
 // authorLabel: the message grid's second heading, a blank, its third heading.
 std::string MessagesText(const std::string& forumName, const TEnrDisc& disc,
-                         const std::vector<const TEnrContDisc*>& messages,
-                         const TCopyParts& parts, const std::string& authorLabel);
+                         const std::vector<const TEnrContDisc*>& messages, const TCopyParts& parts,
+                         const std::string& authorLabel);
 
 }  // namespace qfb

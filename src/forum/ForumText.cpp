@@ -8,9 +8,19 @@ namespace qfb {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths = {
-    "janvier", "f\xE9vrier", "mars",      "avril",   "mai",      "juin",
-    "juillet", "ao\xFBt",    "septembre", "octobre", "novembre", "d\xE9" "cembre"};
+constexpr std::array<std::string_view, 12> kMonths = {"janvier",
+                                                      "f\xE9vrier",
+                                                      "mars",
+                                                      "avril",
+                                                      "mai",
+                                                      "juin",
+                                                      "juillet",
+                                                      "ao\xFBt",
+                                                      "septembre",
+                                                      "octobre",
+                                                      "novembre",
+                                                      "d\xE9"
+                                                      "cembre"};
 
 std::optional<int> ReadNumber(std::string_view s) {
   if (s.empty() || s.size() > 6) return std::nullopt;

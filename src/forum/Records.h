@@ -20,7 +20,7 @@ enum TTextKind : int {
 };
 
 enum TImageKind : int {
-  kImageOfText = 0,   // a picture in the text, or a link to one
+  kImageOfText = 0,  // a picture in the text, or a link to one
   kImageAttached = 1,
 };
 

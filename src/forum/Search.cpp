@@ -51,8 +51,8 @@ TSearchHit RunLoop(const List& items, int currentIndex, const std::string& text,
                    bool forward, TEnrParamRech& memory, Test test) {
   const std::string needle = UpperCase(text);
   const int count = static_cast<int>(items.size());
-  int start = (needle == memory.LastText && mask == memory.LastMask) ? memory.LastIndex
-                                                                     : currentIndex;
+  int start =
+      (needle == memory.LastText && mask == memory.LastMask) ? memory.LastIndex : currentIndex;
   if (start < 0 || start >= count) start = 0;
   const TEnrParamRech before = memory;
   TStep step{needle, memory, forward};
@@ -90,9 +90,9 @@ int SearchFieldMask(const TSearchFields& f, bool withText) {
   return (f.Title ? 1 : 0) + (f.Author ? 2 : 0) + (withText && f.Text ? 4 : 0);
 }
 
-TSearchHit SearchDiscussions(const std::vector<std::unique_ptr<TEnrDisc>>& discs,
-                             int currentIndex, const std::string& text,
-                             const TSearchFields& fields, bool forward, TEnrParamRech& memory) {
+TSearchHit SearchDiscussions(const std::vector<std::unique_ptr<TEnrDisc>>& discs, int currentIndex,
+                             const std::string& text, const TSearchFields& fields, bool forward,
+                             TEnrParamRech& memory) {
   if (discs.size() < 2) return {};
   return RunLoop(discs, currentIndex, text, SearchFieldMask(fields, false), forward, memory,
                  [&fields](TStep& step, const TEnrDisc& d, TSearchHit&) {
@@ -103,8 +103,8 @@ TSearchHit SearchDiscussions(const std::vector<std::unique_ptr<TEnrDisc>>& discs
 }
 
 TSearchHit SearchMessages(const std::vector<std::unique_ptr<TEnrContDisc>>& messages,
-                          int currentIndex, const std::string& text,
-                          const TSearchFields& fields, bool forward, TEnrParamRech& memory) {
+                          int currentIndex, const std::string& text, const TSearchFields& fields,
+                          bool forward, TEnrParamRech& memory) {
   if (messages.empty()) return {};
   return RunLoop(messages, currentIndex, text, SearchFieldMask(fields, true), forward, memory,
                  [&fields](TStep& step, const TEnrContDisc& m, TSearchHit& hit) {

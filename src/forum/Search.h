@@ -30,12 +30,12 @@ struct TSearchHit {
 
 // currentIndex: the item of the grid's current row (-1 for none: the first).
 // Discussions: nothing happens with fewer than two.
-TSearchHit SearchDiscussions(const std::vector<std::unique_ptr<TEnrDisc>>& discs,
-                             int currentIndex, const std::string& text,
-                             const TSearchFields& fields, bool forward, TEnrParamRech& memory);
+TSearchHit SearchDiscussions(const std::vector<std::unique_ptr<TEnrDisc>>& discs, int currentIndex,
+                             const std::string& text, const TSearchFields& fields, bool forward,
+                             TEnrParamRech& memory);
 // Messages: nothing happens without any.
 TSearchHit SearchMessages(const std::vector<std::unique_ptr<TEnrContDisc>>& messages,
-                          int currentIndex, const std::string& text,
-                          const TSearchFields& fields, bool forward, TEnrParamRech& memory);
+                          int currentIndex, const std::string& text, const TSearchFields& fields,
+                          bool forward, TEnrParamRech& memory);
 
 }  // namespace qfb

@@ -9,8 +9,8 @@
 namespace qfb {
 
 struct TSeenMark {
-  TDateTime Date = 0;       // the newest message seen
-  std::int32_t Count = 0;   // messages the discussion had then
+  TDateTime Date = 0;      // the newest message seen
+  std::int32_t Count = 0;  // messages the discussion had then
 };
 
 // A forum's marks by topic id.

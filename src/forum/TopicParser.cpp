@@ -9,9 +9,7 @@
 
 namespace qfb {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void ReleaseMessages(TEnrDisc& disc) { disc.Messages.clear(); }
 

@@ -6,8 +6,8 @@ namespace qfb {
 
 namespace {
 
-constexpr int kCellMargin = 20;     // a cell is M + 20 square
-constexpr int kViewerFrameW = 10;   // viewer window beyond its picture
+constexpr int kCellMargin = 20;    // a cell is M + 20 square
+constexpr int kViewerFrameW = 10;  // viewer window beyond its picture
 constexpr int kViewerFrameH = 28;
 constexpr int kScreenReserveH = 32;  // kept free below the viewer
 

@@ -128,8 +128,7 @@ void MonitorProgress(j_common_ptr cinfo) {
 }
 
 // Either a file or a memory block is the source.
-bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
-                TDecodeState& st) {
+bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, TDecodeState& st) {
   jpeg_decompress_struct& cinfo = st.Cinfo;
   TJpegError& jerr = st.Err;
   InstallErrorManager(jerr);
@@ -171,8 +170,8 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size,
       return false;
   }
   // Both factors are below 2^32: the product cannot overflow 64 bits.
-  const std::uint64_t pixels =
-      static_cast<std::uint64_t>(cinfo.image_width) * static_cast<std::uint64_t>(cinfo.image_height);
+  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo.image_width) *
+                               static_cast<std::uint64_t>(cinfo.image_height);
   if (pixels == 0 || pixels > kMaxDecodedPixels) {
     st.Error = "picture too large: " + std::to_string(cinfo.image_width) + " x " +
                std::to_string(cinfo.image_height);
@@ -292,8 +291,8 @@ bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* er
   return Finish(ok, st, out, error);
 }
 
-bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
-                         TSize* fullSize, std::string* error, const std::atomic<bool>* stop) {
+bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out, TSize* fullSize,
+                         std::string* error, const std::atomic<bool>* stop) {
   std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     SetError(error, "cannot open " + path);

@@ -68,7 +68,6 @@ bool DecodeJpegData(const void* data, std::size_t size, TDecodedImage& out,
 // colour JPEG of the given quality (1 to 100, brought into that range).
 // False for a size outside 1..65500 on either side, or a failed write.
 bool EncodeJpegData(int w, int h, const std::uint32_t* rgb32, int quality, std::string& out);
-bool EncodeJpegFile(const std::string& path, int w, int h, const std::uint32_t* rgb32,
-                    int quality);
+bool EncodeJpegFile(const std::string& path, int w, int h, const std::uint32_t* rgb32, int quality);
 
 }  // namespace qfb

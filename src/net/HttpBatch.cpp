@@ -33,7 +33,7 @@ struct TTransfer {
   std::shared_ptr<TBatchShared> Batch;
 
   // Under Batch->Mutex.
-  bool Stopped = false;    // the caller wants nothing more
+  bool Stopped = false;  // the caller wants nothing more
   bool Responded = false;
   bool Paused = false;     // the engine holds the body until the caller catches up
   std::size_t Queued = 0;  // bytes of blocks not yet taken by the caller
@@ -263,7 +263,8 @@ class TEngine final {
 
   static void Count(CURL* h) {
     long opened = 0;
-    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) gConnectionsOpened += opened;
+    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK)
+      gConnectionsOpened += opened;
   }
 
   void Finish(CURL* h, CURLcode result) {
@@ -308,8 +309,7 @@ class TEngine final {
     // The length given is that of the compressed body.
     curl_header* encoding = nullptr;
     t.Coding = TTransfer::Plain;
-    if (curl_easy_header(t.Easy, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) ==
-            CURLHE_OK &&
+    if (curl_easy_header(t.Easy, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) == CURLHE_OK &&
         encoding) {
       std::string value = encoding->value;
       for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -447,8 +447,8 @@ bool THttpBatch::Next(THttpEvent& event, std::chrono::milliseconds wait) {
       case THttpEvent::Done:
         // Every byte came, but the stream never said it was whole. (An empty
         // body is no stream at all: nothing was cut.)
-        if (coding == TTransfer::Gzip && event.Outcome == THttpOutcome::Complete &&
-            t->ZipStarted && !t->ZipEnded) {
+        if (coding == TTransfer::Gzip && event.Outcome == THttpOutcome::Complete && t->ZipStarted &&
+            !t->ZipEnded) {
           event.Outcome = THttpOutcome::Cut;
           event.Error = THttpError::Cut;
         }

@@ -119,9 +119,7 @@ void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
 
 // At most as many items as the blob could hold: a damaged count must not
 // reserve gigabytes.
-bool Count(TReader& r, std::uint32_t& n, std::size_t blobSize) {
-  return r.U32(n) && n <= blobSize;
-}
+bool Count(TReader& r, std::uint32_t& n, std::size_t blobSize) { return r.U32(n) && n <= blobSize; }
 
 bool Unflatten(std::string_view body, std::string_view layout, TEnrContDisc& m) {
   TReader r(layout);
@@ -205,8 +203,8 @@ void TakeMarks(std::string& extract, std::vector<std::pair<int, int>>& bold) {
 }
 
 std::string SearchFailure(sqlite3* db) {
-  return "La recherche n'a pas pu \xEAtre faite dans l'archive (" +
-         FromUtf8(sqlite3_errmsg(db)) + ").";
+  return "La recherche n'a pas pu \xEAtre faite dans l'archive (" + FromUtf8(sqlite3_errmsg(db)) +
+         ").";
 }
 
 }  // namespace
@@ -239,8 +237,9 @@ std::string ArchiveMatchExpression(std::string_view words) {
 }
 
 TArchiveStore::TArchiveStore(std::string path)
-    : File_(std::move(path), kSchemaVersion, kSchema, [this](sqlite3* db) { return Prepare(db); },
-            [this] { Finalize(); }) {}
+    : File_(
+          std::move(path), kSchemaVersion, kSchema, [this](sqlite3* db) { return Prepare(db); },
+          [this] { Finalize(); }) {}
 
 TArchiveStore::~TArchiveStore() = default;
 
@@ -449,9 +448,9 @@ TArchiveResult TArchiveStore::Search(const TArchiveQuery& query) {
 std::int64_t TArchiveStore::UsedBytes() {
   if (!File_.IsOpen()) return 0;
   std::int64_t pages = 0, freePages = 0, pageSize = 0;
-  for (auto [sql, out] : {std::pair{"PRAGMA page_count", &pages},
-                          std::pair{"PRAGMA freelist_count", &freePages},
-                          std::pair{"PRAGMA page_size", &pageSize}}) {
+  for (auto [sql, out] :
+       {std::pair{"PRAGMA page_count", &pages}, std::pair{"PRAGMA freelist_count", &freePages},
+        std::pair{"PRAGMA page_size", &pageSize}}) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(File_.Db(), sql, -1, &s, nullptr) == SQLITE_OK &&
         sqlite3_step(s) == SQLITE_ROW)

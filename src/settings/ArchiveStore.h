@@ -29,10 +29,10 @@ struct TArchivedDisc {
 };
 
 struct TArchiveQuery {
-  std::string Words;   // as the user typed them (Windows-1252)
-  std::string Forum;   // a forum code; empty: every forum
-  std::string Author;  // exact, case aside; empty: every author
-  std::optional<TDateTime> From;  // messages at or after
+  std::string Words;                // as the user typed them (Windows-1252)
+  std::string Forum;                // a forum code; empty: every forum
+  std::string Author;               // exact, case aside; empty: every author
+  std::optional<TDateTime> From;    // messages at or after
   std::optional<TDateTime> Before;  // messages before
   int Limit = 200;
   int Offset = 0;
@@ -53,7 +53,7 @@ struct TArchiveHit {
 
 struct TArchiveResult {
   std::vector<TArchiveHit> Hits;  // newest first
-  std::string Error;  // in French, when the query could not be run
+  std::string Error;              // in French, when the query could not be run
 };
 
 // The user's words as an FTS5 query that FTS5 never rejects: words and

@@ -35,9 +35,12 @@ bool IsSettingsLine(const std::string& line) {
 
 int DigitValue(char c, int base) {
   int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
   return d < base ? d : -1;
 }
 
@@ -114,8 +117,7 @@ bool TBigIniFile::FindKey(std::string_view section, std::string_view key) {
                      : static_cast<int>(Lines_.size()) - 1;
   for (int i = CurHeadLine_ + 1; i <= CurLastLine_; ++i) {
     std::string_view line = Lines_[i];
-    if (line.size() > key.size() && line[key.size()] == '=' &&
-        line.substr(0, key.size()) == key) {
+    if (line.size() > key.size() && line[key.size()] == '=' && line.substr(0, key.size()) == key) {
       CurKeyLine_ = i;
       return true;
     }

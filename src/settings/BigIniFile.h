@@ -16,12 +16,10 @@ class TBigIniFile final {
  public:
   explicit TBigIniFile(std::string fileName);
 
-  std::string ReadString(std::string_view section, std::string_view key,
-                         const std::string& def);
+  std::string ReadString(std::string_view section, std::string_view key, const std::string& def);
   int ReadInteger(std::string_view section, std::string_view key, int def);
   bool ReadBool(std::string_view section, std::string_view key, bool def);
-  void WriteString(std::string_view section, std::string_view key,
-                   std::string_view value);
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
   // False when the file could not be written; the lines stay in memory for

@@ -73,12 +73,10 @@ int TMainState::ReadBounded(const char* key, int def, int low, int high, int out
   return used;
 }
 
-void TMainState::WriteKept(const char* section, const std::string& key,
-                           const std::string& value) {
+void TMainState::WriteKept(const char* section, const std::string& key, const std::string& value) {
   const auto it = Adjusted_.find(key);
-  IniFile->WriteString(section, key,
-                       it != Adjusted_.end() && it->second.Used == value ? it->second.Stored
-                                                                          : value);
+  IniFile->WriteString(
+      section, key, it != Adjusted_.end() && it->second.Used == value ? it->second.Stored : value);
 }
 
 void TMainState::ApplyFontSize() {
@@ -88,9 +86,7 @@ void TMainState::ApplyFontSize() {
   if (h > 0) LineHeight = h;
 }
 
-int TMainState::StoredForumIndex() {
-  return IniFile->ReadInteger("GENERAL", "nNumForum", 0);
-}
+int TMainState::StoredForumIndex() { return IniFile->ReadInteger("GENERAL", "nNumForum", 0); }
 
 bool TMainState::SaveAtExit(int activeForum) {
   if (Saved_) return true;

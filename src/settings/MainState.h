@@ -31,8 +31,7 @@ class TMainState final {
 
   // programDir: the program's folder, with or without a final separator.
   // Reads the settings, creates the cache folder and the 20 forum records.
-  explicit TMainState(const std::string& programDir,
-                      LineSpacingFunc lineSpacing = nullptr);
+  explicit TMainState(const std::string& programDir, LineSpacingFunc lineSpacing = nullptr);
   // The same with the folders chosen at start (ProgramDir is then the
   // folder of the settings and of local.txt).
   explicit TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing = nullptr);

@@ -59,9 +59,10 @@ TProgramFiles ChooseProgramFiles(const TStartFacts& facts) {
   f.CacheDir = cache + "QFB/";
   // Without a data folder what was read stays beside the settings.
   f.DataDir = data.empty() ? f.ConfigDir : data + "QFB/";
-  f.LocalDir = facts.SamplesInstalled
-                   ? WithSlash(fs::path(beside.ConfigDir + kInstalledSamples).lexically_normal().string())
-                   : beside.LocalDir;
+  f.LocalDir =
+      facts.SamplesInstalled
+          ? WithSlash(fs::path(beside.ConfigDir + kInstalledSamples).lexically_normal().string())
+          : beside.LocalDir;
   return f;
 }
 

@@ -19,13 +19,13 @@ struct TProgramFiles {
 
 // What the start-up decision looks at.
 struct TStartFacts {
-  std::string ExeDir;            // the executable's folder
-  bool ExeDirWritable = false;   // for this user
-  bool IniBesideExe = false;     // ExeDir holds QFB.ini
-  bool SamplesBesideExe = false; // ExeDir holds Local/
-  bool SamplesInstalled = false; // the prefix's share/qfb/Local exists
-  std::string Home;              // the user's home folder
-  std::string XdgConfigHome;     // as set in the environment, maybe empty
+  std::string ExeDir;             // the executable's folder
+  bool ExeDirWritable = false;    // for this user
+  bool IniBesideExe = false;      // ExeDir holds QFB.ini
+  bool SamplesBesideExe = false;  // ExeDir holds Local/
+  bool SamplesInstalled = false;  // the prefix's share/qfb/Local exists
+  std::string Home;               // the user's home folder
+  std::string XdgConfigHome;      // as set in the environment, maybe empty
   std::string XdgCacheHome;
   std::string XdgDataHome;
 };

@@ -18,8 +18,9 @@ constexpr const char* kSchema =
 }  // namespace
 
 TSeenStore::TSeenStore(std::string path)
-    : File_(std::move(path), kSchemaVersion, kSchema, [this](sqlite3* db) { return Prepare(db); },
-            [this] { Finalize(); }) {}
+    : File_(
+          std::move(path), kSchemaVersion, kSchema, [this](sqlite3* db) { return Prepare(db); },
+          [this] { Finalize(); }) {}
 
 TSeenStore::~TSeenStore() = default;
 

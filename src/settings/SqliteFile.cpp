@@ -53,9 +53,14 @@ std::string ReasonOf(int code) {
     case SQLITE_FULL: return "le disque est plein";
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return "l'\xE9" "criture y est refus\xE9" "e";
+    case SQLITE_AUTH:
+      return "l'\xE9"
+             "criture y est refus\xE9"
+             "e";
     case SQLITE_CANTOPEN: return "le fichier ne peut pas \xEAtre ouvert ni cr\xE9\xE9";
-    case SQLITE_IOERR: return "erreur d'entr\xE9" "e-sortie sur le disque";
+    case SQLITE_IOERR:
+      return "erreur d'entr\xE9"
+             "e-sortie sur le disque";
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return "le fichier est occup\xE9 par un autre programme";
     case SQLITE_NOTADB:
@@ -118,8 +123,8 @@ void TSqliteFile::Close() {
 }
 
 TSqliteFile::TOpen TSqliteFile::TryOpen() {
-  if (const int rc = sqlite3_open_v2(Path_.c_str(), &Db_,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (const int rc =
+          sqlite3_open_v2(Path_.c_str(), &Db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       rc != SQLITE_OK) {
     NoteFailure(rc);
     Close();  // a folder that cannot be written: not the file's fault
@@ -203,8 +208,8 @@ void TSqliteFile::SetAside() {
   std::error_code ec;
   std::string target = DamagedName(Path_, static_cast<long long>(std::time(nullptr)));
   for (int n = 2; fs::exists(target, ec); ++n)
-    target = DamagedName(Path_, static_cast<long long>(std::time(nullptr))) + "-" +
-             std::to_string(n);
+    target =
+        DamagedName(Path_, static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(n);
   fs::rename(Path_, target, ec);
   if (ec) return;
   SetAside_ = target;

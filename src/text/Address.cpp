@@ -26,7 +26,7 @@ std::string_view HostOf(std::string_view authority) {
   if (!authority.empty() && authority[0] == '[') {
     const std::size_t close = authority.find(']');
     return close == std::string_view::npos || close < 2 ? std::string_view()
-                                                       : authority.substr(0, close + 1);
+                                                        : authority.substr(0, close + 1);
   }
   return authority.substr(0, authority.find(':'));
 }

@@ -95,9 +95,8 @@ bool IsValidTime(int hour, int minute, int second) {
 
 bool EncodeDate(int year, int month, int day, TDateTime& value) {
   if (!IsValidDate(year, month, day)) return false;
-  value = static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                               static_cast<unsigned>(day)) -
-                                 kEpochOffset);
+  value = static_cast<TDateTime>(
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset);
   return true;
 }
 

@@ -72,7 +72,8 @@ int HexValue(char c) {
 // followed (union-find), which keeps each step about constant.
 class TEntityLine final {
  public:
-  explicit TEntityLine(std::string s) : s_(std::move(s)), next_(s_.size() + 1), prev_(s_.size() + 1) {
+  explicit TEntityLine(std::string s)
+      : s_(std::move(s)), next_(s_.size() + 1), prev_(s_.size() + 1) {
     for (std::size_t i = 0; i <= s_.size(); ++i) next_[i] = prev_[i] = i;
   }
 
@@ -339,7 +340,8 @@ TStringList SplitLines(std::string_view text, bool keepNul) {
 
 bool IsPlainName(std::string_view s) {
   constexpr std::string_view kForbidden("/\\\0", 3);
-  return !s.empty() && s != "." && s != ".." && s.find_first_of(kForbidden) == std::string_view::npos;
+  return !s.empty() && s != "." && s != ".." &&
+         s.find_first_of(kForbidden) == std::string_view::npos;
 }
 
 }  // namespace qfb

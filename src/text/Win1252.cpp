@@ -9,10 +9,9 @@ namespace {
 // Code points of 0x80..0x9F; the five holes of the code page keep the C1
 // control of the same value, as Windows does.
 constexpr std::array<char16_t, 32> kHighTable = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 struct CaseTables {
   std::array<unsigned char, 256> upper{};
@@ -64,13 +63,9 @@ char ToChar(char32_t cp) {
 
 }  // namespace
 
-char UpperChar(char c) {
-  return static_cast<char>(kCase.upper[static_cast<unsigned char>(c)]);
-}
+char UpperChar(char c) { return static_cast<char>(kCase.upper[static_cast<unsigned char>(c)]); }
 
-char LowerChar(char c) {
-  return static_cast<char>(kCase.lower[static_cast<unsigned char>(c)]);
-}
+char LowerChar(char c) { return static_cast<char>(kCase.lower[static_cast<unsigned char>(c)]); }
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);

@@ -68,16 +68,22 @@ TEST_F(BonusCatalogueTest, TreeShapeAndTables) {
 
 TEST_F(BonusCatalogueTest, LabelsAreWindows1252) {
   const auto& cat = BonusCatalogue();
-  EXPECT_EQ(cat[27].Label, "R\xE9" "flex num\xE9riques");
+  EXPECT_EQ(cat[27].Label,
+            "R\xE9"
+            "flex num\xE9riques");
   EXPECT_EQ(cat[31].Label, "Yahoo, actualit\xE9");
   EXPECT_EQ(cat[41].Label, "Sant\xE9");
   EXPECT_EQ(cat[48].Label, "Yahoo, m\xE9t\xE9o");
-  EXPECT_EQ(cat[51].Label, "C\xE2" "ble, Satellite");
+  EXPECT_EQ(cat[51].Label,
+            "C\xE2"
+            "ble, Satellite");
   EXPECT_EQ(cat[52].Label, "Cin\xE9ma");
   EXPECT_EQ(cat[54].Label, "Encore \xE0 l'affiche");
   EXPECT_EQ(std::string(BonusColumnLayouts()[0].Captions[0]), "El\xE9ment");
   EXPECT_EQ(std::string(BonusColumnLayouts()[6].Captions[0]), "Cha\xEEne");
-  EXPECT_EQ(std::string(BonusColumnLayouts()[7].Captions[2]), "R\xE9" "alisateur(s)");
+  EXPECT_EQ(std::string(BonusColumnLayouts()[7].Captions[2]),
+            "R\xE9"
+            "alisateur(s)");
   EXPECT_EQ(BonusColumnLayouts()[5].Count, 0);
   EXPECT_EQ(BonusColumnLayouts()[7].Count, 4);
 }
@@ -146,9 +152,9 @@ TEST_F(BonusCatalogueTest, WeatherOfflineFiles) {
 }
 
 TEST_F(BonusCatalogueTest, LoadTakesStoredValuesEmptyOrForFolders) {
-  TBigIniFile ini(IniWith(
-      "[GENERAL]\r\ncURL32=http://elsewhere/x\r\n"
-      "[bonus]\r\ncURL32=\r\ncURL1=http://example.org/folder\r\ncURL3=http://a/?b=c\r\n"));
+  TBigIniFile ini(
+      IniWith("[GENERAL]\r\ncURL32=http://elsewhere/x\r\n"
+              "[bonus]\r\ncURL32=\r\ncURL1=http://example.org/folder\r\ncURL3=http://a/?b=c\r\n"));
   LoadBonusAddresses(ini);
   const auto& cat = BonusCatalogue();
   EXPECT_EQ(cat[32].Url, "");                          // present and empty: no address

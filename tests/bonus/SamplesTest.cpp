@@ -107,31 +107,43 @@ TEST(BonusSamples, FirstRowOfEachKind) {
     const char* Address;
     std::vector<std::string> SubItems;
   } cases[] = {
-      {2, "Salon de la Photo 2007 : les temps forts",
-       "http://www.lumivore.fr/accueil/breves/salon-photo-2007.html", {}},
-      {3, "Nikon annonce Capture NX 2",
-       "http://www.dpreview.com/news/0711/07112801nikonnx2.asp", {"2007-11-28"}},
-      {4, "Nikon pr\xE9sente le COOLPIX P60",
+      {2,
+       "Salon de la Photo 2007 : les temps forts",
+       "http://www.lumivore.fr/accueil/breves/salon-photo-2007.html",
+       {}},
+      {3,
+       "Nikon annonce Capture NX 2",
+       "http://www.dpreview.com/news/0711/07112801nikonnx2.asp",
+       {"2007-11-28"}},
+      {4,
+       "Nikon pr\xE9sente le COOLPIX P60",
        "http://www.europe-nikon.com/press_room/news.html?locale=fr_FR&bandwidth=broad&id=6231",
        {"2007-11-28"}},
-      {5, "Canon France ouvre son nouveau showroom parisien",
+      {5,
+       "Canon France ouvre son nouveau showroom parisien",
        "http://www.canon.fr/press_centre/press_releases/consumer/2007/cp_showroom_paris.asp",
        {"2007-11-29"}},
-      {7, "Nikon D3", "http://imaging.nikon.com/global/products/brochure/pdf/d3_fr.pdf",
+      {7,
+       "Nikon D3",
+       "http://imaging.nikon.com/global/products/brochure/pdf/d3_fr.pdf",
        {"Reflex professionnel FX - PDF, 4,2 Mo"}},
-      {8, "Tarif reflex num\xE9riques",
-       "http://www.nikon.fr/nikon_Spirit/revendeurs/tarif_reflex_nov2007.pdf", {}},
-      {10, "Comment nettoyer le capteur d'image de mon reflex ?",
+      {8,
+       "Tarif reflex num\xE9riques",
+       "http://www.nikon.fr/nikon_Spirit/revendeurs/tarif_reflex_nov2007.pdf",
+       {}},
+      {10,
+       "Comment nettoyer le capteur d'image de mon reflex ?",
        "http://support.nikon-europe.com/cgi-bin/nikoneurope_fr.cfg/php/enduser/"
        "std_adp.php?p_faqid=10234&p_created=1196000000&p_sid=aBcD1234",
        {"2007-11-26"}},
-      {17, "Nikkor AF-S 14-24mm f/2.8G ED",
+      {17,
+       "Nikkor AF-S 14-24mm f/2.8G ED",
        "http://www.photozone.de/8Reviews/"
        "156-nikkor-af-s-14-24mm-f-2-8g-ed-review-test-report",
        {}},
-      {23, "Nikon AF Nikkor 20mm f/2.8D", "http://www.photodo.com/product_2200_p4.html",
-       {"3.7"}},
-      {27, "Nikon D40 + AF-S DX 18-55 II",
+      {23, "Nikon AF Nikkor 20mm f/2.8D", "http://www.photodo.com/product_2200_p4.html", {"3.7"}},
+      {27,
+       "Nikon D40 + AF-S DX 18-55 II",
        "http://www.digit-photo.com/nikon-d40-af-s-dx-18-55-ii-aAR91943.html",
        {"449,00\x80"}},
       {32,
@@ -139,13 +151,18 @@ TEST(BonusSamples, FirstRowOfEachKind) {
        "http://fr.news.yahoo.com/le-point/20071128/"
        "tmo-conference-d-annapolis-israeliens-et-palestiniens-s-engagent-41e34b.html",
        {"mer. 28 nov. 2007, 19h05", "Le Point"}},
-      {45, "Le CAC 40 termine en hausse de 1,2 %",
+      {45,
+       "Le CAC 40 termine en hausse de 1,2 %",
        "http://fr.finance.yahoo.com/050/20071128/bo-le-cac-40-termine-en-hausse-de-1-2.html",
        {"mer. 28 nov. 2007, 18h03", "Mieux Vivre Votre Argent"}},
       {48, "Abbeville", "http://fr.weather.yahoo.com/forecast/FRXX0001_c.html", {}},
-      {50, "TF1", "http://www.programme-tv.net/programme/serie/420000-les-experts-manhattan/",
+      {50,
+       "TF1",
+       "http://www.programme-tv.net/programme/serie/420000-les-experts-manhattan/",
        {"20:50 : Les Experts : Manhattan"}},
-      {53, "La Lumi\xE8re d'hiver", "http://www.allocine.fr/film/fichefilm_gen_cfilm=110003.html",
+      {53,
+       "La Lumi\xE8re d'hiver",
+       "http://www.allocine.fr/film/fichefilm_gen_cfilm=110003.html",
        {"Drame (1h52)", "Claire Moreau", "Julien Varenne, Sophie Marchal, Louis Berthier"}},
   };
   for (const auto& c : cases) {
@@ -162,13 +179,14 @@ TEST(BonusSamples, LensReviewSectionsBelongToTheirMaker) {
   const struct {
     int Entry;
     const char* Prefix;
-  } makers[] = {{16, "Canon "}, {17, "Nikkor "}, {18, "Zuiko "}, {19, "smc Pentax "},
-                {20, "Sony "}};
+  } makers[] = {
+      {16, "Canon "}, {17, "Nikkor "}, {18, "Zuiko "}, {19, "smc Pentax "}, {20, "Sony "}};
   for (const auto& m : makers) {
     SCOPED_TRACE(m.Entry);
     TScrapeContext ctx = ScrapeSample(m.Entry);
     ASSERT_GE(ctx.Rows.size(), 3u);
-    for (const TBonusRow& row : ctx.Rows) EXPECT_EQ(row.Caption.rfind(m.Prefix, 0), 0u) << row.Caption;
+    for (const TBonusRow& row : ctx.Rows)
+      EXPECT_EQ(row.Caption.rfind(m.Prefix, 0), 0u) << row.Caption;
   }
 }
 

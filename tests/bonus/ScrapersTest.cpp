@@ -11,13 +11,20 @@ namespace {
 
 TEST(ScrapersTest, EachSampleGivesItsRows) {
   const std::pair<void (*)(TScrapeContext&), TPage> cases[] = {
-      {ScrapeMagazine, MagazinePage()},         {ScrapeDPReview, DPReviewPage()},
-      {ScrapeNikonPress, NikonPressPage()},     {ScrapeCanonPress, CanonPressPage()},
-      {ScrapeBrochures, BrochuresPage()},       {ScrapeDealerPrices, DealerPricesPage()},
-      {ScrapeSupport, SupportPage()},           {ScrapeLensReviews, LensReviewsPage()},
-      {ScrapeLensMtf, LensMtfPage()},           {ScrapeShop, ShopPage()},
-      {ScrapeNews, NewsPage()},                 {ScrapeFinance, FinancePage()},
-      {ScrapeWeatherCities, WeatherCitiesPage()}, {ScrapeTvTonight, TvPage()},
+      {ScrapeMagazine, MagazinePage()},
+      {ScrapeDPReview, DPReviewPage()},
+      {ScrapeNikonPress, NikonPressPage()},
+      {ScrapeCanonPress, CanonPressPage()},
+      {ScrapeBrochures, BrochuresPage()},
+      {ScrapeDealerPrices, DealerPricesPage()},
+      {ScrapeSupport, SupportPage()},
+      {ScrapeLensReviews, LensReviewsPage()},
+      {ScrapeLensMtf, LensMtfPage()},
+      {ScrapeShop, ShopPage()},
+      {ScrapeNews, NewsPage()},
+      {ScrapeFinance, FinancePage()},
+      {ScrapeWeatherCities, WeatherCitiesPage()},
+      {ScrapeTvTonight, TvPage()},
       {ScrapeCinema, CinemaPage()},
   };
   for (const auto& [scraper, page] : cases) {
@@ -90,8 +97,8 @@ TEST(ScrapersTest, CiteLine) {
   EXPECT_TRUE(ReadCiteLine("<cite>AFP &#45; <span>10h20</span></cite>", 14, source, date));
   EXPECT_EQ(source, "AFP");
   EXPECT_EQ(date, "10h20");
-  EXPECT_TRUE(ReadCiteLine("x</a> <cite>AP &#45; <span>11h00</span></cite></li>", 19, source,
-                           date));
+  EXPECT_TRUE(
+      ReadCiteLine("x</a> <cite>AP &#45; <span>11h00</span></cite></li>", 19, source, date));
   EXPECT_EQ(date, "11h00");
   // Each marker is needed.
   for (const char* bad : {"AFP &#45; <span>10h20</span></cite>",
@@ -104,12 +111,8 @@ TEST(ScrapersTest, CiteLine) {
 
 TEST(ScrapersTest, FinanceDetailsLaterLinesWinAndBothAreNeeded) {
   const TStringList lines = {
-      "headline",
-      "<b>Un</b></font>",
-      "x\">&nbsp;-&nbsp;05/01/2008</font><br><p>",
-      "Deux</font>",
-      "</td></tr></table>",
-      "<b>Trois</b></font>",
+      "headline",    "<b>Un</b></font>",   "x\">&nbsp;-&nbsp;05/01/2008</font><br><p>",
+      "Deux</font>", "</td></tr></table>", "<b>Trois</b></font>",
   };
   std::string source, date;
   EXPECT_TRUE(ReadFinanceDetails(lines, 0, source, date));

@@ -104,14 +104,13 @@ TEST(DemoContent, EveryForumOfTheCatalogueHasItsBoardAndItsOwnTopicNumbers) {
     total += board->Forum.Discs.size();
     // The topic behind the last discussion of the board is served.
     const int last = board->Forum.Discs.back().TopicId;
-    EXPECT_EQ(demo.Get("/forum/index.php/topic," + std::to_string(last) + ".0.html")->status,
-              200);
+    EXPECT_EQ(demo.Get("/forum/index.php/topic," + std::to_string(last) + ".0.html")->status, 200);
   }
   EXPECT_EQ(topics.size(), total);
   EXPECT_GT(sizes.size(), 10u);  // boards of their own sizes
-  for (const char* path : {"/forum/index.php/board,999.0.html", "/forum/index.php/topic,5.0.html",
-                           "/forum/index.php/topic,1000001.0.html", "/other/index.php",
-                           "/forum/pics/heron_1.png"})
+  for (const char* path :
+       {"/forum/index.php/board,999.0.html", "/forum/index.php/topic,5.0.html",
+        "/forum/index.php/topic,1000001.0.html", "/other/index.php", "/forum/pics/heron_1.png"})
     EXPECT_EQ(demo.Get(path)->status, 404) << path;
 }
 
@@ -233,7 +232,7 @@ TEST(DemoContent, SizesFromTheOptions) {
             std::string::npos);
   const int id = board->Forum.Discs[10].TopicId;
   EXPECT_EQ(demo.Forum.Topic(id)->Messages.size(), 130u);
-  EXPECT_EQ(CountPages(SplitLines(demo.Body("/forum/index.php/topic," + std::to_string(id) +
-                                            ".7920.html"))),
+  EXPECT_EQ(CountPages(SplitLines(
+                demo.Body("/forum/index.php/topic," + std::to_string(id) + ".7920.html"))),
             4);
 }

@@ -41,9 +41,13 @@ TEST(DemoFarLink, OptionsOnTheCommandLine) {
   EXPECT_EQ(cmd.Options.Link.RttMs, 50);
   EXPECT_DOUBLE_EQ(cmd.Options.Link.Mbit, 0.5);
   EXPECT_EQ(cmd.Options.Link.HandshakeRtts, 2);
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--rtt-ms", "-1"}, {"--rtt-ms", "fast"}, {"--mbit", "0"}, {"--mbit", "1e9"},
-           {"--mbit", "100M"}, {"--handshake-rtts", "11"}, {"--rtt-ms"}}) {
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--rtt-ms", "-1"},
+                                                               {"--rtt-ms", "fast"},
+                                                               {"--mbit", "0"},
+                                                               {"--mbit", "1e9"},
+                                                               {"--mbit", "100M"},
+                                                               {"--handshake-rtts", "11"},
+                                                               {"--rtt-ms"}}) {
     demo::TDemoCommand c;
     EXPECT_FALSE(demo::ParseDemoCommand(bad, c, error)) << bad[0];
     EXPECT_NE(error.find(bad[0]), std::string::npos) << error;
@@ -130,8 +134,7 @@ TEST(DemoFarLink, GzipOnlyWhenAskedAndOnlyForText) {
                         Case{"br", false}, Case{"gzip;q=0", false}}) {
     auto res = client.Get(kBoardPath, {{"Accept-Encoding", c.acceptEncoding}});
     ASSERT_TRUE(res) << c.acceptEncoding;
-    EXPECT_EQ(res->get_header_value("Content-Encoding"), c.gzip ? "gzip" : "")
-        << c.acceptEncoding;
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), c.gzip ? "gzip" : "") << c.acceptEncoding;
     if (c.gzip) {
       EXPECT_LT(res->body.size(), plain.size() / 2) << c.acceptEncoding;
       EXPECT_TRUE(GunzipBytes(res->body) == plain) << c.acceptEncoding;

@@ -33,11 +33,13 @@ class DemoFaults : public ::testing::Test {
     demo::TDemoOptions o = DemoOptions();
     o.BoardSize = 60;
     const std::vector<std::string> rules = {
-        "board,2\\.=500",        "board,3\\.=404",           "board,4\\.=cut",
-        "board,5\\.=garbage",    "board,7\\.=endless",       "board,8\\.=drip",
-        "pics/trunc_=truncjpeg", "pics/corrupt_=corruptjpeg", "pics/giant_=giantjpeg",
-        "board,14\\.=gzipbomb", "board,17\\.=stallmid",     "pics/bomb_=scanbomb",
-        "board,1[0-9]\\.=500",  "board,11\\.=cut",  // the first rule that matches applies
+        "board,2\\.=500",        "board,3\\.=404",
+        "board,4\\.=cut",        "board,5\\.=garbage",
+        "board,7\\.=endless",    "board,8\\.=drip",
+        "pics/trunc_=truncjpeg", "pics/corrupt_=corruptjpeg",
+        "pics/giant_=giantjpeg", "board,14\\.=gzipbomb",
+        "board,17\\.=stallmid",  "pics/bomb_=scanbomb",
+        "board,1[0-9]\\.=500",   "board,11\\.=cut",  // the first rule that matches applies
     };
     for (const auto& ruleText : rules) {
       demo::TFaultRule rule;
@@ -66,8 +68,11 @@ TEST_F(DemoFaults, StatusFaultsAndUnmatchedPaths) {
     int Status;
     std::string Fault;
   };
-  for (const Case& c : std::vector<Case>{
-           {"2", 500, "500"}, {"3", 404, "404"}, {"11", 500, "500"}, {"9", 200, ""}, {"6", 200, ""}}) {
+  for (const Case& c : std::vector<Case>{{"2", 500, "500"},
+                                         {"3", 404, "404"},
+                                         {"11", 500, "500"},
+                                         {"9", 200, ""},
+                                         {"6", 200, ""}}) {
     SCOPED_TRACE(c.Code);
     auto res = demo.Get(Board(c.Code));
     ASSERT_TRUE(res);
@@ -293,8 +298,8 @@ TEST(DemoCommand, Arguments) {
   }
   demo::TDemoCommand cmd;
   std::string error;
-  ASSERT_TRUE(demo::ParseDemoCommand({"--fault", "a=b=500", "--fault", "x=endless", "--port", "8080"},
-                                     cmd, error));
+  ASSERT_TRUE(demo::ParseDemoCommand(
+      {"--fault", "a=b=500", "--fault", "x=endless", "--port", "8080"}, cmd, error));
   ASSERT_EQ(cmd.Options.Faults.size(), 2u);
   EXPECT_EQ(cmd.Options.Faults[0].Pattern, "a=b");
   EXPECT_EQ(cmd.Options.Faults[0].Mode, demo::TFaultMode::Status500);

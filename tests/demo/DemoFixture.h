@@ -21,8 +21,8 @@ class RunningDemo final {
  public:
   explicit RunningDemo(demo::TDemoOptions options, int port = 0) : Forum(std::move(options)) {
     // The reader's HTTP client honours proxies: none between us and the server.
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                          "ALL_PROXY"})
+    for (const char* v :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       unsetenv(v);
     Port = Forum.Bind(port);
     if (Port > 0) Forum.Start();

@@ -29,8 +29,7 @@ demo::TDemoOptions SmallForum() {
 TEnrForum ReadBoard(RunningDemo& demo) {
   TEnrForum forum(DefaultForumCode(kForum));
   TStringList authors;
-  ParseBoardLines(forum,
-                  SplitLines(demo.Body("/forum/index.php/board," + forum.Code + ".0.html")),
+  ParseBoardLines(forum, SplitLines(demo.Body("/forum/index.php/board," + forum.Code + ".0.html")),
                   demo.Forum.PrefUrl(), authors, ForumToday);
   return forum;
 }

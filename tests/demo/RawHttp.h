@@ -9,8 +9,8 @@ namespace qfb::test {
 
 struct TRawResponse {
   bool Connected = false;
-  std::string Head;  // status line and headers, without the blank line
-  std::string Body;  // the bytes after the head as they came (chunk framing included)
+  std::string Head;     // status line and headers, without the blank line
+  std::string Body;     // the bytes after the head as they came (chunk framing included)
   bool Closed = false;  // the server closed the connection
   std::chrono::milliseconds Elapsed{0};  // from the request to the last byte read
 

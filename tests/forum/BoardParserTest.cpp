@@ -13,7 +13,9 @@ using test::AddBoardEntry;
 using test::kPref;
 using test::LinkedAuthor;
 
-const std::string kDate = "d\xE9" "cembre 13, 2007, 14:23:45<br />";
+const std::string kDate =
+    "d\xE9"
+    "cembre 13, 2007, 14:23:45<br />";
 
 TDateTime Pinned() {
   TDateTime d = 0;
@@ -68,19 +70,24 @@ TEST(BoardParser, AuthorRepliesAndDateLines) {
     TDateTime last;
   };
   const Case cases[] = {
-      {"plain name", "   Invit\xE9", "0", kDate, true, "Invit\xE9", false, 1, At(2007, 12, 13, 14, 23, 45)},
+      {"plain name", "   Invit\xE9", "0", kDate, true, "Invit\xE9", false, 1,
+       At(2007, 12, 13, 14, 23, 45)},
       {"count not a number", LinkedAuthor("Jean"), "-", kDate, true, "Jean", true, 0,
        At(2007, 12, 13, 14, 23, 45)},
       {"count with trailing text", LinkedAuthor("Jean"), "12 r", kDate, true, "Jean", true, 0,
        At(2007, 12, 13, 14, 23, 45)},
       {"today", LinkedAuthor("Jean"), "3", "<strong>Aujourd'hui</strong> &agrave; 10:00:00<br />",
        true, "Jean", true, 4, Pinned() + EncodeTime(10, 0, 0)},
-      {"yesterday", LinkedAuthor("Jean"), "3", "<strong>Hier</strong> &agrave; 23:59:59<br />", true,
-       "Jean", true, 4, Pinned() - 1 + EncodeTime(23, 59, 59)},
-      {"date without end marker", LinkedAuthor("Jean"), "3", "d\xE9" "cembre 13, 2007, 14:23:45",
+      {"yesterday", LinkedAuthor("Jean"), "3", "<strong>Hier</strong> &agrave; 23:59:59<br />",
+       true, "Jean", true, 4, Pinned() - 1 + EncodeTime(23, 59, 59)},
+      {"date without end marker", LinkedAuthor("Jean"), "3",
+       "d\xE9"
+       "cembre 13, 2007, 14:23:45",
        false, "", false, 0, 0},
-      {"date not a date", LinkedAuthor("Jean"), "3", "13 d\xE9" "cembre 2007, 14:23:45<br />", false,
-       "", false, 0, 0},
+      {"date not a date", LinkedAuthor("Jean"), "3",
+       "13 d\xE9"
+       "cembre 2007, 14:23:45<br />",
+       false, "", false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,12 +116,16 @@ TEST(BoardParser, LinkLinesThatGiveNoDiscussion) {
   const std::string tail = ".0.html\">Titre</a></span>";
   const Case cases[] = {
       {"other host", "<span title=\"p\"><a href=\"http://autre.test/index.php/topic,12" + tail},
-      {"folder before the number", "<span title=\"p\"><a href=\"" + kPref + "index.php/topic,abc/12" + tail},
-      {"number not digits only", "<span title=\"p\"><a href=\"" + kPref + "index.php/topic,12a" + tail},
+      {"folder before the number",
+       "<span title=\"p\"><a href=\"" + kPref + "index.php/topic,abc/12" + tail},
+      {"number not digits only",
+       "<span title=\"p\"><a href=\"" + kPref + "index.php/topic,12a" + tail},
       {"no number", "<span title=\"p\"><a href=\"" + kPref + "index.php/topic," + tail},
-      {"dot zero inside the topic part", "<span title=\"p\"><a href=\"" + kPref + "index.php/t.0pic,12" + tail},
+      {"dot zero inside the topic part",
+       "<span title=\"p\"><a href=\"" + kPref + "index.php/t.0pic,12" + tail},
       {"no title attribute", "<span><a href=\"" + kPref + "index.php/topic,12" + tail},
-      {"no end of link", "<span title=\"p\"><a href=\"" + kPref + "index.php/topic,12.0.html</a></span>"},
+      {"no end of link",
+       "<span title=\"p\"><a href=\"" + kPref + "index.php/topic,12.0.html</a></span>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,7 +157,8 @@ TEST(BoardParser, EntriesInFileOrderDuplicatesKeptAuthorsOnce) {
   TStringList lines;
   AddBoardEntry(lines, "Titre", "1", LinkedAuthor("Jean"), "1", kDate);
   AddBoardEntry(lines, "Titre", "2", LinkedAuthor("JEAN"), "2", kDate);
-  AddBoardEntry(lines, "Autre", "3", "  Paul", "3", "<strong>Hier</strong> &agrave; 09:05:00<br />");
+  AddBoardEntry(lines, "Autre", "3", "  Paul", "3",
+                "<strong>Hier</strong> &agrave; 09:05:00<br />");
   Board b;
   b.Parse(lines);
   ASSERT_EQ(b.forum.Discs.size(), 3u);
@@ -160,7 +172,8 @@ TEST(BoardParser, EntriesInFileOrderDuplicatesKeptAuthorsOnce) {
 TEST(BoardParser, LinkLineNearTheEndListsItsAuthorOnly) {
   TStringList lines;
   AddBoardEntry(lines, "Titre", "1", LinkedAuthor("Jean"), "1", kDate);
-  lines.push_back("<span title=\"p\"><a href=\"" + kPref + "index.php/topic,9.0.html\">Fin</a></span>");
+  lines.push_back("<span title=\"p\"><a href=\"" + kPref +
+                  "index.php/topic,9.0.html\">Fin</a></span>");
   test::Pad(lines, lines.size() + 3);
   lines.push_back(LinkedAuthor("Zo\xE9"));
   test::Pad(lines, lines.size() + 9);  // the date line would be one further

@@ -42,7 +42,8 @@ std::vector<std::string> LinkTexts(const TEnrContDisc& m) {
   for (const auto& l : m.Links) {
     EXPECT_GE(l.Start, 0);
     EXPECT_LE(static_cast<std::size_t>(l.Start) + l.Length, shown.size());
-    out.push_back(shown.substr(static_cast<std::size_t>(l.Start), static_cast<std::size_t>(l.Length)));
+    out.push_back(
+        shown.substr(static_cast<std::size_t>(l.Start), static_cast<std::size_t>(l.Length)));
   }
   return out;
 }
@@ -60,7 +61,8 @@ TEST(BodyParser, LinesAndMarkup) {
       {"no markup", "Bonjour  tout le monde", {{1, "Bonjour  tout le monde"}}},
       {"two breaks give an empty line", "a<br /><br />b", {{1, "a"}, {1, ""}, {1, "b"}}},
       {"break written with entities", "a&lt;br /&gt;b", {{1, "a"}, {1, "b"}}},
-      {"other markup stays", "<b>gras</b> <span style=\"x\">et</span> <div class=\"x\">bloc",
+      {"other markup stays",
+       "<b>gras</b> <span style=\"x\">et</span> <div class=\"x\">bloc",
        {{1, "<b>gras</b> <span style=\"x\">et</span> <div class=\"x\">bloc"}}},
       {"division end ends a piece", "un</div>  deux", {{1, "un"}, {1, "deux"}}},
       {"entities decoded", "&eacute;t&eacute; &amp;lt;", {{1, "\xE9t\xE9 <"}}},
@@ -76,7 +78,8 @@ TEST(BodyParser, LinesAndMarkup) {
 }
 
 TEST(BodyParser, PicturesAndSmileys) {
-  const std::string smiley = "<img src=\"" + kPref + "Smileys/default/smiley.gif\" alt=\":)\" border=\"0\" />";
+  const std::string smiley =
+      "<img src=\"" + kPref + "Smileys/default/smiley.gif\" alt=\":)\" border=\"0\" />";
   TEnrContDisc m = Body("Salut " + smiley + " toi");
   EXPECT_EQ(Segments(m), (Segs{{1, "Salut  toi"}}));
   EXPECT_TRUE(m.Links.empty());
@@ -106,31 +109,63 @@ TEST(BodyParser, Links) {
     std::vector<std::pair<std::string, std::string>> images;  // url, label
   };
   const Case cases[] = {
-      {"visible text", "Voir <a href=\"http://l.test/p\" target=\"_blank\">la page</a>.", "Voir la page.",
-       {"la page"}, {"http://l.test/p"}, {}},
-      {"empty visible text shows the address", "<a href=\"http://l.test/p\"></a>!", "http://l.test/p!",
-       {"http://l.test/p"}, {"http://l.test/p"}, {}},
-      {"link to a jpg", "<a href=\"http://l.test/big.jpg\">grande</a>", "grande", {"grande"},
-       {"http://l.test/big.jpg"}, {{"http://l.test/big.jpg", "big.jpg"}}},
+      {"visible text",
+       "Voir <a href=\"http://l.test/p\" target=\"_blank\">la page</a>.",
+       "Voir la page.",
+       {"la page"},
+       {"http://l.test/p"},
+       {}},
+      {"empty visible text shows the address",
+       "<a href=\"http://l.test/p\"></a>!",
+       "http://l.test/p!",
+       {"http://l.test/p"},
+       {"http://l.test/p"},
+       {}},
+      {"link to a jpg",
+       "<a href=\"http://l.test/big.jpg\">grande</a>",
+       "grande",
+       {"grande"},
+       {"http://l.test/big.jpg"},
+       {{"http://l.test/big.jpg", "big.jpg"}}},
       {"link enclosing a picture",
        "<a href=\"http://l.test/page\"><img src=\"http://l.test/th.png\" alt=\"\" /></a> fin",
-       "http://l.test/page fin", {"http://l.test/page"}, {"http://l.test/page"},
+       "http://l.test/page fin",
+       {"http://l.test/page"},
+       {"http://l.test/page"},
        {{"http://l.test/th.png", "http://l.test/page"}}},
       {"picture after the link is not enclosed",
        "<a href=\"http://l.test/p\">texte</a> puis <img src=\"http://x.test/b.jpg\" />",
-       "texte puis http://x.test/b.jpg", {"texte", "http://x.test/b.jpg"},
-       {"http://l.test/p", "http://x.test/b.jpg"}, {{"http://x.test/b.jpg", "b.jpg"}}},
+       "texte puis http://x.test/b.jpg",
+       {"texte", "http://x.test/b.jpg"},
+       {"http://l.test/p", "http://x.test/b.jpg"},
+       {{"http://x.test/b.jpg", "b.jpg"}}},
       {"empty address vanishes", "a<a href=\"\">b</a>c", "ac", {}, {}, {}},
-      {"blanks after the opening marker", "<a href=\" http://l.test/p\">lien</a>!", "lien!", {"lien"},
-       {"http://l.test/p"}, {}},
+      {"blanks after the opening marker",
+       "<a href=\" http://l.test/p\">lien</a>!",
+       "lien!",
+       {"lien"},
+       {"http://l.test/p"},
+       {}},
       // A shown address that ends a tag's marker makes a new tag with what
       // follows: the first link's text goes with that tag.
       {"shown address joins the next quote into a picture whose address is empty",
-       "<img src=\"<img src=\">\"\">w", "w", {}, {}, {}},
-      {"shown address joins the next quote into a picture", "<img src=\"<img src=\">\"x.jpg\">w", "x.jpgw",
-       {"x.jpg"}, {"x.jpg"}, {{"x.jpg", "x.jpg"}}},
+       "<img src=\"<img src=\">\"\">w",
+       "w",
+       {},
+       {},
+       {}},
+      {"shown address joins the next quote into a picture",
+       "<img src=\"<img src=\">\"x.jpg\">w",
+       "x.jpgw",
+       {"x.jpg"},
+       {"x.jpg"},
+       {{"x.jpg", "x.jpg"}}},
       {"links whose texts go into the pictures after them, one after the other",
-       "<a href=\"</a> <a href=\"><img src=\"\"</a>><img src=\"<a href=\"o\">\"</a>>", "", {}, {}, {}},
+       "<a href=\"</a> <a href=\"><img src=\"\"</a>><img src=\"<a href=\"o\">\"</a>>",
+       "",
+       {},
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,21 +188,25 @@ TEST(BodyParser, Links) {
 TEST(BodyParser, StartsStayOnTheirTextWhenTagsToTheLeftChange) {
   const std::string smiley = "<img src=\"" + kPref + "Smileys/default/wink.gif\" alt=\";)\" />";
   // Two links with a smiley between them.
-  TEnrContDisc m = Body("<a href=\"http://a.test/\">un</a> " + smiley +
-                        " <a href=\"http://b.test/\">deux</a>");
+  TEnrContDisc m =
+      Body("<a href=\"http://a.test/\">un</a> " + smiley + " <a href=\"http://b.test/\">deux</a>");
   EXPECT_EQ(Segments(m), (Segs{{1, "un  deux"}}));
   EXPECT_EQ(LinkTexts(m), (Strs{"un", "deux"}));
 
   // A picture left of a link, replaced after the link was recorded.
-  m = Body("Ligne<br /><img src=\"http://x.test/c.jpg\" /> et <a href=\"http://l.test/\">lien</a> " + smiley +
-           " <img src=\"http://x.test/d.png\" />");
-  EXPECT_EQ(Segments(m), (Segs{{1, "Ligne"}, {1, "http://x.test/c.jpg et lien  http://x.test/d.png"}}));
+  m = Body(
+      "Ligne<br /><img src=\"http://x.test/c.jpg\" /> et <a href=\"http://l.test/\">lien</a> " +
+      smiley + " <img src=\"http://x.test/d.png\" />");
+  EXPECT_EQ(Segments(m),
+            (Segs{{1, "Ligne"}, {1, "http://x.test/c.jpg et lien  http://x.test/d.png"}}));
   EXPECT_EQ(LinkTexts(m), (Strs{"lien", "http://x.test/c.jpg", "http://x.test/d.png"}));
   EXPECT_EQ(m.Links[0].Start, 7 + 23);
 
   // Quotation lines count like the others.
-  m = Body("<div class=\"quoteheader\">Citation de: Paul</div><div class=\"quote\">a<br /><a href=\"http://q.test/\">q</a></div>"
-           "<a href=\"http://r.test/\">r</a>");
+  m = Body(
+      "<div class=\"quoteheader\">Citation de: Paul</div><div class=\"quote\">a<br /><a "
+      "href=\"http://q.test/\">q</a></div>"
+      "<a href=\"http://r.test/\">r</a>");
   EXPECT_EQ(LinkTexts(m), (Strs{"q", "r"}));
 }
 
@@ -179,16 +218,21 @@ TEST(BodyParser, BrokenTags) {
   EXPECT_EQ(Segments(m), (Segs{{1, "http://l.test/\" sans fin"}}));
   EXPECT_TRUE(m.Links.empty());
   // A link whose text the cut took away goes with it; one to the right moves.
-  m = Body("<a href=\"http://l.test/\">lien</a> puis <img src=\"cass\xE9 <a href=\"http://m.test/\">m</a>");
+  m = Body(
+      "<a href=\"http://l.test/\">lien</a> puis <img src=\"cass\xE9 <a "
+      "href=\"http://m.test/\">m</a>");
   EXPECT_EQ(Segments(m), (Segs{{1, "cass\xE9 m"}}));
   EXPECT_EQ(LinkTexts(m), Strs{"m"});
   // Markers inside link texts, nested links: no hang, offsets inside the text.
-  m = Body("<a href=\"x\"</a>\"><a href=\"y</a>\">z</a><a href=\"u\"><img src=\"a.jpg\"><img src=\"b.jpg</a>\">");
+  m = Body(
+      "<a href=\"x\"</a>\"><a href=\"y</a>\">z</a><a href=\"u\"><img src=\"a.jpg\"><img "
+      "src=\"b.jpg</a>\">");
   for (const auto& t : LinkTexts(m)) EXPECT_FALSE(t.empty());
 }
 
 TEST(BodyParser, Quotations) {
-  const std::string head = "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
+  const std::string head =
+      "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
   struct Case {
     const char* name;
     std::string body;
@@ -196,22 +240,33 @@ TEST(BodyParser, Quotations) {
   };
   const Case cases[] = {
       {"header, quoted lines, text after",
-       head + "Citation de: Paul le d\xE9" "cembre 13, 2007, 14:23:45</a></div><div class=\"quote\">cit\xE9<br />encore</div>apr\xE8s",
+       head + "Citation de: Paul le d\xE9"
+              "cembre 13, 2007, 14:23:45</a></div><div class=\"quote\">cit\xE9<br "
+              "/>encore</div>apr\xE8s",
        {{0, "Paul le 13/12/2007 14:23:45 :"}, {0, "cit\xE9"}, {0, "encore"}, {1, "apr\xE8s"}}},
       {"relative date in the header",
-       head + "Citation de: Paul le <strong>Hier</strong> &agrave; 00:00:00</a></div><div class=\"quote\">x</div>",
+       head + "Citation de: Paul le <strong>Hier</strong> &agrave; 00:00:00</a></div><div "
+              "class=\"quote\">x</div>",
        {{0, "Paul le 19/01/2008 :"}, {0, "x"}}},
-      {"header without date", head + "Citation de: Paul</a></div><div class=\"quote\">x</div>",
+      {"header without date",
+       head + "Citation de: Paul</a></div><div class=\"quote\">x</div>",
        {{0, "Paul :"}, {0, "x"}}},
-      {"header with an unreadable date", head + "Citation de: Paul le 13 mars</a></div><div class=\"quote\">x</div>",
+      {"header with an unreadable date",
+       head + "Citation de: Paul le 13 mars</a></div><div class=\"quote\">x</div>",
        {{0, "x"}}},
-      {"header without its words", "avant " + head + "Paul le</a></div><div class=\"quote\">x</div>",
+      {"header without its words",
+       "avant " + head + "Paul le</a></div><div class=\"quote\">x</div>",
        {{1, "avant "}, {0, "x"}}},
-      {"text before the quotation division is kept", "gard\xE9 <div class=\"quote\">x</div>y",
+      {"text before the quotation division is kept",
+       "gard\xE9 <div class=\"quote\">x</div>y",
        {{1, "gard\xE9 "}, {0, "x"}, {1, "y"}}},
       {"nested",
-       head + "Citation de: A le d\xE9" "cembre 1, 2007, 10:00:00</a></div><div class=\"quote\">" + head +
-           "Citation de: B le d\xE9" "cembre 2, 2007, 11:00:00</a></div><div class=\"quote\">interne</div>externe</div>fin",
+       head +
+           "Citation de: A le d\xE9"
+           "cembre 1, 2007, 10:00:00</a></div><div class=\"quote\">" +
+           head +
+           "Citation de: B le d\xE9"
+           "cembre 2, 2007, 11:00:00</a></div><div class=\"quote\">interne</div>externe</div>fin",
        {{0, "A le 01/12/2007 10:00:00 :"},
         {0, "B le 02/12/2007 11:00:00 :"},
         {0, "interne"},
@@ -231,9 +286,12 @@ TEST(BodyParser, Quotations) {
 // Where quotations open and close, one inside another or among other
 // divisions, and what their headers show.
 TEST(BodyParser, QuotationsEndAtTheirOwnDivisionEnd) {
-  const std::string head = "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
+  const std::string head =
+      "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
   const std::string q = "<div class=\"quote\">";
-  const std::string dec = " le d\xE9" "cembre 1, 2007, 10:00:00</a></div>";
+  const std::string dec =
+      " le d\xE9"
+      "cembre 1, 2007, 10:00:00</a></div>";
   struct Case {
     const char* name;
     std::string body;
@@ -241,8 +299,8 @@ TEST(BodyParser, QuotationsEndAtTheirOwnDivisionEnd) {
   };
   const Case cases[] = {
       {"outer text on both sides of the inner quotation",
-       head + "Citation de: A" + dec + q + "avant<br />encore " + head + "Citation de: B" + dec + q +
-           "interne</div>apr\xE8s<br />fin du A</div>moi",
+       head + "Citation de: A" + dec + q + "avant<br />encore " + head + "Citation de: B" + dec +
+           q + "interne</div>apr\xE8s<br />fin du A</div>moi",
        {{0, "A le 01/12/2007 10:00:00 :"},
         {0, "avant"},
         {0, "encore"},
@@ -253,26 +311,41 @@ TEST(BodyParser, QuotationsEndAtTheirOwnDivisionEnd) {
         {1, "moi"}}},
       {"three deep, each level closed in turn",
        q + "un" + q + "deux" + q + "trois</div>deux bis</div>un bis</div>moi</div>encore moi",
-       {{0, "un"}, {0, "deux"}, {0, "trois"}, {0, "deux bis"}, {0, "un bis"}, {1, "moi"}, {1, "encore moi"}}},
-      {"inner quotation without header", q + "a " + q + "b</div>c</div>d", {{0, "a "}, {0, "b"}, {0, "c"}, {1, "d"}}},
+       {{0, "un"},
+        {0, "deux"},
+        {0, "trois"},
+        {0, "deux bis"},
+        {0, "un bis"},
+        {1, "moi"},
+        {1, "encore moi"}}},
+      {"inner quotation without header",
+       q + "a " + q + "b</div>c</div>d",
+       {{0, "a "}, {0, "b"}, {0, "c"}, {1, "d"}}},
       {"other divisions inside a quotation do not close it",
        q + "a<div align=\"center\">b</div>c<div>d</div>e</div>f",
        {{0, "a<div align=\"center\">b"}, {0, "c<div>d"}, {0, "e"}, {1, "f"}}},
-      {"other divisions around a quotation", "<div style=\"x\">a" + q + "b</div>c</div>d",
+      {"other divisions around a quotation",
+       "<div style=\"x\">a" + q + "b</div>c</div>d",
        {{1, "<div style=\"x\">a"}, {0, "b"}, {1, "c"}, {1, "d"}}},
-      {"a word that only starts like a division opens none", q + "a<divider>b</div>c",
+      {"a word that only starts like a division opens none",
+       q + "a<divider>b</div>c",
        {{0, "a<divider>b"}, {1, "c"}}},
       {"more division ends than openings", q + "x</div></div></div>y", {{0, "x"}, {1, "y"}}},
       {"quotation never closed", "moi " + q + "x<br />y", {{1, "moi "}, {0, "x"}, {0, "y"}}},
       {"own text between two quotations, in front of the second marker",
-       q + "x</div>Apr\xE8s" + q + "y</div>z", {{0, "x"}, {1, "Apr\xE8s"}, {0, "y"}, {1, "z"}}},
-      {"text in front of an inner marker is quoted", q + "x</div>" + q + "y</div>dedans" + q + "z</div></div>fin",
+       q + "x</div>Apr\xE8s" + q + "y</div>z",
+       {{0, "x"}, {1, "Apr\xE8s"}, {0, "y"}, {1, "z"}}},
+      {"text in front of an inner marker is quoted",
+       q + "x</div>" + q + "y</div>dedans" + q + "z</div></div>fin",
        {{0, "x"}, {0, "y"}, {1, "dedans"}, {0, "z"}, {1, "fin"}}},
       {"header author loses its markup, a lone < stays",
-       head + "Citation de: Paul <3</a></div>" + q + "x</div>", {{0, "Paul <3 :"}, {0, "x"}}},
-      {"header author with markup before the date", head + "Citation de: <b>Paul</b>" + dec + q + "x</div>",
+       head + "Citation de: Paul <3</a></div>" + q + "x</div>",
+       {{0, "Paul <3 :"}, {0, "x"}}},
+      {"header author with markup before the date",
+       head + "Citation de: <b>Paul</b>" + dec + q + "x</div>",
        {{0, "Paul le 01/12/2007 10:00:00 :"}, {0, "x"}}},
-      {"header without link", "<div class=\"quoteheader\">Citation de: Jo</div>" + q + "x</div>",
+      {"header without link",
+       "<div class=\"quoteheader\">Citation de: Jo</div>" + q + "x</div>",
        {{0, "Jo :"}, {0, "x"}}},
       {"header inside a quotation after quoted text",
        q + "a" + head + "Citation de: B</a></div>" + q + "b</div></div>c",
@@ -288,18 +361,22 @@ TEST(BodyParser, QuotationsEndAtTheirOwnDivisionEnd) {
 // kind: offsets still point at their visible text, and only ordinary text
 // yields pictures from its ".jpg" links.
 TEST(BodyParser, LinksAroundQuotationMarkers) {
-  const std::string head = "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
+  const std::string head =
+      "<div class=\"quoteheader\"><a href=\"" + kPref + "index.php?topic=1.msg2#msg2\">";
   const std::string q = "<div class=\"quote\">";
   const std::string smiley = "<img src=\"" + kPref + "Smileys/default/wink.gif\" alt=\";)\" />";
-  TEnrContDisc m = Body("Vu <a href=\"http://a.test/\">ici</a>" + q + head + "Citation de: Paul</a></div>" + q +
-                        "<img src=\"http://x.test/in.jpg\" /></div>" + smiley + " <a href=\"http://b.test/o.jpg\">hors</a>" +
-                        "</div><img src=\"http://x.test/moi.jpg\" /> <a href=\"http://c.test/\">fin</a>");
+  TEnrContDisc m =
+      Body("Vu <a href=\"http://a.test/\">ici</a>" + q + head + "Citation de: Paul</a></div>" + q +
+           "<img src=\"http://x.test/in.jpg\" /></div>" + smiley +
+           " <a href=\"http://b.test/o.jpg\">hors</a>" +
+           "</div><img src=\"http://x.test/moi.jpg\" /> <a href=\"http://c.test/\">fin</a>");
   EXPECT_EQ(Segments(m), (Segs{{1, "Vu ici"},
                                {0, "Paul :"},
                                {0, "http://x.test/in.jpg"},
                                {0, " hors"},
                                {1, "http://x.test/moi.jpg fin"}}));
-  EXPECT_EQ(LinkTexts(m), (Strs{"ici", "http://x.test/in.jpg", "hors", "fin", "http://x.test/moi.jpg"}));
+  EXPECT_EQ(LinkTexts(m),
+            (Strs{"ici", "http://x.test/in.jpg", "hors", "fin", "http://x.test/moi.jpg"}));
   // The outer quotation's ".jpg" link is quoted now: no picture of its own.
   ASSERT_EQ(m.Images.size(), 1u);
   EXPECT_EQ(m.Images[0].Url, "http://x.test/moi.jpg");
@@ -342,10 +419,14 @@ TEST(BodyParser, ReplaceFirstTagOneCallAtATime) {
 
 TEST(BodyParser, Attachments) {
   const TStringList lines{
-      test::AttachLine("http://f.test/a1"), test::LabelLine(" vue.jpg "),
-      test::AttachLine("http://f.test/a2"), "\t\t<br />",
-      "\t\t<img src=\"\" />", "",
-      "\t\t<img src=\"http://f.test/a3\" />", "&nbsp;sans fin",
+      test::AttachLine("http://f.test/a1"),
+      test::LabelLine(" vue.jpg "),
+      test::AttachLine("http://f.test/a2"),
+      "\t\t<br />",
+      "\t\t<img src=\"\" />",
+      "",
+      "\t\t<img src=\"http://f.test/a3\" />",
+      "&nbsp;sans fin",
   };
   TEnrContDisc m;
   ReadAttachment(m, lines, 2);
@@ -358,12 +439,12 @@ TEST(BodyParser, Attachments) {
   ReadAttachment(m, lines, 2);
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& i : m.Images) got.emplace_back(i.Url, i.Label);
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
-                     {"http://f.test/a2", "Image 1"},
-                     {"http://f.test/a1", "vue.jpg"},
-                     {"", ""},
-                     {"http://f.test/a3", "Image 4"},
-                     {"http://f.test/a2", "Image 5"}}));
+  EXPECT_EQ(got,
+            (std::vector<std::pair<std::string, std::string>>{{"http://f.test/a2", "Image 1"},
+                                                              {"http://f.test/a1", "vue.jpg"},
+                                                              {"", ""},
+                                                              {"http://f.test/a3", "Image 4"},
+                                                              {"http://f.test/a2", "Image 5"}}));
   EXPECT_EQ(m.Images[0].Kind, 1);
 }
 

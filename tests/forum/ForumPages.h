@@ -30,18 +30,19 @@ inline void AddBoardEntry(TStringList& lines, const std::string& title, const st
 }
 
 inline std::string LinkedAuthor(const std::string& name) {
-  return "\t\t\tPar <a href=\"" + kPref + "index.php?action=profile;u=7\" title=\"Voir le profil de " +
-         name + "\">" + name + "</a>";
+  return "\t\t\tPar <a href=\"" + kPref +
+         "index.php?action=profile;u=7\" title=\"Voir le profil de " + name + "\">" + name + "</a>";
 }
 
 inline std::string AuthorLine(const std::string& name) {
-  return "\t\t\t\t<b><a href=\"" + kPref + "index.php?action=profile;u=12\" title=\"Voir le profil de " +
-         name + "\">" + name + "</a></b>";
+  return "\t\t\t\t<b><a href=\"" + kPref +
+         "index.php?action=profile;u=12\" title=\"Voir le profil de " + name + "\">" + name +
+         "</a></b>";
 }
 
 inline std::string TitleLine(const std::string& title) {
-  return "\t\t\t\t<div id=\"subject\">\t<a href=\"" + kPref +
-         "index.php/topic,1234.msg5#msg5\">" + title + "</a>";
+  return "\t\t\t\t<div id=\"subject\">\t<a href=\"" + kPref + "index.php/topic,1234.msg5#msg5\">" +
+         title + "</a>";
 }
 
 inline std::string DateLine(const std::string& date) {
@@ -64,7 +65,9 @@ inline std::string LabelLine(const std::string& label) {
 struct TMessageLines {
   std::string Author;
   std::string Title = "Sujet";
-  std::string Date = "d\xE9" "cembre 13, 2007, 14:23:45";
+  std::string Date =
+      "d\xE9"
+      "cembre 13, 2007, 14:23:45";
   std::string Body = "Bonjour";
   std::string Attach1, Label1, Attach2, Label2;
 };

@@ -36,44 +36,64 @@ TEST_P(ParseForumDateTest, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Relative, ParseForumDateTest,
-    testing::Values(
-        DateCase{"<strong>Hier</strong> &agrave; 09:05:00<br />", true, At(2024, 2, 29, 9, 5, 0)},
-        DateCase{"  le <strong>Aujourd'hui</strong> &agrave; 23:59:59<br />", true,
-                 At(2024, 3, 1, 23, 59, 59)},
-        DateCase{"<strong>Demain</strong> &agrave; 09:05:00<br />", false, kUnchanged},
-        DateCase{"<strong>hier</strong> &agrave; 09:05:00<br />", false, kUnchanged},
-        DateCase{"<strong>Hier &agrave; 09:05:00<br />", false, kUnchanged},
-        DateCase{"<strong>Hier</strong> &agrave; 09:05:00", false, kUnchanged},
-        // The time is not where the markup puts it: the date alone is lost too.
-        DateCase{"<strong>Hier</strong> &agrave; 9h05<br />", true, 0},
-        DateCase{"<strong>Hier</strong><br />", true, 0}));
+    testing::Values(DateCase{"<strong>Hier</strong> &agrave; 09:05:00<br />", true,
+                             At(2024, 2, 29, 9, 5, 0)},
+                    DateCase{"  le <strong>Aujourd'hui</strong> &agrave; 23:59:59<br />", true,
+                             At(2024, 3, 1, 23, 59, 59)},
+                    DateCase{"<strong>Demain</strong> &agrave; 09:05:00<br />", false, kUnchanged},
+                    DateCase{"<strong>hier</strong> &agrave; 09:05:00<br />", false, kUnchanged},
+                    DateCase{"<strong>Hier &agrave; 09:05:00<br />", false, kUnchanged},
+                    DateCase{"<strong>Hier</strong> &agrave; 09:05:00", false, kUnchanged},
+                    // The time is not where the markup puts it: the date alone is lost too.
+                    DateCase{"<strong>Hier</strong> &agrave; 9h05<br />", true, 0},
+                    DateCase{"<strong>Hier</strong><br />", true, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Absolute, ParseForumDateTest,
-    testing::Values(
-        DateCase{"d\xE9" "cembre 13, 2007, 14:23:45<br />", true, At(2007, 12, 13, 14, 23, 45)},
-        DateCase{"  D\xC9" "CEMBRE 13, 2007, 14:23:45<br />", true, At(2007, 12, 13, 14, 23, 45)},
-        DateCase{"f\xE9vrier 29, 2008, 00:00:00<br />", true, At(2008, 2, 29)},
-        DateCase{"ao\xFBt 5, 2010, 08:01:02<br />", true, At(2010, 8, 5, 8, 1, 2)},
-        DateCase{"janvier 1, 2000, 12:00:00<br />", true, At(2000, 1, 1, 12)},
-        DateCase{"f\xE9vrier 30, 2007, 14:23:45<br />", false, kUnchanged},
-        DateCase{"fevrier 3, 2007, 14:23:45<br />", false, kUnchanged},
-        DateCase{"13 d\xE9" "cembre 2007, 14:23:45<br />", false, kUnchanged},
-        DateCase{"d\xE9" "cembre 13, 2007, 14h23<br />", true, 0},
-        DateCase{"d\xE9" "cembre 13, 2007, 25:00:00<br />", true, 0},
-        DateCase{"d\xE9" "cembre 13, 2007,  14:23:45<br />", true, At(2007, 12, 13, 14, 23, 45)},
-        DateCase{"d\xE9" "cembre 13, 2007, 14:23:45 <br />", false, kUnchanged},  // six words
-        // The last character of the day and of the year goes, whatever it is.
-        DateCase{"d\xE9" "cembre 13 2007 14:23:45<br />", true, At(200, 12, 1, 14, 23, 45)},
-        DateCase{"d\xE9" "cembre x3, 2007, 14:23:45<br />", false, kUnchanged},
-        DateCase{"d\xE9" "cembre ,, 2007, 14:23:45<br />", false, kUnchanged},
-        DateCase{"d\xE9" "cembre 13, 2007, 14:23:45<br/>", false, kUnchanged},
-        DateCase{"", false, kUnchanged}));
+    testing::Values(DateCase{"d\xE9"
+                             "cembre 13, 2007, 14:23:45<br />",
+                             true, At(2007, 12, 13, 14, 23, 45)},
+                    DateCase{"  D\xC9"
+                             "CEMBRE 13, 2007, 14:23:45<br />",
+                             true, At(2007, 12, 13, 14, 23, 45)},
+                    DateCase{"f\xE9vrier 29, 2008, 00:00:00<br />", true, At(2008, 2, 29)},
+                    DateCase{"ao\xFBt 5, 2010, 08:01:02<br />", true, At(2010, 8, 5, 8, 1, 2)},
+                    DateCase{"janvier 1, 2000, 12:00:00<br />", true, At(2000, 1, 1, 12)},
+                    DateCase{"f\xE9vrier 30, 2007, 14:23:45<br />", false, kUnchanged},
+                    DateCase{"fevrier 3, 2007, 14:23:45<br />", false, kUnchanged},
+                    DateCase{"13 d\xE9"
+                             "cembre 2007, 14:23:45<br />",
+                             false, kUnchanged},
+                    DateCase{"d\xE9"
+                             "cembre 13, 2007, 14h23<br />",
+                             true, 0},
+                    DateCase{"d\xE9"
+                             "cembre 13, 2007, 25:00:00<br />",
+                             true, 0},
+                    DateCase{"d\xE9"
+                             "cembre 13, 2007,  14:23:45<br />",
+                             true, At(2007, 12, 13, 14, 23, 45)},
+                    DateCase{"d\xE9"
+                             "cembre 13, 2007, 14:23:45 <br />",
+                             false, kUnchanged},  // six words
+                    // The last character of the day and of the year goes, whatever it is.
+                    DateCase{"d\xE9"
+                             "cembre 13 2007 14:23:45<br />",
+                             true, At(200, 12, 1, 14, 23, 45)},
+                    DateCase{"d\xE9"
+                             "cembre x3, 2007, 14:23:45<br />",
+                             false, kUnchanged},
+                    DateCase{"d\xE9"
+                             "cembre ,, 2007, 14:23:45<br />",
+                             false, kUnchanged},
+                    DateCase{"d\xE9"
+                             "cembre 13, 2007, 14:23:45<br/>",
+                             false, kUnchanged},
+                    DateCase{"", false, kUnchanged}));
 
 TEST(ParseForumDate, TodayDefaultsToTheClock) {
   const TDateTime before = Today();
-  const auto date =
-      ParseForumDate("<strong>Aujourd'hui</strong> &agrave; 10:00:00<br />", kEnd, 5);
+  const auto date = ParseForumDate("<strong>Aujourd'hui</strong> &agrave; 10:00:00<br />", kEnd, 5);
   ASSERT_TRUE(date);
   const TDateTime value = *date;
   const TDateTime after = Today();

@@ -5,7 +5,8 @@
 namespace qfb {
 namespace {
 
-std::vector<std::unique_ptr<TEnrDisc>> Discs(std::initializer_list<std::pair<const char*, const char*>> rows) {
+std::vector<std::unique_ptr<TEnrDisc>> Discs(
+    std::initializer_list<std::pair<const char*, const char*>> rows) {
   std::vector<std::unique_ptr<TEnrDisc>> v;
   for (const auto& [title, author] : rows) {
     auto d = std::make_unique<TEnrDisc>();
@@ -26,7 +27,11 @@ std::unique_ptr<TEnrContDisc> Message(const char* title, const char* author,
 }
 
 TEST(StepCyclic, WrapsBothWays) {
-  struct { int index, count; bool forward; int expected; } cases[] = {
+  struct {
+    int index, count;
+    bool forward;
+    int expected;
+  } cases[] = {
       {0, 3, true, 1}, {2, 3, true, 0}, {0, 3, false, 2}, {1, 3, false, 0}, {0, 1, true, 0}};
   for (const auto& c : cases) EXPECT_EQ(StepCyclic(c.index, c.count, c.forward), c.expected);
 }
@@ -45,7 +50,9 @@ TEST(SearchDiscussions, StepsFieldByFieldThenRowByRow) {
                       {"Sacs", "Macro"}});
   TEnrParamRech mem;
   const TSearchFields both{true, true, false};
-  struct { int index, field; } expected[] = {{1, -2}, {1, -1}, {3, -1}, {0, -2}, {1, -2}};
+  struct {
+    int index, field;
+  } expected[] = {{1, -2}, {1, -1}, {3, -1}, {0, -2}, {1, -2}};
   for (const auto& e : expected) {
     const TSearchHit hit = SearchDiscussions(discs, 1, "macro", both, true, mem);
     ASSERT_TRUE(hit.Found);

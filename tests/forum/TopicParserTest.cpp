@@ -20,14 +20,18 @@ TDateTime Pinned() {
 }
 
 std::string Dec(int day, const char* time = "14:23:45") {
-  return "d\xE9" "cembre " + std::to_string(day) + ", 2007, " + time;
+  return "d\xE9"
+         "cembre " +
+         std::to_string(day) + ", 2007, " + time;
 }
 
 struct Topic {
   TEnrDisc disc;
   TStringList authors;
   bool ok = false;
-  void Parse(const TStringList& lines) { ok = ParseTopicLines(disc, lines, kPref, authors, Pinned); }
+  void Parse(const TStringList& lines) {
+    ok = ParseTopicLines(disc, lines, kPref, authors, Pinned);
+  }
 };
 
 TEST(TopicParser, MessagesSortedOldestFirstAuthorsInFirstOrder) {
@@ -35,7 +39,8 @@ TEST(TopicParser, MessagesSortedOldestFirstAuthorsInFirstOrder) {
   AddMessage(lines, test::Message("Paul", Dec(14), "Re: Caf&eacute; &amp; &quot;th&eacute;&quot;"));
   AddMessage(lines, test::Message("Jean &amp; Co", Dec(12)));
   AddMessage(lines, test::Message("PAUL", Dec(13), "Re: Sujet"));
-  AddMessage(lines, test::Message("Zo\xE9", "<strong>Aujourd'hui</strong> &agrave; 10:00:00", "Re: Sujet"));
+  AddMessage(lines, test::Message("Zo\xE9", "<strong>Aujourd'hui</strong> &agrave; 10:00:00",
+                                  "Re: Sujet"));
   Topic t;
   t.Parse(lines);
   ASSERT_TRUE(t.ok);
@@ -72,7 +77,9 @@ TEST(TopicParser, AMessageNeedsAllItsLines) {
   const std::size_t j = lines.size();
   lines.push_back(test::TitleLine("Mauvais"));
   test::Pad(lines, j + 2);
-  lines.push_back(test::DateLine("13 d\xE9" "cembre 2007, 14:23:45"));
+  lines.push_back(
+      test::DateLine("13 d\xE9"
+                     "cembre 2007, 14:23:45"));
   test::Pad(lines, j + 30);
   AddMessage(lines, test::Message("Paul", Dec(2), "Emprunt\xE9"));
   // An author line with nothing complete after it.
@@ -98,7 +105,8 @@ TEST(TopicParser, GuestMessagesAreTaken) {
   const Case cases[] = {
       {{"\t\t\t<b>Sylvie</b>", "\t\t\t<div class=\"smalltext\">", "\t\t\t\tInvit&eacute;<br />"},
        "Sylvie"},
-      {{"<b>Marc (invit\xE9)</b>", "<div class=\"smalltext\">", "Invit\xE9<br />"}, "Marc (invit\xE9)"},
+      {{"<b>Marc (invit\xE9)</b>", "<div class=\"smalltext\">", "Invit\xE9<br />"},
+       "Marc (invit\xE9)"},
       // A bold name with anything else after it is no author line.
       {{"<b>Sylvie</b>", "<div class=\"smalltext\">", "Membre actif<br />"}, ""},
       {{"<b>Sylvie</b>", "<div class=\"post\">", "Invit&eacute;<br />"}, ""},
@@ -128,7 +136,8 @@ TEST(TopicParser, GuestMessagesAreTaken) {
 TEST(TopicParser, BodyAndAttachments) {
   TStringList lines;
   AddMessage(lines, test::Message("Jean", Dec(1), "Sujet", ""));
-  TMessageLines withPictures = test::Message("Paul", Dec(2), "Sujet", "Voir <img src=\"http://x.test/a.jpg\" alt=\"\" />");
+  TMessageLines withPictures =
+      test::Message("Paul", Dec(2), "Sujet", "Voir <img src=\"http://x.test/a.jpg\" alt=\"\" />");
   withPictures.Attach1 = kPref + "index.php?action=dlattach;attach=1;image";
   withPictures.Label1 = "  photo 1.jpg ";
   withPictures.Attach2 = kPref + "index.php?action=dlattach;attach=2;image";

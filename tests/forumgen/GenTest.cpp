@@ -87,9 +87,9 @@ TEST(ForumGen, SiteOffsetsRoundDownAndBeyondTheEndGiveTheLastPage) {
     int total, offset, perPage, expected;
   };
   const Case cases[] = {
-      {120, 0, 50, 0},     {120, 49, 50, 0},    {120, 50, 50, 50},  {120, 119, 50, 100},
+      {120, 0, 50, 0},     {120, 49, 50, 0},     {120, 50, 50, 50},  {120, 119, 50, 100},
       {120, 120, 50, 100}, {120, 5000, 50, 100}, {100, 100, 50, 50}, {100, 7920, 40, 80},
-      {0, 0, 50, 0},       {0, 400, 50, 0},     {1, 3960, 40, 0},   {120, -5, 50, 0},
+      {0, 0, 50, 0},       {0, 400, 50, 0},      {1, 3960, 40, 0},   {120, -5, 50, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SiteOffset(c.total, c.offset, c.perPage), c.expected)
@@ -194,8 +194,8 @@ TEST(ForumGen, BigBoardsAndTopicsPageAsAsked) {
   ASSERT_EQ(topic.Messages.size(), 5000u);
   for (std::size_t i = 1; i < topic.Messages.size(); ++i)
     ASSERT_LT(GenSeconds(topic.Messages[i - 1].Date), GenSeconds(topic.Messages[i].Date));
-  CheckPageIndex(TopicSitePage(topic, kPref, 1, 999999, 40), kPref + "index.php/topic,1", 5000,
-                 40, 125);
+  CheckPageIndex(TopicSitePage(topic, kPref, 1, 999999, 40), kPref + "index.php/topic,1", 5000, 40,
+                 125);
   EXPECT_EQ(TopicFileOrder(topic, 40).front(), 4960u);
   EXPECT_EQ(TopicFileOrder(topic, 40).back(), 39u);
 }
@@ -204,7 +204,9 @@ TEST(ForumGen, DatesWriteBothFormsAndKeepTheirValue) {
   const TGenDay today{2008, 1, 15};
   TGenDate d{2007, 12, 3, 14, 23, 45, 0};
   const std::int64_t s = GenSeconds(d);
-  EXPECT_EQ(ForumDateText(GenDateAt(s, today)), "d\xE9" "cembre 03, 2007, 14:23:45");
+  EXPECT_EQ(ForumDateText(GenDateAt(s, today)),
+            "d\xE9"
+            "cembre 03, 2007, 14:23:45");
   EXPECT_EQ(GenDateTimeText(GenDateAt(s, today)), "03/12/2007 14:23:45");
   TGenDate t{2008, 1, 15, 10, 0, 0, 0};
   EXPECT_EQ(ForumDateText(GenDateAt(GenSeconds(t), today)),

@@ -43,8 +43,7 @@ void ExpectDiscsRead(const TGenForum& forum, const std::string& file, const std:
     EXPECT_EQ(d.AuthorLinked, g.Author.Registered());
     EXPECT_EQ(d.TopicId, std::to_string(g.TopicId));
     EXPECT_EQ(d.NbMess, g.Replies + 1);
-    EXPECT_NEAR(d.LastDate, GenDateValue(g.LastDate), kDateTolerance)
-        << ForumDateText(g.LastDate);
+    EXPECT_NEAR(d.LastDate, GenDateValue(g.LastDate), kDateTolerance) << ForumDateText(g.LastDate);
     EXPECT_EQ(d.TextColour, AuthorColour(g.Author.Name, true));
     EXPECT_TRUE(d.Messages.empty());
     AddUnique(wantedAuthors, g.Author.Name);
@@ -139,7 +138,8 @@ void ExpectTopicRead(const TGenTopic& topic, const std::string& file, const std:
 // A quotation header inside an open quotation block.
 bool HoldsNestedQuotation(const std::string& html) {
   const std::string quote = "<div class=\"quote\">";
-  for (std::size_t open = html.find(quote); open != std::string::npos; open = html.find(quote, open + 1)) {
+  for (std::size_t open = html.find(quote); open != std::string::npos;
+       open = html.find(quote, open + 1)) {
     const std::size_t inner = html.find("<div class=\"quoteheader\">", open);
     if (inner != std::string::npos && inner < html.find("</div>", open)) return true;
   }

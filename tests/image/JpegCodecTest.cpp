@@ -27,8 +27,7 @@ int ColourDistance(std::uint32_t a, std::uint32_t b) {
 // the encoder's blocks so that the decoded colours stay close.
 constexpr int kW = 48;
 constexpr int kH = 32;
-const std::uint32_t kBlockColours[6] = {0xFF0000, 0x00FF00, 0x0000FF,
-                                        0xFFFFFF, 0x000000, 0xFFC040};
+const std::uint32_t kBlockColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFC040};
 
 std::vector<std::uint32_t> Blocks() {
   std::vector<std::uint32_t> px(kW * kH);
@@ -65,10 +64,9 @@ TEST(JpegCodec, SamplePicturesDecodeAtTheirSizes) {
   } const sizes[] = {{480, 360}, {150, 100}, {260, 180}, {120, 300}};
   for (int n = 0; n < 4; ++n) {
     SCOPED_TRACE(n);
-    const std::string path =
-        (std::filesystem::path(QFB_TEST_DATA).parent_path().parent_path() / "Local" /
-         ("Loc_Img" + std::to_string(n) + ".jpg"))
-            .string();
+    const std::string path = (std::filesystem::path(QFB_TEST_DATA).parent_path().parent_path() /
+                              "Local" / ("Loc_Img" + std::to_string(n) + ".jpg"))
+                                 .string();
     EXPECT_LT(std::filesystem::file_size(path), 100u * 1024);
     TDecodedImage img;
     std::string error;
@@ -101,12 +99,12 @@ TEST(JpegCodec, ThumbnailDecodeUsesTheLargestReductionThatCoversTheThumbnail) {
     int W, H, M;
     int WantW, WantH;
   } const cases[] = {
-      {960, 640, 120, 120, 80},    // 1/8 exactly covers 120 x 80
-      {960, 640, 121, 240, 160},   // 1/8 would be one pixel short: 1/4
-      {960, 640, 360, 480, 320},   // 1/2
-      {960, 640, 600, 960, 640},   // no reduction covers 600 x 400
-      {100, 60, 360, 100, 60},     // already smaller than a thumbnail
-      {1601, 9, 200, 201, 2},      // sides rounded up by the reduction
+      {960, 640, 120, 120, 80},   // 1/8 exactly covers 120 x 80
+      {960, 640, 121, 240, 160},  // 1/8 would be one pixel short: 1/4
+      {960, 640, 360, 480, 320},  // 1/2
+      {960, 640, 600, 960, 640},  // no reduction covers 600 x 400
+      {100, 60, 360, 100, 60},    // already smaller than a thumbnail
+      {1601, 9, 200, 201, 2},     // sides rounded up by the reduction
   };
   test::TempDir dir;
   for (const auto& c : cases) {

@@ -48,9 +48,7 @@ std::string WriteJpeg(TJpegKind kind, int w, int h, const std::vector<std::uint3
     for (int x = 0; x < w; ++x) {
       const unsigned r = (in[x] >> 16) & 0xFF, g = (in[x] >> 8) & 0xFF, b = in[x] & 0xFF;
       switch (kind) {
-        case TJpegKind::Grey:
-          row[x] = static_cast<JSAMPLE>(g);
-          break;
+        case TJpegKind::Grey: row[x] = static_cast<JSAMPLE>(g); break;
         case TJpegKind::Rgb:
         case TJpegKind::ProgressiveRgb:
           row[3 * x] = static_cast<JSAMPLE>(r);
@@ -97,7 +95,8 @@ std::size_t LastScanDataOffset(const std::string& jpeg) {
   std::size_t sos = jpeg.rfind("\xFF\xDA");
   if (sos == std::string::npos) throw std::runtime_error("no SOS");
   sos += 2;
-  return sos + (static_cast<unsigned char>(jpeg[sos]) << 8 | static_cast<unsigned char>(jpeg[sos + 1]));
+  return sos +
+         (static_cast<unsigned char>(jpeg[sos]) << 8 | static_cast<unsigned char>(jpeg[sos + 1]));
 }
 
 void PatchFrameSize(std::string& jpeg, unsigned height, unsigned width) {

@@ -59,7 +59,9 @@ std::vector<std::vector<std::string>> Rings(const TGraph& graph) {
   return rings;
 }
 
-std::string Unit(const fs::path& file) { return (file.parent_path() / file.stem()).generic_string(); }
+std::string Unit(const fs::path& file) {
+  return (file.parent_path() / file.stem()).generic_string();
+}
 
 }  // namespace
 

@@ -31,12 +31,32 @@ TEST(CacheFileNameTest, NamesOfEachKind) {
 TEST(ClearCacheTest, DeletesOnlyTheNamesTheCacheMakesAndKeepsFolders) {
   TempDir dir;
   const std::string cache = dir.path() + "Cache/";
-  const char* gone[] = {"9.htm", "Res.htm", "abc.htm", "9/123.htm", "9/123_0_1.jpg",
-                        "9/123_4_-1.jpg", "9/123_2_1.part.jpg", "22/77.htm"};
-  const char* kept[] = {"x.HTM", "notes.txt", "htm", ".b.htm", "9/y.JPG", "9/y.jpg",
-                        "9/a.b.jpg", "9/x.html", "9/123.HTM", "9/12a.htm", "9/123_1.jpg",
-                        "9/_1_2.jpg", "9/123_x_2.jpg", "9/123_1_2.jpeg", "9/deeper/456.htm",
-                        "9/deeper/456_0_0.jpg", ".hidden/1.htm", "123_0_1.jpg"};
+  const char* gone[] = {"9.htm",
+                        "Res.htm",
+                        "abc.htm",
+                        "9/123.htm",
+                        "9/123_0_1.jpg",
+                        "9/123_4_-1.jpg",
+                        "9/123_2_1.part.jpg",
+                        "22/77.htm"};
+  const char* kept[] = {"x.HTM",
+                        "notes.txt",
+                        "htm",
+                        ".b.htm",
+                        "9/y.JPG",
+                        "9/y.jpg",
+                        "9/a.b.jpg",
+                        "9/x.html",
+                        "9/123.HTM",
+                        "9/12a.htm",
+                        "9/123_1.jpg",
+                        "9/_1_2.jpg",
+                        "9/123_x_2.jpg",
+                        "9/123_1_2.jpeg",
+                        "9/deeper/456.htm",
+                        "9/deeper/456_0_0.jpg",
+                        ".hidden/1.htm",
+                        "123_0_1.jpg"};
   for (const char* f : gone) WriteAll(cache + f, "gone");
   for (const char* f : kept) WriteAll(cache + f, "stays");
 
@@ -56,8 +76,14 @@ TEST(ClearCacheTest, DeletesOnlyTheNamesTheCacheMakesAndKeepsFolders) {
 TEST(ClearCacheTest, NeverFollowsALink) {
   TempDir dir;
   const std::string home = dir.path() + "home/";
-  const char* photos[] = {"9.htm", "Res.htm", "9/123.htm", "9/123_0_1.jpg", "Photos/IMG_0001.jpg",
-                          "Photos/2024/trip.jpg", "Pages/saved.htm", "Photos/1_2_3.jpg"};
+  const char* photos[] = {"9.htm",
+                          "Res.htm",
+                          "9/123.htm",
+                          "9/123_0_1.jpg",
+                          "Photos/IMG_0001.jpg",
+                          "Photos/2024/trip.jpg",
+                          "Pages/saved.htm",
+                          "Photos/1_2_3.jpg"};
   for (const char* f : photos) WriteAll(home + f, "mine");
   auto untouched = [&] {
     for (const char* f : photos) EXPECT_EQ(ReadAll(home + f), "mine") << f;

@@ -47,8 +47,7 @@ class FetchPageTest : public ::testing::Test {
   FetchPageTest() : site(server, 50, 40) {
     fs::create_directories(cacheDir);
     // Plain files, redirects, cut and stalled answers beside the forum.
-    server.Routes().Get("/files/(.*)", [this](const httplib::Request& req,
-                                              httplib::Response& res) {
+    server.Routes().Get("/files/(.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(filesMutex);
       auto it = files.find(req.path);
       if (it == files.end()) {
@@ -79,8 +78,7 @@ class FetchPageTest : public ::testing::Test {
     });
     // Starts a body, then says nothing more until released.
     server.Routes().Get("/stall/body", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/html", [this](size_t offset,
-                                                           httplib::DataSink& sink) {
+      res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink& sink) {
         if (offset == 0) return sink.write("<html>", 6);
         server.WaitForRelease();
         return false;
@@ -156,8 +154,8 @@ class FetchPageTest : public ::testing::Test {
   std::vector<std::string> TopicPages(const std::string& id, int pages, int lastCount = 40) {
     std::vector<std::string> out;
     for (int p = 1; p <= pages; ++p)
-      out.push_back(TopicPage(site.PrefURL(), id, p, pages, (p - 1) * 40 + 1,
-                              p == pages ? lastCount : 40));
+      out.push_back(
+          TopicPage(site.PrefURL(), id, p, pages, (p - 1) * 40 + 1, p == pages ? lastCount : 40));
     return out;
   }
 
@@ -209,8 +207,8 @@ TEST_F(FetchPageTest, BoardPagesAreFetchedByOffsetAndAppendedInOrder) {
   }
   // First page against its own estimate; the later ones keep the position
   // and widen the scale to three pages.
-  EXPECT_EQ(gauge.Starts(), (std::vector<std::string>{"start 255 256000 reset",
-                                                      "start 255 192000", "start 255 192000"}));
+  EXPECT_EQ(gauge.Starts(), (std::vector<std::string>{"start 255 256000 reset", "start 255 192000",
+                                                      "start 255 192000"}));
   EXPECT_EQ(gauge.Events.back(), "hide");
   ASSERT_FALSE(gauge.Positions.empty());
   EXPECT_EQ(gauge.Positions.back(), static_cast<std::int64_t>(ReadAll(r.Path).size()));
@@ -238,8 +236,7 @@ TEST_F(FetchPageTest, TopicStartsFarBeyondTheEndThenFetchesBackToPageOne) {
 // is then asked for by its number, and no page is stored twice.
 TEST_F(FetchPageTest, TopicLongerThanTheFirstRequestStillStartsAtItsLastPage) {
   std::vector<std::string> pages;
-  for (int p = 1; p <= 140; ++p)
-    pages.push_back(TopicPage(site.PrefURL(), "77", p, 140, p, 1));
+  for (int p = 1; p <= 140; ++p) pages.push_back(TopicPage(site.PrefURL(), "77", p, 140, p, 1));
   site.SetTopic("77", pages);
   TFetchRequest req = Topic("9", "77");
   req.ItemsPerPage = 1;
@@ -300,13 +297,16 @@ TEST_F(FetchPageTest, TopicFirstOffsetStaysInItsRange) {
 class OnePagePaging final : public IPagingPolicy {
  public:
   int PageCount(TPageKind, const TStringList&) const override { return 1; }
-  bool SameAsCached(TPageKind, const TStringList&, const TStringList&) const override { return true; }
+  bool SameAsCached(TPageKind, const TStringList&, const TStringList&) const override {
+    return true;
+  }
   std::unique_ptr<IRecordScan> HasRecords(TPageKind) const override { return nullptr; }
 };
 
 TEST_F(FetchPageTest, PagingRulesComeWithTheRequest) {
-  site.SetBoard("4", {BoardPage(site.PrefURL(), "4", 1, 3, 10), BoardPage(site.PrefURL(), "4", 2, 3, 10),
-                      BoardPage(site.PrefURL(), "4", 3, 3, 10)});
+  site.SetBoard("4",
+                {BoardPage(site.PrefURL(), "4", 1, 3, 10), BoardPage(site.PrefURL(), "4", 2, 3, 10),
+                 BoardPage(site.PrefURL(), "4", 3, 3, 10)});
   const OnePagePaging onePage;
   ctx.CacheAllowed = false;  // as the refresh command asks: the site, then the cache
   struct Case {
@@ -345,9 +345,10 @@ TEST_F(FetchPageTest, CacheServesWithoutAnyRequest) {
     TFetchRequest req;
     std::string path;
   };
-  const Case cases[] = {{Board("9"), cacheDir + "9.htm"},
-                        {Topic("9", "123"), cacheDir + "9/123.htm"},
-                        {Whole(TPageKind::kPicture, server.Url("/files/x.jpg")), cacheDir + "9/123_2_1.jpg"}};
+  const Case cases[] = {
+      {Board("9"), cacheDir + "9.htm"},
+      {Topic("9", "123"), cacheDir + "9/123.htm"},
+      {Whole(TPageKind::kPicture, server.Url("/files/x.jpg")), cacheDir + "9/123_2_1.jpg"}};
   for (bool online : {true, false}) {
     ctx.Online = online;
     for (const auto& c : cases) {
@@ -447,9 +448,10 @@ TEST_F(FetchPageTest, LaterPageFailingLeavesNoFile) {
   // A page given up on may reach the server after the fetch has ended.
   auto asked = [this](const std::string& code) {
     const auto paths = site.PagePaths();
-    return static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), [&](const std::string& p) {
-      return p.rfind("/forum/index.php/board," + code + ".", 0) == 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(paths.begin(), paths.end(), [&](const std::string& p) {
+          return p.rfind("/forum/index.php/board," + code + ".", 0) == 0;
+        }));
   };
   for (const Case& c : {Case{"9", 3, 3}, Case{"7", 2, 3}}) {
     WriteAll(cacheDir + c.code + ".htm", "an older board");
@@ -653,7 +655,11 @@ TEST_F(FetchPageTest, FileThatCannotBeCreatedIsReported) {
   const TFetchResult r = FetchPage(ctx, picture);
   EXPECT_EQ(r.Code, TFetchCode::kFailed);
   EXPECT_NE(r.ErrorText.find(cacheDir + "77/123_2_1.jpg"), std::string::npos) << r.ErrorText;
-  EXPECT_EQ(r.ErrorText.rfind("Impossible de cr\xE9" "er le fichier", 0), 0u) << r.ErrorText;
+  EXPECT_EQ(r.ErrorText.rfind("Impossible de cr\xE9"
+                              "er le fichier",
+                              0),
+            0u)
+      << r.ErrorText;
   EXPECT_NE(r.ErrorText.find("Le dossier n'existe pas."), std::string::npos) << r.ErrorText;
 }
 

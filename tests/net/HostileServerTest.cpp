@@ -141,11 +141,11 @@ class HostileServerTest : public ::testing::Test {
       res.set_content("no", "text/plain");
     });
     r.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(
-          1000, kRaw, [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset > 0) return false;
-            return sink.write(std::string(500, 'x').data(), 500);
-          });
+      res.set_content_provider(1000, kRaw,
+                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;
+                                 return sink.write(std::string(500, 'x').data(), 500);
+                               });
     });
     r.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
       server.WaitForRelease();
@@ -220,9 +220,11 @@ TEST_F(HostileServerTest, EveryHostileAnswerFailsWithItsReasonAndLeavesNothing) 
       {"gzip bomb", TPageKind::kOther, "/gzipbomb", "page trop grande"},
       {"gzip bomb as a picture", TPageKind::kPicture, "/gzipbomb", "image trop grande"},
       {"endless page", TPageKind::kOther, "/endless", "page trop grande"},
-      {"stall in the middle of a gzip body", TPageKind::kOther, "/stallmid", "d\xE9lai d\xE9pass\xE9"},
+      {"stall in the middle of a gzip body", TPageKind::kOther, "/stallmid",
+       "d\xE9lai d\xE9pass\xE9"},
       {"gzip body cut, then closed", TPageKind::kOther, "/cutgzip", "r\xE9ponse incompl\xE8te"},
-      {"gzip body that does not inflate", TPageKind::kOther, "/badgzip", "r\xE9ponse incompl\xE8te"},
+      {"gzip body that does not inflate", TPageKind::kOther, "/badgzip",
+       "r\xE9ponse incompl\xE8te"},
       {"no length, dropped by the stall limit", TPageKind::kOther, "/plain/stall",
        "d\xE9lai d\xE9pass\xE9"},
       {"a later page that is a bomb", TPageKind::kBoard, "", "page trop grande"},
@@ -271,14 +273,18 @@ TEST_F(HostileServerTest, ReasonOfEachFailure) {
     std::string Reason;
   };
   const Case cases[] = {
-      {"nobody listens", "http://127.0.0.1:1/x.htm", "connexion refus\xE9" "e"},
+      {"nobody listens", "http://127.0.0.1:1/x.htm",
+       "connexion refus\xE9"
+       "e"},
       {"not found", server.Url("/status/404"), "le serveur a r\xE9pondu 404"},
       {"server error", server.Url("/status/503"), "le serveur a r\xE9pondu 503"},
       {"silent server", server.Url("/silent"), "d\xE9lai d\xE9pass\xE9"},
       {"cut short of its length", server.Url("/cut"), "r\xE9ponse incompl\xE8te"},
       {"no secure connection", "https://127.0.0.1:" + std::to_string(server.Port()) + "/x",
        "certificat refus\xE9"},
-      {"not a web address", "file:///etc/hostname", "adresse refus\xE9" "e"},
+      {"not a web address", "file:///etc/hostname",
+       "adresse refus\xE9"
+       "e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

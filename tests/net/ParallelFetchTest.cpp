@@ -35,10 +35,10 @@ class ParallelFetchTest : public ::testing::Test {
     site.SetEncoding(ForumSite::TEncoding::Plain);
     // Real servers let a connection carry many requests.
     server.Routes().set_keep_alive_max_count(1000);
-    server.Routes().Get(R"(/pics/(\d+)\.jpg)", [](const httplib::Request& req,
-                                                 httplib::Response& res) {
-      res.set_content(Picture(std::stoi(req.matches[1])), "image/jpeg");
-    });
+    server.Routes().Get(R"(/pics/(\d+)\.jpg)",
+                        [](const httplib::Request& req, httplib::Response& res) {
+                          res.set_content(Picture(std::stoi(req.matches[1])), "image/jpeg");
+                        });
     server.Start();
     ctx.CacheDir = cacheDir;
     ctx.RandomPage = [] { return 37; };
@@ -123,12 +123,12 @@ TEST_F(ParallelFetchTest, CacheFileIsThePageByPageFileWhateverOrderThePagesComeI
     for (int pages : {1, 2, 7, 125}) {
       SCOPED_TRACE("pages " + std::to_string(pages) + (earlyPagesLate ? ", early pages late" : ""));
       // The first pages asked together answer last: page 2 after page 7.
-      site.SetDelay(earlyPagesLate ? std::function<int(const std::string&)>(
-                                         [pages](const std::string& path) {
-                                           const int rank = AskedRank(path, pages);
-                                           return rank >= 2 && rank <= 8 ? (9 - rank) * 25 : 0;
-                                         })
-                                   : nullptr);
+      site.SetDelay(earlyPagesLate
+                        ? std::function<int(const std::string&)>([pages](const std::string& path) {
+                            const int rank = AskedRank(path, pages);
+                            return rank >= 2 && rank <= 8 ? (9 - rank) * 25 : 0;
+                          })
+                        : nullptr);
       const std::string code = std::to_string(pages) + (earlyPagesLate ? "1" : "0");
       const std::string board = ServeBoard(code, pages);
       const std::string topic = ServeTopic(code, pages);

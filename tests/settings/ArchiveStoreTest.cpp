@@ -44,8 +44,13 @@ class ArchiveStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Two forums, three discussions, words with and without accents.
-    TEnrDisc a = Discussion("101", "\xC9" "clairage de studio");
-    a.Messages.push_back(Message("Jean", Day(1), {{1, "L'\xE9" "clairage au flash cobra"}}));
+    TEnrDisc a = Discussion("101",
+                            "\xC9"
+                            "clairage de studio");
+    a.Messages.push_back(Message("Jean", Day(1),
+                                 {{1,
+                                   "L'\xE9"
+                                   "clairage au flash cobra"}}));
     a.Messages.push_back(
         Message("Marie", Day(2), {{0, "Jean le 01/12 :"}, {1, "Lumi\xE8re du soir, douce"}}));
     a.Messages.push_back(Message("Paul", Day(3), {{1, "Un ECLAIR dans la nuit"}}));
@@ -62,7 +67,8 @@ class ArchiveStoreTest : public ::testing::Test {
     const TArchiveResult r = store_.Search(q);
     EXPECT_TRUE(r.Error.empty()) << r.Error;
     std::vector<std::string> out;
-    for (const TArchiveHit& h : r.Hits) out.push_back(h.TopicId + "/" + std::to_string(h.MessageIndex));
+    for (const TArchiveHit& h : r.Hits)
+      out.push_back(h.TopicId + "/" + std::to_string(h.MessageIndex));
     return out;
   }
 
@@ -97,7 +103,9 @@ TEST_F(ArchiveStoreTest, FindsWordsWhateverTheirAccentsAndCase) {
     std::vector<std::string> found;  // newest first
   } cases[] = {
       {"eclairage", {"101/0"}},
-      {"\xC9" "CLAIRAGE", {"101/0"}},
+      {"\xC9"
+       "CLAIRAGE",
+       {"101/0"}},
       {"eclair*", {"101/2", "101/0"}},
       {"lumiere", {"303/0", "101/1"}},
       {"\"lumi\xE8re du soir\"", {"303/0", "101/1"}},
@@ -172,11 +180,17 @@ TEST_F(ArchiveStoreTest, ExtractShowsTheWordsFoundInBold) {
   const TArchiveResult r = store_.Search(q);
   ASSERT_EQ(r.Hits.size(), 1u);
   const TArchiveHit& h = r.Hits[0];
-  EXPECT_EQ(h.Extract, "L'\xE9" "clairage au flash cobra");
+  EXPECT_EQ(h.Extract,
+            "L'\xE9"
+            "clairage au flash cobra");
   ASSERT_EQ(h.Bold.size(), 2u);
-  EXPECT_EQ(h.Extract.substr(h.Bold[0].first, h.Bold[0].second), "\xE9" "clairage");
+  EXPECT_EQ(h.Extract.substr(h.Bold[0].first, h.Bold[0].second),
+            "\xE9"
+            "clairage");
   EXPECT_EQ(h.Extract.substr(h.Bold[1].first, h.Bold[1].second), "cobra");
-  EXPECT_EQ(h.Title, "\xC9" "clairage de studio");
+  EXPECT_EQ(h.Title,
+            "\xC9"
+            "clairage de studio");
   EXPECT_EQ(h.Author, "Jean");
   EXPECT_EQ(h.Forum, "4");
   EXPECT_DOUBLE_EQ(h.Date, Day(1));
@@ -252,9 +266,8 @@ TEST_F(ArchiveStoreTest, ADamagedLayoutStillShowsTheText) {
   ASSERT_EQ(sqlite3_open(dir_.file(kArchiveFileName).c_str(), &db), SQLITE_OK);
   // Counts and sizes past the end of the blob, then a blob cut short.
   for (const char* blob : {"X'0000000000000000000000000100000001000000FFFFFF7F'", "X'0102'"}) {
-    const std::string sql =
-        std::string("UPDATE message SET layout=") + blob +
-        " WHERE disc=(SELECT id FROM discussion WHERE topic='606')";
+    const std::string sql = std::string("UPDATE message SET layout=") + blob +
+                            " WHERE disc=(SELECT id FROM discussion WHERE topic='606')";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     const std::optional<TArchivedDisc> back = store_.Load("4", "606");
     ASSERT_TRUE(back);

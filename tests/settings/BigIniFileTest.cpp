@@ -119,12 +119,16 @@ TEST_F(BigIniFileTest, SectionNamesIgnoreCaseAccentsIncluded) {
   TBigIniFile ini = Load(
       "[general]\r\nnNumForum=3\r\nnnumforum=4\r\n"
       "[g\xE9n\xE9ral]\r\nk=\xE9\r\n"
-      "[\x9C" "uvre]\r\nk=oe\r\n");
+      "[\x9C"
+      "uvre]\r\nk=oe\r\n");
   EXPECT_EQ(ini.ReadInteger("GENERAL", "nNumForum", -1), 3);
   EXPECT_EQ(ini.ReadInteger("General", "nnumforum", -1), 4);
   EXPECT_EQ(ini.ReadString("G\xC9N\xC9RAL", "k", "-"), "\xE9");
   EXPECT_EQ(ini.ReadString("g\xE9n\xC9ral", "k", "-"), "\xE9");
-  EXPECT_EQ(ini.ReadString("\x8C" "UVRE", "k", "-"), "oe");
+  EXPECT_EQ(ini.ReadString("\x8C"
+                           "UVRE",
+                           "k", "-"),
+            "oe");
   // Accents are not stripped: E does not match É.
   EXPECT_EQ(ini.ReadString("GENERAL", "k", "-"), "-");
 }
@@ -236,8 +240,7 @@ TEST_F(BigIniFileTest, WriteIntegerAndBool) {
   ini.WriteInteger("S", "zero", 0);
   ini.WriteBool("S", "t", true);
   ini.WriteBool("S", "f", false);
-  EXPECT_EQ(ini.Lines(),
-            (Lines{"[S]", "neg=-42", "min=-2147483648", "zero=0", "t=1", "f=0"}));
+  EXPECT_EQ(ini.Lines(), (Lines{"[S]", "neg=-42", "min=-2147483648", "zero=0", "t=1", "f=0"}));
   EXPECT_EQ(ini.ReadInteger("S", "min", 0), INT_MIN);
   EXPECT_TRUE(ini.ReadBool("S", "t", false));
   EXPECT_FALSE(ini.ReadBool("S", "f", true));
@@ -341,9 +344,9 @@ TEST_F(BigIniFileTest, ReadBoolConversions) {
     bool withTrueDefault;
   };
   const Case cases[] = {
-      {"1", true, true},    {"0", false, false},  {"2", true, true},
-      {"-1", true, true},   {"$0", false, false}, {"True", false, true},
-      {"false", false, true}, {"", false, true},  {" ", false, true},
+      {"1", true, true},      {"0", false, false},  {"2", true, true},
+      {"-1", true, true},     {"$0", false, false}, {"True", false, true},
+      {"false", false, true}, {"", false, true},    {" ", false, true},
   };
   for (const auto& c : cases) {
     TBigIniFile ini = Load("[S]\r\nb=" + c.value + "\r\n");
@@ -395,12 +398,14 @@ TEST_F(BigIniFileTest, AutoSaveClearedNeverCreatesTheFile) {
 }
 
 TEST_F(BigIniFileTest, NulAndByteOrderMarkSurviveReadingAndSaving) {
-  TBigIniFile ini = Load(std::string("\xEF\xBB\xBF[URL]\r\ncPrefURL=http://x/\r\nk=a\0b\r\nlast=1\r\n", 45));
+  TBigIniFile ini =
+      Load(std::string("\xEF\xBB\xBF[URL]\r\ncPrefURL=http://x/\r\nk=a\0b\r\nlast=1\r\n", 45));
   EXPECT_EQ(ini.ReadString("URL", "cPrefURL", "?"), "http://x/");
   EXPECT_EQ(ini.ReadString("URL", "last", "?"), "1");
   ini.WriteString("URL", "new", "2");
-  EXPECT_EQ(Saved(ini),
-            std::string("\xEF\xBB\xBF[URL]\r\ncPrefURL=http://x/\r\nk=a\0b\r\nlast=1\r\nnew=2\r\n", 52));
+  EXPECT_EQ(
+      Saved(ini),
+      std::string("\xEF\xBB\xBF[URL]\r\ncPrefURL=http://x/\r\nk=a\0b\r\nlast=1\r\nnew=2\r\n", 52));
 }
 
 TEST_F(BigIniFileTest, FailedSaveIsSilentAndKeepsTheLines) {
@@ -478,7 +483,6 @@ TEST_F(BigIniFileTest, SaveKeepsALinkAndThePermissions) {
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
-
 
 // --- Files that are not settings ---------------------------------------------
 

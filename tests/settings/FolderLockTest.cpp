@@ -89,11 +89,15 @@ TEST(FolderLockTest, ASecondReaderOnTheSameFoldersIsRefused) {
     std::vector<std::string> first, second;
     bool refused;
   } cases[] = {
-      {"portable, one folder", {dir.path(), dir.file("Cache/")}, {dir.path(), dir.file("Cache/")},
+      {"portable, one folder",
+       {dir.path(), dir.file("Cache/")},
+       {dir.path(), dir.file("Cache/")},
        true},
       {"installed, same home", {config, cache}, {config, cache}, true},
       {"settings elsewhere, same cache", {dir.file("a/"), cache}, {dir.file("b/"), cache}, true},
-      {"same folder by another name", {config, cache}, {dir.file("config/QFB/../QFB"), dir.file("x/")},
+      {"same folder by another name",
+       {config, cache},
+       {dir.file("config/QFB/../QFB"), dir.file("x/")},
        true},
       {"other folders", {config, cache}, {dir.file("c2/"), dir.file("k2/")}, false},
   };

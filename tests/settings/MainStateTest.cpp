@@ -35,9 +35,8 @@ TEST(MainStateTest, FirstExitWritesEverySettingInFileOrder) {
       "nMaxLHImg=200\r\n"
       "nTaillePolice=8\r\n"
       "[URL]\r\n";
-  const char* codes[kForumCount] = {"9",  "22", "24", "25", "8",  "19", "6",
-                                    "4",  "35", "36", "14", "33", "34", "37",
-                                    "38", "5",  "7",  "3",  "17", "2"};
+  const char* codes[kForumCount] = {"9",  "22", "24", "25", "8",  "19", "6", "4", "35", "36",
+                                    "14", "33", "34", "37", "38", "5",  "7", "3", "17", "2"};
   for (int i = 0; i < kForumCount; ++i)
     expected += "cURL" + std::to_string(i) + "=" + codes[i] + "\r\n";
   expected += std::string("cPrefURL=") + kDefaultPrefURL + "\r\n";
@@ -90,8 +89,7 @@ TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
       "nMaxLHImg=1000\r\nnTaillePolice=10\r\nkcVersion=v 1.00\r\nnNbMessPDisc=40\r\n"
       "[URL]\r\ncURL7=77\r\ncPrefURL=http://example.org/f/\r\n";
   for (int i = 0; i < kForumCount; ++i)
-    if (i != 7)
-      expected += "cURL" + std::to_string(i) + "=" + DefaultForumCode(i) + "\r\n";
+    if (i != 7) expected += "cURL" + std::to_string(i) + "=" + DefaultForumCode(i) + "\r\n";
   EXPECT_EQ(ReadAll(dir.file(kIniFileName)), expected);
 }
 

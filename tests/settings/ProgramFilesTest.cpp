@@ -28,9 +28,8 @@ struct Case {
 };
 
 TStartFacts Facts(const char* exeDir, bool writable, bool ini, bool samplesBeside,
-                  bool samplesInstalled, const char* home = "/home/ana",
-                  const char* xdgConfig = "", const char* xdgCache = "",
-                  const char* xdgData = "") {
+                  bool samplesInstalled, const char* home = "/home/ana", const char* xdgConfig = "",
+                  const char* xdgCache = "", const char* xdgData = "") {
   TStartFacts f;
   f.ExeDir = exeDir;
   f.ExeDirWritable = writable;
@@ -52,21 +51,22 @@ TEST(ProgramFilesTest, PortableOrInstalledByTheExecutablesFolder) {
       {"read-only folder that already keeps QFB.ini stays portable",
        Facts("/opt/qfb/", false, true, true, false), true, "/opt/qfb/", "/opt/qfb/Cache/",
        "/opt/qfb/Local/", "/opt/qfb/"},
-      {"installed under /usr",
-       Facts("/usr/bin", false, false, false, true), false, "/home/ana/.config/QFB/",
-       "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/", "/home/ana/.local/share/QFB/"},
+      {"installed under /usr", Facts("/usr/bin", false, false, false, true), false,
+       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/",
+       "/home/ana/.local/share/QFB/"},
       {"XDG folders from the environment",
        Facts("/usr/local/bin/", false, false, false, true, "/home/ana", "/cfg", "/var/c/", "/d"),
        false, "/cfg/QFB/", "/var/c/QFB/", "/usr/local/share/qfb/Local/", "/d/QFB/"},
       {"relative XDG folders are ignored",
        Facts("/usr/bin", false, false, false, true, "/home/ana", "cfg", "./c", "d/"), false,
-       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/", "/home/ana/.local/share/QFB/"},
+       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/usr/share/qfb/Local/",
+       "/home/ana/.local/share/QFB/"},
       {"root may write into /usr/bin: still an installation",
        Facts("/usr/bin", true, false, false, true, "/root"), false, "/root/.config/QFB/",
        "/root/.cache/QFB/", "/usr/share/qfb/Local/", "/root/.local/share/QFB/"},
       {"installed into the user's own prefix",
-       Facts("/home/ana/.local/bin", true, false, false, true), false,
-       "/home/ana/.config/QFB/", "/home/ana/.cache/QFB/", "/home/ana/.local/share/qfb/Local/", "/home/ana/.local/share/QFB/"},
+       Facts("/home/ana/.local/bin", true, false, false, true), false, "/home/ana/.config/QFB/",
+       "/home/ana/.cache/QFB/", "/home/ana/.local/share/qfb/Local/", "/home/ana/.local/share/QFB/"},
       {"QFB.ini beside an installed reader keeps it portable",
        Facts("/usr/bin", true, true, false, true), true, "/usr/bin/", "/usr/bin/Cache/",
        "/usr/bin/Local/", "/usr/bin/"},
@@ -77,8 +77,8 @@ TEST(ProgramFilesTest, PortableOrInstalledByTheExecutablesFolder) {
        Facts("/usr/bin", false, false, false, true, ""), true, "/usr/bin/", "/usr/bin/Cache/",
        "/usr/bin/Local/", "/usr/bin/"},
       {"no home, but both XDG folders set",
-       Facts("/usr/bin", false, false, false, true, "", "/x/cfg", "/x/cache"), false,
-       "/x/cfg/QFB/", "/x/cache/QFB/", "/usr/share/qfb/Local/", "/x/cfg/QFB/"},
+       Facts("/usr/bin", false, false, false, true, "", "/x/cfg", "/x/cache"), false, "/x/cfg/QFB/",
+       "/x/cache/QFB/", "/usr/share/qfb/Local/", "/x/cfg/QFB/"},
       {"no home, all three XDG folders set",
        Facts("/usr/bin", false, false, false, true, "", "/x/cfg", "/x/cache", "/x/data/"), false,
        "/x/cfg/QFB/", "/x/cache/QFB/", "/usr/share/qfb/Local/", "/x/data/QFB/"},
@@ -101,8 +101,10 @@ class ScopedEnv final {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -163,8 +165,7 @@ TEST(ProgramFilesTest, MainStateUsesTheChosenFolders) {
     EXPECT_EQ(state.Seen->Path(), files.DataDir + kSeenFileName);
     state.SaveAtExit(2);
   }
-  EXPECT_NE(test::ReadAll(files.ConfigDir + kIniFileName).find("nNumForum=2"),
-            std::string::npos);
+  EXPECT_NE(test::ReadAll(files.ConfigDir + kIniFileName).find("nNumForum=2"), std::string::npos);
   EXPECT_FALSE(fs::exists(files.CacheDir + kIniFileName));
   EXPECT_TRUE(fs::exists(files.DataDir + kSeenFileName));
   EXPECT_FALSE(fs::exists(files.ConfigDir + kSeenFileName));

@@ -72,10 +72,10 @@ TEST(SeenStoreTest, ForumReadMovesTheBaselineAndDropsOlderMarksOnly) {
   TempDir dir;
   TSeenStore store(dir.file(kSeenFileName));
   store.SetBaseline("22", 100);
-  store.Mark("22", "1", {50, 2});    // marked unread from a message long ago
-  store.Mark("22", "2", {150, 4});   // older than the new baseline
-  store.Mark("22", "3", {250, 6});   // newer: kept
-  store.Mark("9", "1", {10, 1});     // another forum: untouched
+  store.Mark("22", "1", {50, 2});   // marked unread from a message long ago
+  store.Mark("22", "2", {150, 4});  // older than the new baseline
+  store.Mark("22", "3", {250, 6});  // newer: kept
+  store.Mark("9", "1", {10, 1});    // another forum: untouched
   EXPECT_TRUE(store.MarkForumRead("22", 200));
   EXPECT_DOUBLE_EQ(*store.Baseline("22"), 200);
   const TSeenMarks marks = store.Marks("22");

@@ -26,13 +26,14 @@ std::string BoardPage(const std::string& prefURL, const std::string& code, int p
   if (withIndex) s += PageIndexLine(page, pages) + "\r\n";
   for (int n = 1; n <= count; ++n) {
     const std::string topic = code + std::to_string(page * 100 + n);
-    const std::string title = "Sujet " + code + "-" + std::to_string(page) + "-" + std::to_string(n);
+    const std::string title =
+        "Sujet " + code + "-" + std::to_string(page) + "-" + std::to_string(n);
     s += "<td class=\"windowbg\"><span id=\"msg_" + topic + "\" title=\"Aper&ccedil;u " + title +
          "\"><a href=\"" + prefURL + "index.php/topic," + topic + ".0.html\">" + title +
          "</a></span>\r\n";
     s += "</td>\r\n<td class=\"windowbg2\">\r\n<small></small>\r\n";
-    s += "<a href=\"" + prefURL + "index.php?action=profile;u=" + std::to_string(n) +
-         "\">Auteur" + std::to_string(n) + "</a>\r\n";
+    s += "<a href=\"" + prefURL + "index.php?action=profile;u=" + std::to_string(n) + "\">Auteur" +
+         std::to_string(n) + "</a>\r\n";
     s += "</td>\r\n<td class=\"windowbg\" valign=\"middle\" width=\"4%\" align=\"center\">\r\n";
     s += "\t" + std::to_string(replyBase + n) + "\r\n";
     for (int f = 0; f < 7; ++f) s += "\t\t\r\n";
@@ -41,8 +42,8 @@ std::string BoardPage(const std::string& prefURL, const std::string& code, int p
   return s + "</table>\r\n</body></html>\r\n";
 }
 
-std::string TopicPage(const std::string& prefURL, const std::string& topicId, int page,
-                      int pages, int firstMessage, int count) {
+std::string TopicPage(const std::string& prefURL, const std::string& topicId, int page, int pages,
+                      int firstMessage, int count) {
   std::string s = "<html><body>\r\n";
   s += PageIndexLine(page, pages) + "\r\n";
   for (int m = firstMessage; m < firstMessage + count; ++m) {
@@ -65,20 +66,20 @@ std::string TopicPage(const std::string& prefURL, const std::string& topicId, in
 
 ForumSite::ForumSite(LoopbackServer& server, int boardPerPage, int topicPerPage)
     : server_(server), boardPerPage_(boardPerPage), topicPerPage_(topicPerPage) {
-  server_.Routes().Get(
-      R"(/forum/index\.php/(board|topic),(\w+)\.(\d+)\.html)",
-      [this](const httplib::Request& req, httplib::Response& res) {
-        std::function<int(const std::string&)> delay;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          delay = delay_;
-          mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
-        }
-        if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay(req.path)));
-        Answer(req, res);
-        std::lock_guard<std::mutex> lock(mutex_);
-        --atOnce_;
-      });
+  server_.Routes().Get(R"(/forum/index\.php/(board|topic),(\w+)\.(\d+)\.html)",
+                       [this](const httplib::Request& req, httplib::Response& res) {
+                         std::function<int(const std::string&)> delay;
+                         {
+                           std::lock_guard<std::mutex> lock(mutex_);
+                           delay = delay_;
+                           mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
+                         }
+                         if (delay)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(delay(req.path)));
+                         Answer(req, res);
+                         std::lock_guard<std::mutex> lock(mutex_);
+                         --atOnce_;
+                       });
 }
 
 ForumSite::~ForumSite() { server_.Stop(); }
@@ -123,11 +124,10 @@ void ForumSite::Answer(const httplib::Request& req, httplib::Response& res) {
     ++gzipAnswers_;
   }
   // A body of known length from a provider goes as it is.
-  res.set_content_provider(page->size(), "text/html",
-                           [page](size_t offset, size_t length, httplib::DataSink& sink) {
-                             return sink.write(page->data() + offset,
-                                               std::min(length, page->size() - offset));
-                           });
+  res.set_content_provider(
+      page->size(), "text/html", [page](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(page->data() + offset, std::min(length, page->size() - offset));
+      });
 }
 
 void ForumSite::SetEncoding(TEncoding encoding) {

@@ -26,8 +26,8 @@ std::string BoardPage(const std::string& prefURL, const std::string& code, int p
 // One topic page: messages firstMessage .. firstMessage + count - 1, each
 // with its author, title, date and body lines; later messages have later
 // dates.
-std::string TopicPage(const std::string& prefURL, const std::string& topicId, int page,
-                      int pages, int firstMessage, int count);
+std::string TopicPage(const std::string& prefURL, const std::string& topicId, int page, int pages,
+                      int firstMessage, int count);
 
 class ForumSite final {
  public:

@@ -15,7 +15,7 @@ namespace qfb::test {
 
 struct TRecordedRequest {
   std::string Method;
-  std::string Path;  // without the query
+  std::string Path;    // without the query
   std::string Target;  // path and query as sent
   httplib::Headers Headers;
 };

@@ -42,8 +42,6 @@ std::string ZeroDevice(const TempDir& dir) {
   return "/dev/zero";
 }
 
-std::string DataPath(const std::string& name) {
-  return std::string(QFB_TEST_DATA) + "/" + name;
-}
+std::string DataPath(const std::string& name) { return std::string(QFB_TEST_DATA) + "/" + name; }
 
 }  // namespace qfb::test

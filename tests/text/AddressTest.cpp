@@ -49,7 +49,8 @@ TEST(Address, OnlyWebAndMailAddressesWrittenAsTheyStandMayOpen) {
       {"C:\\Windows\\notepad.exe", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsOpenableAddress(c.Address), c.Open) << '"' << c.Address << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(IsOpenableAddress(c.Address), c.Open) << '"' << c.Address << '"';
 }
 
 }  // namespace

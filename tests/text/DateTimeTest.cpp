@@ -19,8 +19,8 @@ TEST(DateTime, KnownDayNumbers) {
     int y, m, d;
     double days;
   };
-  const Row rows[] = {{1899, 12, 30, 0},    {1899, 12, 31, 1},     {1900, 1, 1, 2},
-                      {1900, 3, 1, 61},     {2000, 1, 1, 36526},   {2007, 12, 13, 39429},
+  const Row rows[] = {{1899, 12, 30, 0},    {1899, 12, 31, 1},       {1900, 1, 1, 2},
+                      {1900, 3, 1, 61},     {2000, 1, 1, 36526},     {2007, 12, 13, 39429},
                       {2000, 2, 29, 36585}, {9999, 12, 31, 2958465}, {1, 1, 1, -693593}};
   for (const Row& r : rows) {
     EXPECT_EQ(Date(r.y, r.m, r.d), r.days);
@@ -36,8 +36,8 @@ TEST(DateTime, InvalidDatesLeaveTheValue) {
   struct Row {
     int y, m, d;
   };
-  const Row rows[] = {{2007, 2, 29}, {1900, 2, 29}, {2008, 2, 30}, {2007, 4, 31},
-                      {2007, 13, 1}, {2007, 0, 1},  {2007, 1, 0},  {0, 1, 1}, {10000, 1, 1}};
+  const Row rows[] = {{2007, 2, 29}, {1900, 2, 29}, {2008, 2, 30}, {2007, 4, 31}, {2007, 13, 1},
+                      {2007, 0, 1},  {2007, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
   for (const Row& r : rows) {
     TDateTime v = 42.5;
     EXPECT_FALSE(EncodeDate(r.y, r.m, r.d, v)) << r.y << '-' << r.m << '-' << r.d;
@@ -86,11 +86,11 @@ TEST(DateTime, Texts) {
 }
 
 TEST(DateTime, DayOfWeek) {
-  EXPECT_EQ(DayOfWeek(0), 7);                       // Saturday 1899-12-30
-  EXPECT_EQ(DayOfWeek(1), 1);                       // Sunday
-  EXPECT_EQ(DayOfWeek(Date(2007, 12, 13)), 5);      // Thursday
+  EXPECT_EQ(DayOfWeek(0), 7);                   // Saturday 1899-12-30
+  EXPECT_EQ(DayOfWeek(1), 1);                   // Sunday
+  EXPECT_EQ(DayOfWeek(Date(2007, 12, 13)), 5);  // Thursday
   EXPECT_EQ(DayOfWeek(Date(2024, 2, 29) + 0.99), 5);
-  EXPECT_EQ(DayOfWeek(Date(2000, 1, 1)), 7);        // Saturday
+  EXPECT_EQ(DayOfWeek(Date(2000, 1, 1)), 7);  // Saturday
 }
 
 TEST(DateTime, NowAndTodayAreLocal) {

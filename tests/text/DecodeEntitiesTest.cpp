@@ -22,47 +22,35 @@ TEST_P(DecodeEntitiesTest, Decodes) { EXPECT_EQ(DecodeEntities(GetParam().in), G
 
 INSTANTIATE_TEST_SUITE_P(
     Named, DecodeEntitiesTest,
-    testing::Values(EntityCase{"plain text", "plain text"},
-                    EntityCase{"a&", "a&"},
-                    EntityCase{"&", "&"},
-                    EntityCase{"caf&eacute", "caf&eacute"},
+    testing::Values(EntityCase{"plain text", "plain text"}, EntityCase{"a&", "a&"},
+                    EntityCase{"&", "&"}, EntityCase{"caf&eacute", "caf&eacute"},
                     EntityCase{"&lt;b&gt; &lt;i&gt;", "<b> <i>"},
                     EntityCase{"&quot;x&quot; &nbsp;&amp;", "\"x\"  &"},
                     EntityCase{"&eacute;&egrave;&ecirc;&icirc;&Ocirc;&iuml;&Ccedil;",
                                "\xE9\xE8\xEA\xEE\xD4\xEF\xC7"},
                     EntityCase{"&Eacute; &EACUTE;", "&Eacute; &EACUTE;"},
-                    EntityCase{"&amp;lt;", "<"},
-                    EntityCase{"&amp;amp;amp;", "&"},
+                    EntityCase{"&amp;lt;", "<"}, EntityCase{"&amp;amp;amp;", "&"},
                     EntityCase{"a & b && c &amp; d", "a & b && c & d"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Numeric, DecodeEntitiesTest,
-    testing::Values(EntityCase{"&#233;t&#233;", "\xE9t\xE9"},
-                    EntityCase{"&#x41;", "A"},
-                    EntityCase{"&#x4a;&#x4A;&#106;", "JJj"},
-                    EntityCase{"&#8217;", "\x92"},
+    testing::Values(EntityCase{"&#233;t&#233;", "\xE9t\xE9"}, EntityCase{"&#x41;", "A"},
+                    EntityCase{"&#x4a;&#x4A;&#106;", "JJj"}, EntityCase{"&#8217;", "\x92"},
                     EntityCase{"l&#8217;objectif", "l\x92objectif"},
                     EntityCase{"&#8364; &#x20AC;", "\x80 \x80"},
-                    EntityCase{"&#339;uvre &#x153;", "\x9C" "uvre \x9C"},
-                    EntityCase{"&#150;", "\x96"},
-                    EntityCase{"&#x4e2d; &#20013;", "? ?"},
-                    EntityCase{"&#65", "A"},
-                    EntityCase{"&#65 b", "A b"},
-                    EntityCase{"&#65x", "Ax"},
-                    EntityCase{"&#x41g", "Ag"},
-                    EntityCase{"&#;", "&#;"},
-                    EntityCase{"&#x;", "&#x;"},
-                    EntityCase{"&#abc", "&#abc"},
-                    EntityCase{"&#", "&#"},
-                    EntityCase{"&#;&#65;", "&#;A"},
+                    EntityCase{"&#339;uvre &#x153;",
+                               "\x9C"
+                               "uvre \x9C"},
+                    EntityCase{"&#150;", "\x96"}, EntityCase{"&#x4e2d; &#20013;", "? ?"},
+                    EntityCase{"&#65", "A"}, EntityCase{"&#65 b", "A b"}, EntityCase{"&#65x", "Ax"},
+                    EntityCase{"&#x41g", "Ag"}, EntityCase{"&#;", "&#;"},
+                    EntityCase{"&#x;", "&#x;"}, EntityCase{"&#abc", "&#abc"},
+                    EntityCase{"&#", "&#"}, EntityCase{"&#;&#65;", "&#;A"},
                     EntityCase{"&# &#233; &#x; &eacute; &#x41;", "&# \xE9 &#x; \xE9 A"},
-                    EntityCase{"&#1114111;", "?"},
-                    EntityCase{"&#1114112;", "?"},
-                    EntityCase{"&#x110000;", "?"},
-                    EntityCase{"&#99999999999999999999999;x", "?x"},
+                    EntityCase{"&#1114111;", "?"}, EntityCase{"&#1114112;", "?"},
+                    EntityCase{"&#x110000;", "?"}, EntityCase{"&#99999999999999999999999;x", "?x"},
                     EntityCase{"&#xFFFFFFFFFFFFFFFFFFFF;x", "?x"},
-                    EntityCase{"&#00000000000000000065;", "A"},
-                    EntityCase{"&#38;lt;", "<"},
+                    EntityCase{"&#00000000000000000065;", "A"}, EntityCase{"&#38;lt;", "<"},
                     EntityCase{"&#38;#38;#65;", "A"}));
 
 // The decoder keeps track of where each entity next occurs instead of
@@ -122,10 +110,10 @@ std::string ReferenceDecode(std::string s) {
 TEST(DecodeEntities, AgreesWithPlainPassesOnRandomLines) {
   // Fragments that glue into entities, broken entities and entities that
   // only appear once another one is decoded.
-  const char* const pieces[] = {"&",     "#",    "x",     "1",     "3",      "5",    "6",
-                                "8",     "a",    "F",     ";",     " ",      "amp;", "lt;",
-                                "gt;",   "quot", "quot;", "eacute;", "&amp;", "&#",   "&#3",
-                                "8;",    "nbsp;", "Ccedil;", "&lt", "e",     "\xE9", "&#x"};
+  const char* const pieces[] = {"&",   "#",     "x",       "1",       "3",     "5",    "6",
+                                "8",   "a",     "F",       ";",       " ",     "amp;", "lt;",
+                                "gt;", "quot",  "quot;",   "eacute;", "&amp;", "&#",   "&#3",
+                                "8;",  "nbsp;", "Ccedil;", "&lt",     "e",     "\xE9", "&#x"};
   std::mt19937 rng(20071213);
   std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pieces)) - 1);
   std::uniform_int_distribution<int> count(1, 16);

@@ -29,8 +29,8 @@ TEST(FileReadTest, OnlyRegularFilesAreRead) {
   fs::create_symlink(dir.file("fifo"), dir.file("fifo-link"));
   fs::create_directory(dir.file("folder"));
   const std::string paths[] = {
-      dir.file("fifo"),   dir.file("fifo-link"), "/dev/zero",
-      dir.file("zero-link"), dir.file("folder"), dir.file("missing"),
+      dir.file("fifo"),      dir.file("fifo-link"), "/dev/zero",
+      dir.file("zero-link"), dir.file("folder"),    dir.file("missing"),
   };
   for (const std::string& path : paths) {
     const TChildEnd end = RunInChild([&path] {

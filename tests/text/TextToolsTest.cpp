@@ -33,17 +33,23 @@ TEST(TextTools, EndsWithAndJpegAddresses) {
     const char *S, *Tail;
     bool Ends;
   } const ends[] = {{"a</a>", "</a>", true}, {"</a>", "</a>", true}, {"/a>", "</a>", false},
-                    {"x", "", true},         {"", "", true},          {"", "a", false},
+                    {"x", "", true},         {"", "", true},         {"", "a", false},
                     {"</A>", "</a>", false}};
   for (const auto& c : ends) EXPECT_EQ(EndsWith(c.S, c.Tail), c.Ends) << c.S << " " << c.Tail;
 
   struct {
     const char* S;
     bool Jpeg;
-  } const pictures[] = {{"http://a/b.jpg", true},  {"http://a/B.JPG", true}, {".jPg", true},
-                        {"http://a/b.jpeg", false}, {"jpg", false},          {"", false},
-                        {"http://a/b.jpg ", false}, {"http://a/bxjpg", false},
-                        {"http://a/b.jp\xE7", false}, {"a.jpg?x=1", false}};
+  } const pictures[] = {{"http://a/b.jpg", true},
+                        {"http://a/B.JPG", true},
+                        {".jPg", true},
+                        {"http://a/b.jpeg", false},
+                        {"jpg", false},
+                        {"", false},
+                        {"http://a/b.jpg ", false},
+                        {"http://a/bxjpg", false},
+                        {"http://a/b.jp\xE7", false},
+                        {"a.jpg?x=1", false}};
   for (const auto& c : pictures) EXPECT_EQ(IsJpegAddress(c.S), c.Jpeg) << c.S;
 }
 
@@ -52,9 +58,9 @@ TEST(TextTools, WithoutLastNeverReadsOutsideTheText) {
     const char* S;
     int N;
     const char* Out;
-  } const cases[] = {{"abcdef", 2, "abcd"}, {"abcdef", 0, "abcdef"}, {"abc", 2, "a"},
-                     {"abc", 3, ""},        {"abc", 16, ""},         {"abc", -1, ""},
-                     {"", 0, ""},           {"", 1, ""}};
+  } const cases[] = {
+      {"abcdef", 2, "abcd"}, {"abcdef", 0, "abcdef"}, {"abc", 2, "a"}, {"abc", 3, ""},
+      {"abc", 16, ""},       {"abc", -1, ""},         {"", 0, ""},     {"", 1, ""}};
   for (const auto& c : cases) EXPECT_EQ(WithoutLast(c.S, c.N), c.Out) << c.S << " " << c.N;
 }
 
@@ -126,20 +132,22 @@ TEST_P(SplitListTest, Splits) {
   EXPECT_EQ(list, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitListTest,
-    testing::Values(SplitCase{"a, ,b", ",", {"a", "", "b"}},
-                    SplitCase{"  x  ", ",", {"  x  "}},
-                    SplitCase{"   ", ",", {}},
-                    // The piece before the first blank is kept, even empty.
-                    SplitCase{"   ", " ", {""}},
-                    SplitCase{"", ",", {}},
-                    SplitCase{"d\xE9" "cembre   13,  2007, 14:23:45<br />", " ",
-                              {"d\xE9" "cembre", "13,", "2007,", "14:23:45<br", "/>"}},
-                    SplitCase{" a ;; b ; ", ";;", {" a ", "b ;"}},
-                    SplitCase{"a,b,", ",", {"a", "b"}},
-                    SplitCase{",a", ",", {"", "a"}},
-                    SplitCase{"a b", "", {"a b"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitListTest,
+                         testing::Values(SplitCase{"a, ,b", ",", {"a", "", "b"}},
+                                         SplitCase{"  x  ", ",", {"  x  "}},
+                                         SplitCase{"   ", ",", {}},
+                                         // The piece before the first blank is kept, even empty.
+                                         SplitCase{"   ", " ", {""}}, SplitCase{"", ",", {}},
+                                         SplitCase{"d\xE9"
+                                                   "cembre   13,  2007, 14:23:45<br />",
+                                                   " ",
+                                                   {"d\xE9"
+                                                    "cembre",
+                                                    "13,", "2007,", "14:23:45<br", "/>"}},
+                                         SplitCase{" a ;; b ; ", ";;", {" a ", "b ;"}},
+                                         SplitCase{"a,b,", ",", {"a", "b"}},
+                                         SplitCase{",a", ",", {"", "a"}},
+                                         SplitCase{"a b", "", {"a b"}}));
 
 TEST(TextTools, AddUnique) {
   TStringList list = {"Jean"};
@@ -163,14 +171,10 @@ TEST_P(SplitLinesTest, Splits) { EXPECT_EQ(SplitLines(GetParam().text), GetParam
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitLinesTest,
-    testing::Values(LinesCase{"", {}},
-                    LinesCase{"a", {"a"}},
-                    LinesCase{"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-                    LinesCase{"a\r\n", {"a"}},
-                    LinesCase{"a\r\n\r\n", {"a", ""}},
-                    LinesCase{"\r\n", {""}},
-                    LinesCase{"\n\n", {"", ""}},
-                    LinesCase{"a\n\rb", {"a", "", "b"}},
+    testing::Values(LinesCase{"", {}}, LinesCase{"a", {"a"}},
+                    LinesCase{"a\r\nb\nc\rd", {"a", "b", "c", "d"}}, LinesCase{"a\r\n", {"a"}},
+                    LinesCase{"a\r\n\r\n", {"a", ""}}, LinesCase{"\r\n", {""}},
+                    LinesCase{"\n\n", {"", ""}}, LinesCase{"a\n\rb", {"a", "", "b"}},
                     LinesCase{"a\r\rb\r", {"a", "", "b"}},
                     // A stray NUL reads as a space; the page goes on after it.
                     LinesCase{std::string("ab\ncd\0ef\ngh", 11), {"ab", "cd ef", "gh"}},

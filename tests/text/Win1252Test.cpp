@@ -12,10 +12,9 @@ struct CasePair {
 
 TEST(Win1252, CasePairsGoBothWays) {
   const CasePair pairs[] = {
-      {'a', 'A'}, {'z', 'Z'}, {0xE9, 0xC9} /* é */, {0xE0, 0xC0} /* à */,
-      {0xE7, 0xC7} /* ç */, {0xF4, 0xD4} /* ô */, {0xFE, 0xDE} /* þ */,
-      {0x9C, 0x8C} /* œ */, {0x9A, 0x8A} /* š */, {0x9E, 0x8E} /* ž */,
-      {0xFF, 0x9F} /* ÿ */,
+      {'a', 'A'},           {'z', 'Z'},           {0xE9, 0xC9} /* é */, {0xE0, 0xC0} /* à */,
+      {0xE7, 0xC7} /* ç */, {0xF4, 0xD4} /* ô */, {0xFE, 0xDE} /* þ */, {0x9C, 0x8C} /* œ */,
+      {0x9A, 0x8A} /* š */, {0x9E, 0x8E} /* ž */, {0xFF, 0x9F} /* ÿ */,
   };
   for (const CasePair& p : pairs) {
     SCOPED_TRACE(testing::Message() << "lower 0x" << std::hex << int(p.lower));
@@ -48,7 +47,12 @@ TEST(Win1252, CaseIsAnInvolutionOverTheWholeTable) {
 }
 
 TEST(Win1252, StringCaseAndComparison) {
-  EXPECT_EQ(UpperCase("d\xE9" "cembre \x9C" "uvre"), "D\xC9" "CEMBRE \x8C" "UVRE");
+  EXPECT_EQ(UpperCase("d\xE9"
+                      "cembre \x9C"
+                      "uvre"),
+            "D\xC9"
+            "CEMBRE \x8C"
+            "UVRE");
   EXPECT_EQ(LowerCase("F\xC9VRIER"), "f\xE9vrier");
   EXPECT_TRUE(SameText("\xC9t\xE9", "\xE9T\xC9"));
   EXPECT_FALSE(SameText("abc", "abcd"));
@@ -67,10 +71,10 @@ TEST(Win1252, CodePoints) {
     unsigned char byte;
     char32_t cp;
   };
-  const Row rows[] = {{'A', U'A'},      {0x80, 0x20AC}, {0x82, 0x201A}, {0x8C, 0x0152},
-                      {0x92, 0x2019},   {0x96, 0x2013}, {0x99, 0x2122}, {0x9C, 0x0153},
-                      {0x9F, 0x0178},   {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
-                      {0x81, 0x0081},   {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090},
+  const Row rows[] = {{'A', U'A'},    {0x80, 0x20AC}, {0x82, 0x201A}, {0x8C, 0x0152},
+                      {0x92, 0x2019}, {0x96, 0x2013}, {0x99, 0x2122}, {0x9C, 0x0153},
+                      {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
+                      {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090},
                       {0x9D, 0x009D}};
   for (const Row& r : rows) {
     EXPECT_EQ(CharToUnicode(r.byte), r.cp) << int(r.byte);
@@ -101,17 +105,21 @@ TEST(Win1252, Utf8) {
     const char* expected;
   };
   const Row rows[] = {
-      {"\xE4\xB8\xAD", "?"},                // a CJK character
-      {"\xF0\x9F\x98\x80!", "?!"},          // outside the BMP
-      {"a\xFF" "b", "a?b"},                 // a byte that never starts a sequence
-      {"a\xC3", "a?"},                      // cut at the end
-      {"\xC3(", "?("},                      // lead without continuation
-      {"\x80x", "?x"},                      // stray continuation
-      {"\xC0\xAF", "??"},                   // overlong lead
-      {"\xE0\x80\xAF", "?"},                // overlong three-byte form
-      {"\xED\xA0\x80", "?"},                // encoded surrogate
-      {"\xF4\x90\x80\x80", "?"},            // beyond U+10FFFF
-      {"\xE2\x82" "A", "?A"},               // broken in the middle
+      {"\xE4\xB8\xAD", "?"},        // a CJK character
+      {"\xF0\x9F\x98\x80!", "?!"},  // outside the BMP
+      {"a\xFF"
+       "b",
+       "a?b"},                    // a byte that never starts a sequence
+      {"a\xC3", "a?"},            // cut at the end
+      {"\xC3(", "?("},            // lead without continuation
+      {"\x80x", "?x"},            // stray continuation
+      {"\xC0\xAF", "??"},         // overlong lead
+      {"\xE0\x80\xAF", "?"},      // overlong three-byte form
+      {"\xED\xA0\x80", "?"},      // encoded surrogate
+      {"\xF4\x90\x80\x80", "?"},  // beyond U+10FFFF
+      {"\xE2\x82"
+       "A",
+       "?A"},  // broken in the middle
   };
   for (const Row& r : rows) EXPECT_EQ(FromUtf8(r.utf8), r.expected) << r.utf8;
 }
@@ -125,7 +133,9 @@ TEST(Win1252, Utf16) {
   EXPECT_EQ(wide[0xE9], u'\u00E9');
   EXPECT_EQ(FromUtf16(wide), all);
 
-  EXPECT_EQ(FromUtf16(u"\u0153uvre \u2019 \u4E2D"), "\x9C" "uvre \x92 ?");
+  EXPECT_EQ(FromUtf16(u"\u0153uvre \u2019 \u4E2D"),
+            "\x9C"
+            "uvre \x92 ?");
   // A surrogate pair is one character; lone halves are unmappable too.
   EXPECT_EQ(FromUtf16(u"a\U0001F600b"), "a?b");
   const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};

@@ -35,7 +35,8 @@ TEST_F(ArchiveToolTest, FindsTheWordsOfAnArchivedTopicNewestFirst) {
     EXPECT_NE(hit.at("extract").get<std::string>().find("lumi\xC3\xA8re"), std::string::npos);
   }
   for (std::size_t i = 1; i < results.size(); ++i)
-    EXPECT_GE(results[i - 1].at("date").get<std::string>(), results[i].at("date").get<std::string>());
+    EXPECT_GE(results[i - 1].at("date").get<std::string>(),
+              results[i].at("date").get<std::string>());
 
   const auto limited = RunQfbtool({"search", "--db", db_, "--limit", "1", "lumiere"});
   EXPECT_EQ(nlohmann::json::parse(limited.out).at("results").size(), 1u);
@@ -46,8 +47,8 @@ TEST_F(ArchiveToolTest, FindsTheWordsOfAnArchivedTopicNewestFirst) {
 }
 
 TEST_F(ArchiveToolTest, ArchivingAgainReplacesAndBadInputIsSaid) {
-  const auto again = RunQfbtool({"archive", "add", "--db", db_, "--forum", "9", "--topic",
-                                 "48123", std::string(QFB_LOCAL_SAMPLES) + "/Loc_ContDisc.htm"});
+  const auto again = RunQfbtool({"archive", "add", "--db", db_, "--forum", "9", "--topic", "48123",
+                                 std::string(QFB_LOCAL_SAMPLES) + "/Loc_ContDisc.htm"});
   ASSERT_EQ(again.code, 0) << again.err;
   const auto all = RunQfbtool({"search", "--db", db_, "--limit", "1000", "le"});
   ASSERT_EQ(all.code, 0) << all.err;

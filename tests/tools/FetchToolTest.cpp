@@ -15,7 +15,6 @@ using namespace qfb::test;
 
 namespace {
 
-
 TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
   TempDir dir;
   LoopbackServer server;
@@ -37,8 +36,8 @@ TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
   // From the cache without a request; with --refresh the first page shows
   // nothing new.
   server.ClearRequests();
-  const std::vector<std::string> again = {"fetch", "board", "9", "--prefix", site.PrefURL(),
-                                          "--cache", cache, "--per-page", "20"};
+  const std::vector<std::string> again = {
+      "fetch", "board", "9", "--prefix", site.PrefURL(), "--cache", cache, "--per-page", "20"};
   EXPECT_EQ(RunQfbtool(again).out, first.out);
   EXPECT_EQ(server.RequestCount(), 0u);
   std::vector<std::string> refresh = again;
@@ -54,11 +53,10 @@ TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
 
   // Usage errors.
   EXPECT_EQ(RunQfbtool({"fetch", "board", "9", "--cache", cache}).code, 2);
-  EXPECT_EQ(RunQfbtool({"fetch", "board", "../9", "--prefix", site.PrefURL(), "--cache", cache})
-                .code,
-            2);
+  EXPECT_EQ(
+      RunQfbtool({"fetch", "board", "../9", "--prefix", site.PrefURL(), "--cache", cache}).code, 2);
   EXPECT_EQ(RunQfbtool({"fetch", "board", "9", "--prefix", site.PrefURL(), "--cache", cache,
-                     "--per-page", "x"})
+                        "--per-page", "x"})
                 .code,
             2);
   EXPECT_EQ(RunQfbtool({"pages", dir.file("missing.htm")}).code, 2);
@@ -125,8 +123,8 @@ TEST(FetchToolTest, TimeoutAbortsAServerThatNeverAnswers) {
 
   for (const char* bad : {"-1", "x", "1s", "nan", ""}) {
     SCOPED_TRACE(bad);
-    const TToolRun r = RunQfbtool({"fetch", "page", silent.Url("/page.htm"), "--cache", cache,
-                                   "--timeout", bad});
+    const TToolRun r =
+        RunQfbtool({"fetch", "page", silent.Url("/page.htm"), "--cache", cache, "--timeout", bad});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.out.empty());
   }
@@ -152,12 +150,14 @@ TEST(FetchToolTest, ErrorsAndReasonsAreWrittenInUtf8) {
     std::string Message;
   } cases[] = {
       {{"fetch", "page", "http://127.0.0.1:1/x.htm", "--cache", dir.path() + "cache"},
-       "qfbtool fetch: connexion refus\xC3\xA9" "e\n"},
+       "qfbtool fetch: connexion refus\xC3\xA9"
+       "e\n"},
       {{"fetch", "page", server.Url("/missing.htm"), "--cache", dir.path() + "cache"},
        "qfbtool fetch: le serveur a r\xC3\xA9pondu 404\n"},
       {{"fetch", "picture", "77", "1", "0", "0", server.Url("/pic.jpg"), "--cache",
         dir.path() + "cache"},
-       "qfbtool fetch: Impossible de cr\xC3\xA9" "er le fichier"},
+       "qfbtool fetch: Impossible de cr\xC3\xA9"
+       "er le fichier"},
   };
   for (const auto& c : cases) {
     const TToolRun run = RunQfbtool(c.Args);

@@ -78,12 +78,14 @@ TEST(QfbtoolParse, NothingRecognisedIsNoError) {
   test::WriteAll(dir.file("vide.htm"), "<html></html>\r\n");
   TRun r = Qfbtool({"board", dir.file("vide.htm"), "--prefix", kPrefix});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"({"discussions": [], "authors": []})"));
+  EXPECT_EQ(nlohmann::json::parse(r.out),
+            nlohmann::json::parse(R"({"discussions": [], "authors": []})"));
   // Another prefix than the page's: no title line matches, but the first
   // author line was read before the search for its title ran to the end.
   r = Qfbtool({"topic", test::DataPath("forum/topic.htm"), "--prefix", "http://ailleurs.test/"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"({"messages": [], "authors": ["Paul"]})"));
+  EXPECT_EQ(nlohmann::json::parse(r.out),
+            nlohmann::json::parse(R"({"messages": [], "authors": ["Paul"]})"));
 }
 
 TEST(QfbtoolParse, CompactByDefaultIndentedOnRequest) {
@@ -111,8 +113,8 @@ TEST(QfbtoolParse, HostileTitlesComeOutAsValidJson) {
   controls += '\x7F';
   for (int b = 0x80; b < 0xA0; ++b) c1 += static_cast<char>(b);
   for (int b = 0xA0; b <= 0xFF; ++b) upper += static_cast<char>(b);
-  const std::vector<std::string> titles = {
-      controls, "\"quoted\" \\ back\\slash \\u0041 \\\" }]", c1, upper, controls + c1 + upper};
+  const std::vector<std::string> titles = {controls, "\"quoted\" \\ back\\slash \\u0041 \\\" }]",
+                                           c1, upper, controls + c1 + upper};
 
   std::string page = test::BoardPage(kPrefix, "9", 1, 1, static_cast<int>(titles.size()), 0, false);
   for (std::size_t n = 0; n < titles.size(); ++n) {
@@ -143,9 +145,11 @@ TEST(QfbtoolParse, OnlyRegularFilesAreRead) {
   ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
   const std::string shop = test::DataPath("bonus/shop.htm");
   for (const std::string& input : {std::string("/dev/zero"), dir.file("pipe"), dir.path()}) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"board", input}, {"topic", input}, {"scrape", "28", input}, {"weather", input},
-        {"pages", input}};
+    const std::vector<std::vector<std::string>> commands = {{"board", input},
+                                                            {"topic", input},
+                                                            {"scrape", "28", input},
+                                                            {"weather", input},
+                                                            {"pages", input}};
     for (const auto& args : commands) {
       SCOPED_TRACE(args[0] + " " + input);
       const TRun r = Qfbtool(args);

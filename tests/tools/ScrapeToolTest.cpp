@@ -22,12 +22,13 @@ TEST(ScrapeTool, ShopPageAsUtf8Json) {
       {"scrape", "28", test::DataPath("bonus/shop.htm"), "--url", "http://shop.test/Objectifs/"});
   ASSERT_EQ(r.code, 0) << r.err;
   // The euro sign and the accents of the Windows-1252 page come out as UTF-8.
-  EXPECT_EQ(r.out,
-            "{\"layout\":10,\"rows\":["
-            "{\"caption\":\"Canon EF 50mm\",\"url\":\"http://shop.test/Canon-EF-50-aP123.html\","
-            "\"subitems\":[\"99,90\xE2\x82\xAC\"]},"
-            "{\"caption\":\"Tamron 17-50 \xC3\xA0 2,8\",\"url\":\"http://shop.test/Tamron-aP3.html\","
-            "\"subitems\":[\"349\xE2\x82\xAC\"]}]}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"layout\":10,\"rows\":["
+      "{\"caption\":\"Canon EF 50mm\",\"url\":\"http://shop.test/Canon-EF-50-aP123.html\","
+      "\"subitems\":[\"99,90\xE2\x82\xAC\"]},"
+      "{\"caption\":\"Tamron 17-50 \xC3\xA0 2,8\",\"url\":\"http://shop.test/Tamron-aP3.html\","
+      "\"subitems\":[\"349\xE2\x82\xAC\"]}]}\n");
 }
 
 TEST(ScrapeTool, DefaultsComeFromTheCatalogue) {
@@ -62,9 +63,9 @@ TEST(ScrapeTool, WeatherPage) {
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["read"], true);
   ASSERT_EQ(j["days"].size(), 5u);
-  EXPECT_EQ(j["days"][0], (nlohmann::json{{"temps", "Ensoleill&eacute;"},
-                                          {"min", "3\xC2\xB0"},
-                                          {"max", "12\xC2\xB0"}}));
+  EXPECT_EQ(j["days"][0],
+            (nlohmann::json{
+                {"temps", "Ensoleill&eacute;"}, {"min", "3\xC2\xB0"}, {"max", "12\xC2\xB0"}}));
   EXPECT_EQ(j["days"][4]["min"], "-1\xC2\xB0");
 
   // Any page reads, whether it holds a forecast or not.

@@ -29,8 +29,8 @@ bool GoodPrefix(const std::string& p) {
   if (p.size() < 1 || p.front() != '/' || p.back() != '/') return false;
   if (p.find("//") != std::string::npos) return false;
   for (const char c : p)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '/' || c == '-' || c == '_' || c == '.'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+          c == '-' || c == '_' || c == '.'))
       return false;
   return true;
 }
@@ -72,7 +72,8 @@ bool ParseDemoCommand(const std::vector<std::string>& args, TDemoCommand& out, s
       continue;
     }
     if (arg.rfind("--", 0) != 0 || i + 1 >= args.size()) {
-      error = arg.rfind("--", 0) == 0 ? arg + " wants a value" : "unexpected argument '" + arg + "'";
+      error =
+          arg.rfind("--", 0) == 0 ? arg + " wants a value" : "unexpected argument '" + arg + "'";
       return false;
     }
     const std::string& value = args[++i];
@@ -111,8 +112,8 @@ bool ParseDemoCommand(const std::vector<std::string>& args, TDemoCommand& out, s
       o.DripIntervalMs = static_cast<int>(n);
     } else if (arg == "--prefix") {
       if (!GoodPrefix(value)) {
-        error = "--prefix wants a path such as /forum/ (letters, digits, - _ . /), got '" +
-                value + "'";
+        error =
+            "--prefix wants a path such as /forum/ (letters, digits, - _ . /), got '" + value + "'";
         return false;
       }
       o.Prefix = value;
@@ -150,7 +151,8 @@ std::string DemoUsage() {
          "  --topic-size N    messages of every topic (default: each topic its own)\n"
          "  --per-page-board  discussions per board page (50; the reader's nNbDiscPForum)\n"
          "  --per-page-topic  messages per topic page (40; the reader's nNbMessPDisc)\n"
-         "  --today           the forum's today, for \"Aujourd'hui\" and \"Hier\" (default: today)\n"
+         "  --today           the forum's today, for \"Aujourd'hui\" and \"Hier\" (default: "
+         "today)\n"
          "  --fault R=MODE    requests whose path matches the regular expression R get MODE:\n"
          "                    drip, cut, 500, 404, truncjpeg, corruptjpeg, giantjpeg, garbage,\n"
          "                    endless; the first matching rule applies\n"

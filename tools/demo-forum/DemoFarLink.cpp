@@ -42,7 +42,8 @@ bool ParseFarLinkOption(const std::string& arg, const std::string& value, TFarLi
     double mbit = 0;
     const auto r = std::from_chars(value.data(), end, mbit);
     if (r.ec != std::errc() || r.ptr != end || !(mbit > 0) || mbit > 1e6) {
-      error = "--mbit wants a rate in megabits per second above 0 (0.5, 100...), got '" + value + "'";
+      error =
+          "--mbit wants a rate in megabits per second above 0 (0.5, 100...), got '" + value + "'";
       return false;
     }
     link.Mbit = mbit;
@@ -70,8 +71,8 @@ std::string FarLinkUsage() {
 std::string Gzip(const std::string& bytes) {
   z_stream z{};
   // 16 + window bits: the gzip wrapper rather than zlib's.
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
     return std::string();
   std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));

@@ -181,9 +181,8 @@ DemoForum::DemoForum(TDemoOptions options)
   server_->set_keep_alive_max_count(100000);
   server_->set_tcp_nodelay(true);
   link_ = std::make_unique<TFarLink>(options_.Link, stopping_);
-  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    Handle(req, res);
-  });
+  server_->Get(".*",
+               [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
   if (options_.Log)
     server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
       const std::string fault = res.get_header_value("X-Demo-Fault");
@@ -230,8 +229,8 @@ bool DemoForum::Nap(int ms) const {
   while (!stopping_) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        end - now, std::chrono::milliseconds(10)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(10)));
   }
   return false;
 }
@@ -323,9 +322,10 @@ std::shared_ptr<const gen::TGenTopic> DemoForum::Topic(int topicId) {
 TDemoAnswer DemoForum::IndexPage() {
   TDemoAnswer a;
   a.Status = 200;
-  a.Body = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-           "charset=ISO-8859-1\" /><title>Forum Lumivore (d&eacute;mo)</title></head><body>\r\n"
-           "<h1>Forum Lumivore (d&eacute;mo)</h1>\r\n<ul>\r\n";
+  a.Body =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+      "charset=ISO-8859-1\" /><title>Forum Lumivore (d&eacute;mo)</title></head><body>\r\n"
+      "<h1>Forum Lumivore (d&eacute;mo)</h1>\r\n<ul>\r\n";
   for (int i = 0; i < kForumCount; ++i)
     a.Body += "<li><a href=\"" + PrefUrl() + "index.php/board," + DefaultForumCode(i) +
               ".0.html\">" + HtmlText(ForumName(i)) + "</a></li>\r\n";
@@ -349,8 +349,8 @@ TDemoAnswer DemoForum::Answer(const std::string& path) {
       const auto board = Board(ForumIndexOfCode(m[2].str()));
       if (!board) return a;
       a.Status = 200;
-      a.Body = gen::BoardSitePage(board->Forum, PrefUrl(), board->Code, offset,
-                                  options_.PerPageBoard);
+      a.Body =
+          gen::BoardSitePage(board->Forum, PrefUrl(), board->Code, offset, options_.PerPageBoard);
       return a;
     }
     const int id = ClampedInt(m[2].str());
@@ -396,8 +396,7 @@ void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
       res.status = 404;
       res.set_content(ErrorPage(404, "Page introuvable"), "text/html");
       return;
-    default:
-      break;
+    default: break;
   }
 
   TDemoAnswer a = Answer(req.path);
@@ -431,9 +430,7 @@ void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
           });
       return;
     }
-    case TFaultMode::TruncJpeg:
-      res.set_content(TruncatedJpeg(jpeg()), "image/jpeg");
-      return;
+    case TFaultMode::TruncJpeg: res.set_content(TruncatedJpeg(jpeg()), "image/jpeg"); return;
     case TFaultMode::CorruptJpeg:
       res.set_content(CorruptedJpeg(jpeg(), noise), "image/jpeg");
       return;
@@ -494,8 +491,7 @@ void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
           });
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

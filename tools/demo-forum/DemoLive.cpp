@@ -58,8 +58,7 @@ bool DemoLive::AddMessages(int topicId, int count, std::string& error) {
   for (const auto& m : before.Messages) last = std::max(last, gen::GenSeconds(m.Date));
 
   // Bodies, authors and pictures from a topic made for the occasion.
-  gen::TGenTopicOptions o =
-      gen::TopicOptionsFor(current->Forum, disc, forum_.PrefUrl() + "pics/");
+  gen::TGenTopicOptions o = gen::TopicOptionsFor(current->Forum, disc, forum_.PrefUrl() + "pics/");
   o.Seed ^= static_cast<std::uint32_t>(before.Messages.size()) * 0x9E3779B9u;
   o.MessageCount = count + 1;
   const gen::TGenTopic donor = gen::GenerateTopic(o);

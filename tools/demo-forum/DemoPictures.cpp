@@ -79,8 +79,10 @@ std::string DemoPicture(std::string_view path, std::uint32_t seed) {
   const TPictureSize size = PictureSizeFor(path, seed);
   std::uint64_t state = NameHash(path, seed ^ 0x5A5A5A5Au);
   const int w = size.Width, h = size.Height;
-  const int skyTop[3] = {Between(state, 20, 120), Between(state, 60, 160), Between(state, 150, 255)};
-  const int skyLow[3] = {Between(state, 180, 255), Between(state, 150, 230), Between(state, 100, 220)};
+  const int skyTop[3] = {Between(state, 20, 120), Between(state, 60, 160),
+                         Between(state, 150, 255)};
+  const int skyLow[3] = {Between(state, 180, 255), Between(state, 150, 230),
+                         Between(state, 100, 220)};
   const int ground[3] = {Between(state, 30, 120), Between(state, 60, 150), Between(state, 10, 80)};
   const int horizon = h * Between(state, 45, 75) / 100;
   const int sunX = w * Between(state, 10, 90) / 100;

@@ -37,4 +37,3 @@ std::vector<std::size_t> TopicFileOrder(const TGenTopic& topic, int perPage) {
 }
 
 }  // namespace qfb::gen
-

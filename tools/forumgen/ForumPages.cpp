@@ -60,8 +60,9 @@ std::string ReplaceMarks(const std::string& html, const std::string& prefUrl, in
 }
 
 void Head(TPage& p, const std::string& prefUrl, const std::string& title) {
-  p.Line("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
+  p.Line(
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+      "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
   p.Line("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>");
   p.Line("\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" />");
   p.Line("\t<meta name=\"description\" content=\"" + title + "\" />");
@@ -78,11 +79,13 @@ void Head(TPage& p, const std::string& prefUrl, const std::string& title) {
   p.Line("\t<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\">");
   p.Line("\t\t<tr>");
   p.Line("\t\t\t<td class=\"catbg\" height=\"32\">");
-  p.Line("\t\t\t\t<span style=\"font-family: Verdana, sans-serif; font-size: 140%; \">Forum "
-         "Lumivore</span>");
+  p.Line(
+      "\t\t\t\t<span style=\"font-family: Verdana, sans-serif; font-size: 140%; \">Forum "
+      "Lumivore</span>");
   p.Line("\t\t\t</td>");
   p.Line("\t\t\t<td align=\"right\" class=\"catbg\" width=\"200\">");
-  p.Line("\t\t\t\t<img src=\"" + prefUrl + "Themes/default/images/smflogo.gif\" "
+  p.Line("\t\t\t\t<img src=\"" + prefUrl +
+         "Themes/default/images/smflogo.gif\" "
          "style=\"margin: 2px;\" alt=\"\" />");
   p.Line("\t\t\t</td>");
   p.Line("\t\t</tr>");
@@ -94,15 +97,17 @@ void Head(TPage& p, const std::string& prefUrl, const std::string& title) {
 void Foot(TPage& p) {
   p.Line("</div>");
   p.Line("<div id=\"footerarea\" style=\"text-align: center; padding-bottom: 1ex;\">");
-  p.Line("\t<span class=\"smalltext\" style=\"display: inline; visibility: visible; font-family: "
-         "Verdana, Arial, sans-serif;\"><a href=\"http://www.simplemachines.org/\" "
-         "title=\"Simple Machines Forum\" target=\"_blank\">Powered by SMF 1.1.4</a> | "
-         "<a href=\"http://www.simplemachines.org/about/copyright.php\" title=\"Free Forum "
-         "Software\" target=\"_blank\">SMF &copy; 2006-2007, Simple Machines LLC</a>");
+  p.Line(
+      "\t<span class=\"smalltext\" style=\"display: inline; visibility: visible; font-family: "
+      "Verdana, Arial, sans-serif;\"><a href=\"http://www.simplemachines.org/\" "
+      "title=\"Simple Machines Forum\" target=\"_blank\">Powered by SMF 1.1.4</a> | "
+      "<a href=\"http://www.simplemachines.org/about/copyright.php\" title=\"Free Forum "
+      "Software\" target=\"_blank\">SMF &copy; 2006-2007, Simple Machines LLC</a>");
   // No line of a board page but a discussion's link line may end like one.
   p.Line("\t</span>");
-  p.Line("\t<span class=\"smalltext\">Page cr&eacute;&eacute;e en 0.081 secondes avec 19 "
-         "requ&ecirc;tes.</span>");
+  p.Line(
+      "\t<span class=\"smalltext\">Page cr&eacute;&eacute;e en 0.081 secondes avec 19 "
+      "requ&ecirc;tes.</span>");
   p.Line("</div>");
   p.Line("</body></html>");
 }
@@ -125,7 +130,8 @@ void BoardRow(TPage& p, const std::string& prefUrl, const TGenDisc& d) {
          ".gif\" alt=\"\" />");
   p.Line("\t\t\t</td>");
   p.Line("\t\t\t<td class=\"windowbg2\" valign=\"middle\" align=\"center\" width=\"4%\">");
-  p.Line("\t\t\t\t<img src=\"" + prefUrl + "Themes/default/images/post/xx.gif\" alt=\"\" "
+  p.Line("\t\t\t\t<img src=\"" + prefUrl +
+         "Themes/default/images/post/xx.gif\" alt=\"\" "
          "align=\"middle\" />");
   p.Line("\t\t\t</td>");
   p.Line("\t\t\t<td class=\"windowbg\" valign=\"middle\">");
@@ -145,7 +151,8 @@ void BoardRow(TPage& p, const std::string& prefUrl, const TGenDisc& d) {
   p.Line("\t\t\t</td>");
   p.Line("\t\t\t<td class=\"windowbg2\" valign=\"middle\" width=\"22%\">");
   p.Line("\t\t\t\t<a href=\"" + topic + ".msg" + Num(d.LastMsgId) + ".html#new\"><img src=\"" +
-         prefUrl + "Themes/default/images/icons/last_post.gif\" alt=\"Dernier message\" "
+         prefUrl +
+         "Themes/default/images/icons/last_post.gif\" alt=\"Dernier message\" "
          "title=\"Dernier message\" style=\"float: right;\" /></a>");
   p.Line("\t\t\t\t<span class=\"smalltext\">");
   p.Line("\t\t\t\t\t" + ForumDateText(d.LastDate) + "<br />");
@@ -163,22 +170,26 @@ void Message(TPage& p, const std::string& prefUrl, int topicId, const TGenTopic&
   p.Line("\t<tr><td style=\"padding: 1px 1px 0 1px;\">");
   p.Line("\t\t<a name=\"msg" + id + "\"></a>");
   p.Line("\t\t<table width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">");
-  p.Line("\t\t\t<tr><td class=\"" + std::string(index % 2 == 0 ? "windowbg" : "windowbg2") +
-         "\">");
-  p.Line("\t\t\t\t<table width=\"100%\" cellpadding=\"5\" cellspacing=\"0\" "
-         "style=\"table-layout: fixed;\">");
+  p.Line("\t\t\t<tr><td class=\"" + std::string(index % 2 == 0 ? "windowbg" : "windowbg2") + "\">");
+  p.Line(
+      "\t\t\t\t<table width=\"100%\" cellpadding=\"5\" cellspacing=\"0\" "
+      "style=\"table-layout: fixed;\">");
   p.Line("\t\t\t\t\t<tr>");
-  p.Line("\t\t\t\t\t\t<td valign=\"top\" width=\"16%\" rowspan=\"2\" style=\"overflow: "
-         "hidden;\">");
+  p.Line(
+      "\t\t\t\t\t\t<td valign=\"top\" width=\"16%\" rowspan=\"2\" style=\"overflow: "
+      "hidden;\">");
   if (m.Author.Registered()) {
     p.Line("\t\t\t\t\t\t\t<b>" + ProfileLink(prefUrl, m.Author) + "</b>");
     p.Line("\t\t\t\t\t\t\t<div class=\"smalltext\">");
     p.Line("\t\t\t\t\t\t\t\tMembre actif<br />");
-    p.Line("\t\t\t\t\t\t\t\t<img src=\"" + themes + "star.gif\" alt=\"*\" border=\"0\" /><img "
-           "src=\"" + themes + "star.gif\" alt=\"*\" border=\"0\" /><br />");
+    p.Line("\t\t\t\t\t\t\t\t<img src=\"" + themes +
+           "star.gif\" alt=\"*\" border=\"0\" /><img "
+           "src=\"" +
+           themes + "star.gif\" alt=\"*\" border=\"0\" /><br />");
     if (m.AvatarLines > 0)
       p.Line("\t\t\t\t\t\t\t\t<div style=\"overflow: auto; width: 100%;\"><img src=\"" + prefUrl +
-             "avatars/Nature/u" + Num(m.Author.Id) + ".jpg\" alt=\"\" class=\"avatar\" "
+             "avatars/Nature/u" + Num(m.Author.Id) +
+             ".jpg\" alt=\"\" class=\"avatar\" "
              "border=\"0\" /></div><br />");
     p.Line("\t\t\t\t\t\t\t\tMessages: " + Num(40 + m.Author.Id * 3 % 2000) + "<br />");
     p.Line("\t\t\t\t\t\t\t\t<br />");
@@ -204,15 +215,17 @@ void Message(TPage& p, const std::string& prefUrl, int topicId, const TGenTopic&
   p.Line("\t\t\t\t\t\t\t\t\t\t<a href=\"" + prefUrl + "index.php/topic," + Num(topicId) + ".msg" +
          id + ".html#msg" + id + "\">" + m.TitleHtml + "</a>");
   p.Line("\t\t\t\t\t\t\t\t\t</div>");
-  const std::string reply = index == 0 ? "le :" : "R&eacute;ponse #" + Num(static_cast<int>(index)) + " le :";
+  const std::string reply =
+      index == 0 ? "le :" : "R&eacute;ponse #" + Num(static_cast<int>(index)) + " le :";
   p.Line("\t\t\t\t\t\t\t\t\t<div class=\"smalltext\">&#171; <b>" + reply + "</b> " +
          ForumDateText(m.Date) + " &#187;</div></td>");
-  p.Line("\t\t\t\t\t\t\t\t<td align=\"right\" valign=\"bottom\" height=\"20\" style=\"font-size: "
-         "smaller;\">");
+  p.Line(
+      "\t\t\t\t\t\t\t\t<td align=\"right\" valign=\"bottom\" height=\"20\" style=\"font-size: "
+      "smaller;\">");
   p.Line("\t\t\t\t\t\t\t\t\t<span class=\"buttonlist\"><a href=\"" + prefUrl +
-         "index.php?action=post;quote=" + id + ";topic=" + Num(topicId) + ".0;num_replies=" +
-         Num(static_cast<int>(topic.Messages.size()) - 1) + "\"><img src=\"" + themes +
-         "french/quote.gif\" alt=\"Citer\" border=\"0\" /></a></span>");
+         "index.php?action=post;quote=" + id + ";topic=" + Num(topicId) +
+         ".0;num_replies=" + Num(static_cast<int>(topic.Messages.size()) - 1) + "\"><img src=\"" +
+         themes + "french/quote.gif\" alt=\"Citer\" border=\"0\" /></a></span>");
   p.Line("\t\t\t\t\t\t\t\t</td>");
   p.Line("\t\t\t\t\t\t\t</tr></table>");
   p.Line("\t\t\t\t\t\t\t<div class=\"post\">" + ReplaceMarks(m.BodyHtml, prefUrl, topicId) +
@@ -231,8 +244,8 @@ void Message(TPage& p, const std::string& prefUrl, int topicId, const TGenTopic&
   for (std::size_t slot = 0; slot < 2; ++slot) {
     if (slot < m.Attachments.size()) {
       const TGenAttachment& a = m.Attachments[slot];
-      p.Line("\t\t\t\t\t\t\t\t\t\t<a href=\"" + a.Url + "\" target=\"_blank\"><img src=\"" +
-             a.Url + "\" alt=\"\" border=\"0\" /></a><br />");
+      p.Line("\t\t\t\t\t\t\t\t\t\t<a href=\"" + a.Url + "\" target=\"_blank\"><img src=\"" + a.Url +
+             "\" alt=\"\" border=\"0\" /></a><br />");
       if (a.Labelled)
         p.Line("\t\t\t\t\t\t\t\t\t\t<a href=\"" + a.Url + "\"><img src=\"" + themes +
                "icons/clip.gif\" align=\"middle\" alt=\"*\" border=\"0\" />&nbsp;" + a.FileName +
@@ -250,7 +263,8 @@ void Message(TPage& p, const std::string& prefUrl, int topicId, const TGenTopic&
   p.Line("\t\t\t\t\t\t\t</tr></table>");
   p.Line("\t\t\t\t\t\t</td>");
   p.Line("\t\t\t\t\t\t<td valign=\"bottom\" class=\"smalltext\" width=\"15%\" align=\"right\">");
-  p.Line("\t\t\t\t\t\t\t<img src=\"" + themes + "ip.gif\" alt=\"\" border=\"0\" />&nbsp;"
+  p.Line("\t\t\t\t\t\t\t<img src=\"" + themes +
+         "ip.gif\" alt=\"\" border=\"0\" />&nbsp;"
          "Journalis&eacute;");
   p.Line("\t\t\t\t\t\t</td>");
   p.Line("\t\t\t\t\t</tr>");
@@ -272,26 +286,33 @@ std::string BoardSitePage(const TGenForum& forum, const std::string& prefUrl, in
 
   TPage p;
   Head(p, prefUrl, name);
-  p.Line("<div class=\"nav\" style=\"font-size: smaller; margin-bottom: 2ex; margin-top: 2ex;\">"
-         "<b><a href=\"" + prefUrl + "index.php\" class=\"nav\">Forum Lumivore</a></b>&nbsp;>"
-         "&nbsp;<b><a href=\"" + prefUrl + "index.php#1\" class=\"nav\">" +
-         forum.Options.CategoryName + "</a></b>&nbsp;>&nbsp;<b><a href=\"" + board +
-         ".0.html\" class=\"nav\">" + name + "</a></b></div>");
-  p.Line("<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
-         "class=\"middletext\">");
+  p.Line(
+      "<div class=\"nav\" style=\"font-size: smaller; margin-bottom: 2ex; margin-top: 2ex;\">"
+      "<b><a href=\"" +
+      prefUrl +
+      "index.php\" class=\"nav\">Forum Lumivore</a></b>&nbsp;>"
+      "&nbsp;<b><a href=\"" +
+      prefUrl + "index.php#1\" class=\"nav\">" + forum.Options.CategoryName +
+      "</a></b>&nbsp;>&nbsp;<b><a href=\"" + board + ".0.html\" class=\"nav\">" + name +
+      "</a></b></div>");
+  p.Line(
+      "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
+      "class=\"middletext\">");
   p.Line("\t<tr>");
   p.Line("\t\t<td class=\"middletext\">Pages: " + PageIndex(board, total, start, perPage) +
          "&nbsp;&nbsp;<a href=\"#bot\"><b>Bas de page</b></a></td>");
   p.Line("\t\t<td align=\"right\" style=\"padding-right: 1ex;\">");
   p.Line("\t\t\t<a href=\"" + prefUrl + "index.php?action=post;board=" + Num(code) +
-         ".0\"><img src=\"" + prefUrl + "Themes/default/images/french/new_topic.gif\" "
+         ".0\"><img src=\"" + prefUrl +
+         "Themes/default/images/french/new_topic.gif\" "
          "alt=\"Nouveau sujet\" border=\"0\" /></a>");
   p.Line("\t\t</td>");
   p.Line("\t</tr>");
   p.Line("</table>");
   p.Line("<div class=\"tborder\" style=\"margin-bottom: 1ex;\">");
-  p.Line("\t<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"4\" "
-         "class=\"bordercolor\">");
+  p.Line(
+      "\t<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"4\" "
+      "class=\"bordercolor\">");
   p.Line("\t\t<tr>");
   p.Line("\t\t\t<td width=\"9%\" colspan=\"2\" class=\"catbg3\"></td>");
   p.Line("\t\t\t<td class=\"catbg3\">Sujet</td>");
@@ -305,8 +326,9 @@ std::string BoardSitePage(const TGenForum& forum, const std::string& prefUrl, in
   p.Line("\t</table>");
   p.Line("</div>");
   p.Line("<a name=\"bot\"></a>");
-  p.Line("<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
-         "class=\"middletext\">");
+  p.Line(
+      "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" "
+      "class=\"middletext\">");
   p.Line("\t<tr>");
   p.Line("\t\t<td class=\"middletext\">Pages: " + PageIndex(board, total, start, perPage) +
          "&nbsp;&nbsp;<a href=\"#top\"><b>Haut de page</b></a></td>");
@@ -325,10 +347,13 @@ std::string TopicSitePage(const TGenTopic& topic, const std::string& prefUrl, in
 
   TPage p;
   Head(p, prefUrl, topic.SubjectHtml);
-  p.Line("<div class=\"nav\" style=\"font-size: smaller; margin-bottom: 2ex; margin-top: 2ex;\">"
-         "<b><a href=\"" + prefUrl + "index.php\" class=\"nav\">Forum Lumivore</a></b>&nbsp;>"
-         "&nbsp;<b><a href=\"" + base + ".0.html\" class=\"nav\">" + topic.SubjectHtml +
-         "</a></b></div>");
+  p.Line(
+      "<div class=\"nav\" style=\"font-size: smaller; margin-bottom: 2ex; margin-top: 2ex;\">"
+      "<b><a href=\"" +
+      prefUrl +
+      "index.php\" class=\"nav\">Forum Lumivore</a></b>&nbsp;>"
+      "&nbsp;<b><a href=\"" +
+      base + ".0.html\" class=\"nav\">" + topic.SubjectHtml + "</a></b></div>");
   p.Line("<a name=\"top\"></a>");
   p.Line("<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\">");
   p.Line("\t<tr>");
@@ -338,23 +363,27 @@ std::string TopicSitePage(const TGenTopic& topic, const std::string& prefUrl, in
   p.Line("\t\t<td align=\"right\" style=\"padding-right: 1ex;\">");
   p.Line("\t\t\t<span class=\"buttonlist\"><a href=\"" + prefUrl + "index.php?action=post;topic=" +
          Num(topicId) + ".0;num_replies=" + Num(total - 1) + "\"><img src=\"" + prefUrl +
-         "Themes/default/images/french/reply.gif\" alt=\"R&eacute;pondre\" border=\"0\" /></a></span>");
+         "Themes/default/images/french/reply.gif\" alt=\"R&eacute;pondre\" border=\"0\" "
+         "/></a></span>");
   p.Line("\t\t</td>");
   p.Line("\t</tr>");
   p.Line("</table>");
   p.Line("<div class=\"tborder\" style=\"border-bottom: 0;\">");
-  p.Line("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"3\" "
-         "class=\"bordercolor\">");
+  p.Line(
+      "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"3\" "
+      "class=\"bordercolor\">");
   p.Line("\t<tr class=\"titlebg\">");
   p.Line("\t\t<td valign=\"middle\" width=\"15%\" style=\"padding-left: 6px;\">Auteur</td>");
-  p.Line("\t\t<td valign=\"middle\" width=\"85%\" style=\"padding-left: 6px;\" "
-         "id=\"top_subject\">Sujet: " + topic.SubjectHtml + " &nbsp;(Lu " + Num(topic.Views) +
-         " fois)</td>");
+  p.Line(
+      "\t\t<td valign=\"middle\" width=\"85%\" style=\"padding-left: 6px;\" "
+      "id=\"top_subject\">Sujet: " +
+      topic.SubjectHtml + " &nbsp;(Lu " + Num(topic.Views) + " fois)</td>");
   p.Line("\t</tr>");
   p.Line("</table>");
   p.Line("</div>");
-  p.Line("<table cellpadding=\"0\" cellspacing=\"0\" border=\"0\" width=\"100%\" "
-         "class=\"bordercolor\">");
+  p.Line(
+      "<table cellpadding=\"0\" cellspacing=\"0\" border=\"0\" width=\"100%\" "
+      "class=\"bordercolor\">");
   const int end = std::min(total, start + perPage);
   for (int i = start; i < end; ++i) {
     if (i + 1 == total) p.Line("\t<tr><td><a name=\"lastPost\"></a></td></tr>");
@@ -380,7 +409,8 @@ std::string BoardFile(const TGenForum& forum, const std::string& prefUrl, int co
   return out;
 }
 
-std::string TopicFile(const TGenTopic& topic, const std::string& prefUrl, int topicId, int perPage) {
+std::string TopicFile(const TGenTopic& topic, const std::string& prefUrl, int topicId,
+                      int perPage) {
   perPage = std::max(1, perPage);
   const int pages = SitePageCount(static_cast<int>(topic.Messages.size()), perPage);
   std::string out;

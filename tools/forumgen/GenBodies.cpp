@@ -157,10 +157,11 @@ class TBodyMaker final {
       EncodeInto(Rnd, t, text);
     }
     line.Html += "<a href=\"" + url + "\" target=\"_blank\">" + text.Html + "</a>";
-    line.AnchorLinks.push_back(MakeLink(static_cast<int>(line.Shown.size()),
-                                        static_cast<int>(text.Read.size()), url));
+    line.AnchorLinks.push_back(
+        MakeLink(static_cast<int>(line.Shown.size()), static_cast<int>(text.Read.size()), url));
     line.Shown += text.Read;
-    if (kind == kTextPlain && IsJpegAddress(url)) line.AnchorImages.push_back(TextPicture(url, FileNamePart(url)));
+    if (kind == kTextPlain && IsJpegAddress(url))
+      line.AnchorImages.push_back(TextPicture(url, FileNamePart(url)));
   }
 
   void Picture(std::uint8_t kind, TLine& line) {
@@ -169,7 +170,8 @@ class TBodyMaker final {
     line.PictureLinks.push_back(
         MakeLink(static_cast<int>(line.Shown.size()), static_cast<int>(url.size()), url));
     line.Shown += url;
-    if (kind == kTextPlain && IsJpegAddress(url)) line.PictureImages.push_back(TextPicture(url, FileNamePart(url)));
+    if (kind == kTextPlain && IsJpegAddress(url))
+      line.PictureImages.push_back(TextPicture(url, FileNamePart(url)));
   }
 
   // A thumbnail that links to the full picture or to a page: the reader
@@ -276,8 +278,7 @@ void AddAttachments(TGenRandom& rnd, const std::string& picPrefix, TGenMessage& 
     TEnrImage im;
     im.Kind = kImageAttached;
     im.Url = a.Url;
-    im.Label = a.Labelled ? a.FileName
-                          : "Image " + std::to_string(msg.Expected.Images.size() + 1);
+    im.Label = a.Labelled ? a.FileName : "Image " + std::to_string(msg.Expected.Images.size() + 1);
     msg.Expected.Images.push_back(im);
     msg.Attachments.push_back(a);
   }

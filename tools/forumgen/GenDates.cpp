@@ -38,9 +38,19 @@ constexpr std::int64_t kSerialShift = 25569;
 
 std::int64_t DaySerial(int y, int m, int d) { return DaysFromCivil(y, m, d) + kSerialShift; }
 
-const char* const kMonths[12] = {"janvier", "f\xE9vrier",  "mars",     "avril",
-                                 "mai",     "juin",        "juillet",  "ao\xFBt",
-                                 "septembre", "octobre",   "novembre", "d\xE9" "cembre"};
+const char* const kMonths[12] = {"janvier",
+                                 "f\xE9vrier",
+                                 "mars",
+                                 "avril",
+                                 "mai",
+                                 "juin",
+                                 "juillet",
+                                 "ao\xFBt",
+                                 "septembre",
+                                 "octobre",
+                                 "novembre",
+                                 "d\xE9"
+                                 "cembre"};
 
 std::string Two(int v) {
   char buf[8];

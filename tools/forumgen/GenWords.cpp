@@ -30,14 +30,30 @@ void EncodeInto(TGenRandom& rnd, std::string_view plain, TEnc& out) {
         if (form == 2) html = "&#233;";
         break;
       }
-      case 0xE8: if (rnd.Chance(50)) html = "&egrave;"; break;
-      case 0xEA: if (rnd.Chance(50)) html = "&ecirc;"; break;
-      case 0xEE: if (rnd.Chance(50)) html = "&icirc;"; break;
-      case 0xEF: if (rnd.Chance(50)) html = "&iuml;"; break;
-      case 0xC7: if (rnd.Chance(50)) html = "&Ccedil;"; break;
-      case 0xD4: if (rnd.Chance(50)) html = "&Ocirc;"; break;
-      case 0x92: if (rnd.Chance(60)) html = "&#8217;"; break;
-      case 0x80: if (rnd.Chance(60)) html = "&#8364;"; break;
+      case 0xE8:
+        if (rnd.Chance(50)) html = "&egrave;";
+        break;
+      case 0xEA:
+        if (rnd.Chance(50)) html = "&ecirc;";
+        break;
+      case 0xEE:
+        if (rnd.Chance(50)) html = "&icirc;";
+        break;
+      case 0xEF:
+        if (rnd.Chance(50)) html = "&iuml;";
+        break;
+      case 0xC7:
+        if (rnd.Chance(50)) html = "&Ccedil;";
+        break;
+      case 0xD4:
+        if (rnd.Chance(50)) html = "&Ocirc;";
+        break;
+      case 0x92:
+        if (rnd.Chance(60)) html = "&#8217;";
+        break;
+      case 0x80:
+        if (rnd.Chance(60)) html = "&#8364;";
+        break;
       default:
         if (c >= 0x80 && rnd.Chance(25)) html = "&#" + std::to_string(c) + ";";
         break;
@@ -55,20 +71,45 @@ TEnc Encode(TGenRandom& rnd, std::string_view plain) {
 
 // No name holds " le " (it splits quotation headers) nor any markup.
 const std::vector<TGenAuthor> kMembers = {
-    {"Jean-Pierre", 12},      {"Fran\xE7ois", 57},     {"Ren\xE9", 108},
-    {"L\xE9" "a", 131},       {"St\xE9phane", 164},    {"H\xE9l\xE8ne", 201},
-    {"G\xE9rard", 233},       {"nikonaute", 278},      {"Canon_Fan", 305},
-    {"Photogr@phe", 342},     {"Olivier M.", 377},     {"Zo\xE9", 412},
-    {"Beno\xEEt", 450},       {"Chlo\xE9", 489},       {"Mathieu", 517},
-    {"Pascal75", 553},        {"Yves", 598},           {"Dani\xE8le", 622},
-    {"Ma\xEBl", 667},         {"Th\xE9o", 701},        {"Agn\xE8s", 745},
-    {"C\xE9" "dric", 780},    {"J\xE9r\xF4me", 812},   {"Fr\xE9" "d\xE9ric", 857},
-    {"Anne-Sophie", 893},     {"bruno.l", 921},        {"macro_man", 966},
-    {"V\xE9ronique", 1004},   {"Herv\xE9", 1043},      {"Pierrot", 1077},
+    {"Jean-Pierre", 12},
+    {"Fran\xE7ois", 57},
+    {"Ren\xE9", 108},
+    {"L\xE9"
+     "a",
+     131},
+    {"St\xE9phane", 164},
+    {"H\xE9l\xE8ne", 201},
+    {"G\xE9rard", 233},
+    {"nikonaute", 278},
+    {"Canon_Fan", 305},
+    {"Photogr@phe", 342},
+    {"Olivier M.", 377},
+    {"Zo\xE9", 412},
+    {"Beno\xEEt", 450},
+    {"Chlo\xE9", 489},
+    {"Mathieu", 517},
+    {"Pascal75", 553},
+    {"Yves", 598},
+    {"Dani\xE8le", 622},
+    {"Ma\xEBl", 667},
+    {"Th\xE9o", 701},
+    {"Agn\xE8s", 745},
+    {"C\xE9"
+     "dric",
+     780},
+    {"J\xE9r\xF4me", 812},
+    {"Fr\xE9"
+     "d\xE9ric",
+     857},
+    {"Anne-Sophie", 893},
+    {"bruno.l", 921},
+    {"macro_man", 966},
+    {"V\xE9ronique", 1004},
+    {"Herv\xE9", 1043},
+    {"Pierrot", 1077},
 };
 
-const std::vector<std::string> kGuests = {"Invit\xE9", "Marc (invit\xE9)", "Sylvie",
-                                          "un visiteur"};
+const std::vector<std::string> kGuests = {"Invit\xE9", "Marc (invit\xE9)", "Sylvie", "un visiteur"};
 
 const std::vector<std::string> kSubjects = {
     "Quel objectif pour le portrait ?",
@@ -79,18 +120,23 @@ const std::vector<std::string> kSubjects = {
     "Le \"bokeh\" du 85 mm f/1,8",
     "Avis sur le Canon EOS 40D",
     "Pi\xE8ge photo pour les oiseaux",
-    "Lightroom : cr\xE9" "er un catalogue par ann\xE9" "e ?",
+    "Lightroom : cr\xE9"
+    "er un catalogue par ann\xE9"
+    "e ?",
     "Impression A3 : quel papier choisir ?",
     "Nettoyage du capteur, c'est grave docteur ?",
     "Mon site : paysages d'\xCEle-de-France",
-    "L\x92hiver au Qu\xE9" "bec",
+    "L\x92hiver au Qu\xE9"
+    "bec",
     "Argentique : d\xE9veloppement N&B maison",
     "Flash cobra ou torche ?",
     "R\xE9glages pour la photo de nuit",
     "Objectif macro : 100 mm ou 150 mm ?",
     "Gare Saint-Lazare, \xE9t\xE9 2007",
-    "\xC7" "a vaut le coup, le 70-200 f/4 ?",
-    "Cath\xE9" "drale de Reims : HDR ou pas ?",
+    "\xC7"
+    "a vaut le coup, le 70-200 f/4 ?",
+    "Cath\xE9"
+    "drale de Reims : HDR ou pas ?",
     "\xD4 rage, \xF4 d\xE9sespoir : mon bo\xEEtier ne s'allume plus",
     "Na\xEFve question sur l'ISO",
     "Ma\xEEtriser l'exposition au spotm\xE8tre",
@@ -99,13 +145,14 @@ const std::vector<std::string> kSubjects = {
     "O\xF9 faire r\xE9parer un vieux Leica ?",
 };
 
-const std::vector<std::string> kSubjectEnds = {"", "", "", "", " (suite)", " [r\xE9solu]", " !",
-                                               " - vos avis"};
+const std::vector<std::string> kSubjectEnds = {
+    "", "", "", "", " (suite)", " [r\xE9solu]", " !", " - vos avis"};
 
 const std::vector<std::string> kSentences = {
     "Bonjour \xE0 tous,",
     "J'ai enfin re\xE7u mon nouveau bo\xEEtier et je voudrais vos avis.",
-    "Les couleurs sont un peu ternes sur l'\xE9" "cran, mais superbes \xE0 l'impression.",
+    "Les couleurs sont un peu ternes sur l'\xE9"
+    "cran, mais superbes \xE0 l'impression.",
     "Quelqu'un a-t-il d\xE9j\xE0 essay\xE9 ce r\xE9glage ?",
     "Merci pour vos r\xE9ponses !",
     "Voici quelques images prises ce matin au lever du soleil.",
@@ -121,13 +168,19 @@ const std::vector<std::string> kSentences = {
     "Je plussoie, l\x92objectif est une vraie merveille.",
     "Na\xEFvement, j'aurais pens\xE9 le contraire.",
     "La for\xEAt \xE9tait magnifique sous la brume.",
-    "\xC7" "a d\xE9pend surtout de la focale.",
+    "\xC7"
+    "a d\xE9pend surtout de la focale.",
     "Je l'ai pay\xE9 450 \x80 d'occasion, sans regret.",
 };
 
-const std::vector<std::string> kLinkTexts = {"le test complet", "la fiche technique", "mon site",
-                                             "cet article tr\xE8s clair", "la galerie",
-                                             "le fil pr\xE9" "c\xE9" "dent"};
+const std::vector<std::string> kLinkTexts = {"le test complet",
+                                             "la fiche technique",
+                                             "mon site",
+                                             "cet article tr\xE8s clair",
+                                             "la galerie",
+                                             "le fil pr\xE9"
+                                             "c\xE9"
+                                             "dent"};
 
 const std::vector<std::string> kSites = {
     "http://www.dpreview.com/reviews/canoneos40d/",
@@ -140,12 +193,11 @@ const std::vector<std::string> kSites = {
 };
 
 const std::vector<std::string> kPictureStems = {"heron", "etretat", "portrait", "reims",
-                                                "macro", "brume", "lazare", "quebec"};
+                                                "macro", "brume",   "lazare",   "quebec"};
 
-const std::vector<TSmiley> kSmileys = {{"smiley.gif", ":)"}, {"wink.gif", ";)"},
-                                       {"cheesy.gif", ":D"}, {"grin.gif", ";D"},
-                                       {"shocked.gif", ":o"}, {"cool.gif", "8)"},
-                                       {"tongue.gif", ":P"},  {"cry.gif", ":'("}};
+const std::vector<TSmiley> kSmileys = {
+    {"smiley.gif", ":)"},  {"wink.gif", ";)"}, {"cheesy.gif", ":D"}, {"grin.gif", ";D"},
+    {"shocked.gif", ":o"}, {"cool.gif", "8)"}, {"tongue.gif", ":P"}, {"cry.gif", ":'("}};
 
 std::string FileNamePart(const std::string& url) {
   const auto slash = url.rfind('/');

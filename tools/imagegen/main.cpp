@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     int Width, Height;
     TPixelFn Fn;
   };
-  const TSample samples[] = {{480, 360, Wheel}, {150, 100, Landscape}, {260, 180, Tiles},
-                             {120, 300, Tower}};
+  const TSample samples[] = {
+      {480, 360, Wheel}, {150, 100, Landscape}, {260, 180, Tiles}, {120, 300, Tower}};
   int failures = 0;
   for (int n = 0; n < 4; ++n) {
     const std::string path = dir + "Loc_Img" + std::to_string(n) + ".jpg";

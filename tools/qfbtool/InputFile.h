@@ -12,7 +12,6 @@ enum class TInputStatus { Read, NotRegular, Unreadable };
 // parser for ever. Lines are split as the reader splits them. growHeap is for
 // a process that starts with this page: its heap is made ready for the
 // lines and records of a page that size at once.
-TInputStatus ReadPageLines(const std::string& path, qfb::TStringList& lines,
-                           bool growHeap = false);
+TInputStatus ReadPageLines(const std::string& path, qfb::TStringList& lines, bool growHeap = false);
 
 }  // namespace qfbtool

@@ -33,29 +33,14 @@ std::array<TByteOut, 256> MakeTable() {
       std::memcpy(e.Bytes, s, e.Len);
     };
     switch (b) {
-      case '\b':
-        set("\\b");
-        continue;
-      case '\t':
-        set("\\t");
-        continue;
-      case '\n':
-        set("\\n");
-        continue;
-      case '\f':
-        set("\\f");
-        continue;
-      case '\r':
-        set("\\r");
-        continue;
-      case '"':
-        set("\\\"");
-        continue;
-      case '\\':
-        set("\\\\");
-        continue;
-      default:
-        break;
+      case '\b': set("\\b"); continue;
+      case '\t': set("\\t"); continue;
+      case '\n': set("\\n"); continue;
+      case '\f': set("\\f"); continue;
+      case '\r': set("\\r"); continue;
+      case '"': set("\\\""); continue;
+      case '\\': set("\\\\"); continue;
+      default: break;
     }
     if (b < 0x20) {
       char s[8];

@@ -82,8 +82,10 @@ int RunArchive(const Args& args) {
                                  (why.empty() ? std::string() : " : " + why) + ".");
   }
   if (!store.Put(forum, disc, qfb::Now()))
-    return Failed("archive", "la discussion n'a pas pu \xEAtre archiv\xE9" "e : " +
-                                 store.TakeFailure() + ".");
+    return Failed("archive",
+                  "la discussion n'a pas pu \xEAtre archiv\xE9"
+                  "e : " +
+                      store.TakeFailure() + ".");
   JsonOut out(StdoutSink(), false);
   out.BeginObject();
   out.Key("archived");

@@ -137,8 +137,7 @@ int RunFetch(const Args& args) {
 
   const qfb::TFetchResult r = qfb::FetchPage(ctx, req);
   // The core speaks Windows-1252; a terminal and a script read UTF-8.
-  if (!r.ErrorText.empty())
-    std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.ErrorText).c_str());
+  if (!r.ErrorText.empty()) std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.ErrorText).c_str());
   const bool failed = r.Code == qfb::TFetchCode::kFailed;
   if (failed && !r.Reason.empty())
     std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.Reason).c_str());
@@ -159,14 +158,15 @@ int RunPages(const Args& args) {
 
 }  // namespace
 
-QFBTOOL_COMMAND(fetchCommand, "fetch",
-                "board CODE --prefix URL --cache DIR [--per-page N] [--refresh]\n"
-                "              | topic CODE TOPICID --prefix URL --cache DIR [--per-page N] [--refresh]\n"
-                "              | picture CODE TOPICID I K URL --cache DIR\n"
-                "              | page URL --cache DIR\n"
-                "                [--timeout SECONDS] (whole fetch, default 300, 0 for none)\n"
-                "                (URL of --prefix: the forum's base address, ending with '/')",
-                RunFetch);
+QFBTOOL_COMMAND(
+    fetchCommand, "fetch",
+    "board CODE --prefix URL --cache DIR [--per-page N] [--refresh]\n"
+    "              | topic CODE TOPICID --prefix URL --cache DIR [--per-page N] [--refresh]\n"
+    "              | picture CODE TOPICID I K URL --cache DIR\n"
+    "              | page URL --cache DIR\n"
+    "                [--timeout SECONDS] (whole fetch, default 300, 0 for none)\n"
+    "                (URL of --prefix: the forum's base address, ending with '/')",
+    RunFetch);
 QFBTOOL_COMMAND(pagesCommand, "pages", "FILE", RunPages);
 
 }  // namespace qfbtool

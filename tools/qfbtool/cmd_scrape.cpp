@@ -40,7 +40,8 @@ int RunScrape(const Args& args) {
   const std::vector<std::string> valued = {"--url", "--node"};
   CheckOptions(args, valued);
   const Args pos = Positionals(args, valued);
-  if (pos.size() != 2) throw UsageError(pos.size() < 2 ? "missing ENTRY or FILE" : "too many arguments");
+  if (pos.size() != 2)
+    throw UsageError(pos.size() < 2 ? "missing ENTRY or FILE" : "too many arguments");
   const int entry = ParseEntry(pos[0]);
   const qfb::TEnrBonus& bonus = qfb::BonusCatalogue()[entry];
 

@@ -47,7 +47,10 @@ Args Positionals(const Args& args, const std::vector<std::string>& valued) {
     const std::string& a = args[i];
     if (a.rfind("--", 0) == 0) {
       for (const auto& v : valued)
-        if (a == v) { ++i; break; }
+        if (a == v) {
+          ++i;
+          break;
+        }
       continue;
     }
     out.push_back(a);
@@ -58,14 +61,12 @@ Args Positionals(const Args& args, const std::vector<std::string>& valued) {
 bool ReadInputLines(const std::string& command, const std::string& path,
                     std::vector<std::string>& lines) {
   switch (ReadPageLines(path, lines, true)) {
-    case TInputStatus::Read:
-      return true;
+    case TInputStatus::Read: return true;
     case TInputStatus::NotRegular:
       std::fprintf(stderr, "qfbtool %s: '%s' is not a regular file\n", command.c_str(),
                    path.c_str());
       return false;
-    case TInputStatus::Unreadable:
-      break;
+    case TInputStatus::Unreadable: break;
   }
   std::fprintf(stderr, "qfbtool %s: cannot read file '%s'\n", command.c_str(), path.c_str());
   return false;

@@ -157,8 +157,7 @@ TfmBonus::TfmBonus(QWidget* parent, TMainState& state, const QString& separator)
 
   resize(1024, 600);
   setMinimumSize(tvBonus->minimumWidth() + 3 + kSearchBarMinWidth, 400);
-  if (QScreen* s = QGuiApplication::primaryScreen())
-    move(s->geometry().center() - rect().center());
+  if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
   BuildBonusTree(tvBonus, *State_.IniFile);  // selects the root: lists its children
 }
 
@@ -291,8 +290,10 @@ void TfmBonus::ShowResults(const QString& notice) {
   lvResultat->setUpdatesEnabled(true);
   SearchPos_ = -1;
   pnResultat->setVisible(lvResultat->topLevelItemCount() > 0);
-  if (notice.isEmpty()) stEchec->Clear();
-  else stEchec->Show(notice, pnResultat);
+  if (notice.isEmpty())
+    stEchec->Clear();
+  else
+    stEchec->Show(notice, pnResultat);
 }
 
 void TfmBonus::AddRow(const TBonusRow& row) {

@@ -15,9 +15,9 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 
 void SetBonusEntryOf(QTreeWidgetItem* node, int entry) {
   node->setData(0, kEntryRole, entry);
-  node->setToolTip(0, entry < 0 ? QString()
-                                : ToQ(BonusHintText(FromQ(node->text(0)),
-                                                    BonusCatalogue()[entry].Url)));
+  node->setToolTip(0, entry < 0
+                          ? QString()
+                          : ToQ(BonusHintText(FromQ(node->text(0)), BonusCatalogue()[entry].Url)));
 }
 
 int BonusEntryOf(const QTreeWidgetItem* node) {

@@ -75,10 +75,8 @@ bool IsHeldInput(QEvent::Type t) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::Shortcut:
-      return true;
-    default:
-      return false;
+    case QEvent::Shortcut: return true;
+    default: return false;
   }
 }
 
@@ -111,8 +109,7 @@ bool TDownloadWatch::IsQuitClick(QObject* watched, QEvent* event) const {
       for (QWidget* w = WidgetUnder(watched, event); w; w = w->parentWidget())
         if (w == QuitButton_) return true;
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -11,13 +11,12 @@ constexpr const char* kUnknownReason = "le serveur n'a pas donn\xE9 la page";
 
 QString Retry(TFailedPage page) {
   switch (page) {
-    case TFailedPage::Board:
-      return QStringLiteral("« Rafraîchir » pour réessayer.");
+    case TFailedPage::Board: return QStringLiteral("« Rafraîchir » pour réessayer.");
     case TFailedPage::Topic:
-      return QStringLiteral("Cliquez de nouveau sur la discussion ou sur "
-                            "« Rafraîchir » pour réessayer.");
-    case TFailedPage::Bonus:
-      break;
+      return QStringLiteral(
+          "Cliquez de nouveau sur la discussion ou sur "
+          "« Rafraîchir » pour réessayer.");
+    case TFailedPage::Bonus: break;
   }
   return QStringLiteral("Choisissez de nouveau la page pour réessayer.");
 }
@@ -54,22 +53,19 @@ QString FailureText(TFailedPage page, const TFetchResult& r, bool stopped) {
   if (reason.isEmpty()) reason = ToQ(kUnknownReason);
   QString what;
   switch (page) {
-    case TFailedPage::Board:
-      what = QStringLiteral("Le forum n'a pas pu être joint");
-      break;
+    case TFailedPage::Board: what = QStringLiteral("Le forum n'a pas pu être joint"); break;
     case TFailedPage::Topic:
       what = QStringLiteral("La discussion n'a pas pu être téléchargée");
       break;
-    case TFailedPage::Bonus:
-      what = QStringLiteral("La page n'a pas pu être téléchargée");
-      break;
+    case TFailedPage::Bonus: what = QStringLiteral("La page n'a pas pu être téléchargée"); break;
   }
   return what + QStringLiteral(" : ") + reason + QStringLiteral(". ") + retry;
 }
 
 QString LocalRefreshText() {
-  return QStringLiteral("Mode local : les forums sont lus dans les fichiers d'exemple, "
-                        "rien n'est téléchargé ni à rafraîchir.");
+  return QStringLiteral(
+      "Mode local : les forums sont lus dans les fichiers d'exemple, "
+      "rien n'est téléchargé ni à rafraîchir.");
 }
 
 }  // namespace qfb

@@ -37,10 +37,7 @@ class TQueuedSink final : public IProgressSink {
 };
 
 TFetchRunner::TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge)
-    : Window_(window),
-      State_(state),
-      Gauge_(std::make_unique<TGaugeSink>(gauge)) {}
-
+    : Window_(window), State_(state), Gauge_(std::make_unique<TGaugeSink>(gauge)) {}
 
 IProgressSink* TFetchRunner::Gauge() const { return Gauge_.get(); }
 
@@ -91,8 +88,10 @@ void TFetchRunner::Start(TFetchRequest req, std::function<void()> onAbort, TDone
   Done_ = std::move(done);
   if (!ctx.Online) {
     ctx.BusyPointer = [](bool on) {
-      if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-      else QApplication::restoreOverrideCursor();
+      if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+      else
+        QApplication::restoreOverrideCursor();
     };
     Finish(FetchPage(ctx, req));
     return;
@@ -134,7 +133,8 @@ void TFetchRunner::Start(TFetchRequest req, std::function<void()> onAbort, TDone
   if (Worker_.joinable()) Worker_.join();
   Worker_ = std::thread([this, ctx = std::move(ctx), req = std::move(req)] {
     const TFetchResult r = FetchPage(ctx, req);
-    QMetaObject::invokeMethod(this, [this, r] { Finish(r); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, r] { Finish(r); }, Qt::QueuedConnection);
   });
 }
 
@@ -166,8 +166,10 @@ void TFetchRunner::RunIdle() {
 TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>&) {
   TFetchContext ctx = Context();
   ctx.BusyPointer = [](bool on) {
-    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (on)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
   };
   ++Downloading_;
   const TFetchResult r = FetchPage(ctx, req);

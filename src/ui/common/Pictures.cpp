@@ -139,8 +139,10 @@ QIcon ButtonPicture(TButtonPicture which) {
     case TButtonPicture::Previous:
     case TButtonPicture::Next: {
       QPolygonF tri;
-      if (which == TButtonPicture::Next) tri << QPointF(7, 5) << QPointF(18, 12) << QPointF(7, 19);
-      else tri << QPointF(17, 5) << QPointF(6, 12) << QPointF(17, 19);
+      if (which == TButtonPicture::Next)
+        tri << QPointF(7, 5) << QPointF(18, 12) << QPointF(7, 19);
+      else
+        tri << QPointF(17, 5) << QPointF(6, 12) << QPointF(17, 19);
       g.setPen(Qt::NoPen);
       g.setBrush(QColor(0, 0, 160));
       g.drawPolygon(tri);

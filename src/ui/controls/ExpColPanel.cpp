@@ -41,10 +41,22 @@ class TExpColBevel final : public QWidget {
         p.fillRect(0, h - 1, w, 1, dark);
         p.fillRect(w - 1, 0, 1, h, dark);
         break;
-      case TopLine: hline(light, 0); hline(dark, 1); break;
-      case BottomLine: hline(light, h - 2); hline(dark, h - 1); break;
-      case LeftLine: vline(light, 0); vline(dark, 1); break;
-      case RightLine: vline(light, w - 2); vline(dark, w - 1); break;
+      case TopLine:
+        hline(light, 0);
+        hline(dark, 1);
+        break;
+      case BottomLine:
+        hline(light, h - 2);
+        hline(dark, h - 1);
+        break;
+      case LeftLine:
+        vline(light, 0);
+        vline(dark, 1);
+        break;
+      case RightLine:
+        vline(light, w - 2);
+        vline(dark, w - 1);
+        break;
     }
   }
 
@@ -80,7 +92,8 @@ class TExpColButton final : public QAbstractButton {
     p.fillRect(0, h - 1, w, 1, bottomRight);
     p.fillRect(w - 1, 0, 1, h, bottomRight);
     const int shift = down ? 1 : 0;
-    p.drawImage(QPoint((w - Glyph_.width()) / 2 + shift, (h - Glyph_.height()) / 2 + shift), Glyph_);
+    p.drawImage(QPoint((w - Glyph_.width()) / 2 + shift, (h - Glyph_.height()) / 2 + shift),
+                Glyph_);
   }
 
  private:
@@ -236,9 +249,7 @@ void TExpColPanel::LayoutParts() {
       setContentsMargins(kStrip, 0, 0, 0);
       break;
     case alNone:
-    case alClient:
-      setContentsMargins(0, 0, 0, 0);
-      break;
+    case alClient: setContentsMargins(0, 0, 0, 0); break;
   }
   DrawArrows();
 }

@@ -43,7 +43,7 @@ class TExpColPanel final : public QFrame {
   Q_PROPERTY(TAlign Align READ Align WRITE SetAlign)
 
  public:
-  static constexpr int kStrip = 9;       // folded size, bevel and button
+  static constexpr int kStrip = 9;  // folded size, bevel and button
   static constexpr int kGlyphSize = 5;
 
   explicit TExpColPanel(QWidget* parent = nullptr);
@@ -95,7 +95,7 @@ class TExpColPanel final : public QFrame {
   TPanelState PanelState_ = psExpanded;
   TAlign Align_ = alNone;
   QImage Glyph_;
-  TExpColBevel* Bevel_;    // child widgets, owned by the panel
+  TExpColBevel* Bevel_;  // child widgets, owned by the panel
   TExpColButton* Button_;
 };
 

@@ -141,9 +141,7 @@ void TImagesPageControl::WidenTabText(int page) {
   tabBar()->setTabText(page, tabText(page));  // lays the tabs out again
 }
 
-bool TImagesPageControl::TabWidened(int page) const {
-  return tabBar()->tabData(page).toBool();
-}
+bool TImagesPageControl::TabWidened(int page) const { return tabBar()->tabData(page).toBool(); }
 
 TTabDrawing TImagesPageControl::TabDrawing(int index, const QRect& rect) {
   TTabDrawing d;

@@ -21,8 +21,7 @@ class TImagesPageControl;
 
 // Which picture of the image list tab Index shows; any value outside the
 // list shows none. lSelect: the tab belongs to the active page.
-using TGetImageIndexEvent =
-    std::function<int(TImagesPageControl* Sender, int Index, bool lSelect)>;
+using TGetImageIndexEvent = std::function<int(TImagesPageControl* Sender, int Index, bool lSelect)>;
 
 // The pictures a page control takes its tab images from, all of one size.
 struct TImageList {
@@ -32,10 +31,10 @@ struct TImageList {
 
 // What one tab shows and where, inside the rectangle its frame leaves.
 struct TTabDrawing {
-  int Image = -1;     // index in the image list, -1 for none
-  QRect ImageRect;    // the 16 x 16 square; empty without a picture
-  QPoint CaptionAt;   // horizontal: top-left of the caption; vertical: the
-                      // foot of the caption, which runs upwards from there
+  int Image = -1;    // index in the image list, -1 for none
+  QRect ImageRect;   // the 16 x 16 square; empty without a picture
+  QPoint CaptionAt;  // horizontal: top-left of the caption; vertical: the
+                     // foot of the caption, which runs upwards from there
   QColor CaptionColour;
 };
 

@@ -124,7 +124,8 @@ bool TMarkupHints::ShowFor(QWidget* w, const QPoint& pos, const QPoint& globalPo
     if (auto* header = qobject_cast<QHeaderView*>(view)) {
       const int section = header->logicalIndexAt(pos);
       if (section >= 0) {
-        text = header->model()->headerData(section, header->orientation(), Qt::ToolTipRole).toString();
+        text =
+            header->model()->headerData(section, header->orientation(), Qt::ToolTipRole).toString();
         const int at = header->sectionViewportPosition(section);
         const int size = header->sectionSize(section);
         keep = header->orientation() == Qt::Horizontal ? QRect(at, 0, size, w->height())
@@ -183,8 +184,7 @@ bool TMarkupHints::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowDeactivate:
       if (IsShown()) CancelHint();
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }

@@ -48,7 +48,8 @@ class TMarkupHints final : public QObject {
 
   // Shows text for owner near globalPos; the hint goes away when the mouse
   // leaves keepRect (owner coordinates) or leaves the owner.
-  void ShowHint(QWidget* owner, const QString& text, const QPoint& globalPos, const QRect& keepRect);
+  void ShowHint(QWidget* owner, const QString& text, const QPoint& globalPos,
+                const QRect& keepRect);
   void CancelHint();
 
  protected:

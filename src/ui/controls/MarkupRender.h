@@ -32,10 +32,10 @@ enum class TMarkupMode { Measure, Draw };
 
 // What one line hands to the next while a text is rendered.
 struct TMarkupState {
-  QRect Rect;         // drawing rectangle (draw mode)
-  int VOffset = 0;    // top of the next line, from Rect.top()
-  int Widest = 0;     // widest line so far (measure mode)
-  bool PFlag = false; // a P tag was met
+  QRect Rect;          // drawing rectangle (draw mode)
+  int VOffset = 0;     // top of the next line, from Rect.top()
+  int Widest = 0;      // widest line so far (measure mode)
+  bool PFlag = false;  // a P tag was met
 };
 
 // The base font in the style the second letter of a tag asks for; text

@@ -218,7 +218,8 @@ void TfmOptions::BuildGeneralPage() {
   counts->addWidget(stNbMessPDisc, 1, 0);
   counts->addWidget(edNbMessPDisc, 1, 1);
   counts->setColumnStretch(2, 1);
-  for (QSpinBox* s : {static_cast<QSpinBox*>(edNbDiscPForum), static_cast<QSpinBox*>(edNbMessPDisc)})
+  for (QSpinBox* s :
+       {static_cast<QSpinBox*>(edNbDiscPForum), static_cast<QSpinBox*>(edNbMessPDisc)})
     s->setFixedWidth(80);
   page->addLayout(counts);
 
@@ -236,7 +237,8 @@ void TfmOptions::BuildGeneralPage() {
   for (int size = kSmallestFontSize; size <= kLargestFontSize; ++size)
     cbCDTaillePolice->addItem(QString::number(size));
   cbCDTaillePolice->setFixedWidth(80);
-  stCDTaillePolice = Label(QStringLiteral("Taille de la police (8 à 12)"), gbContDisc, cbCDTaillePolice);
+  stCDTaillePolice =
+      Label(QStringLiteral("Taille de la police (8 à 12)"), gbContDisc, cbCDTaillePolice);
   content->addWidget(cbCDAffImg, 0, 0, 1, 2);
   content->addWidget(stCDMaxLHImg, 1, 0);
   content->addWidget(edCDMaxLHImg, 1, 1);
@@ -380,7 +382,9 @@ void TfmOptions::edBonusURLChange() {
   SetBonusEntryOf(node, entry);  // the node's hint shows the new address
 }
 
-void TfmOptions::edBonusURLMouseMove() { SetHintIfChanged(edBonusURL, BonusUrlHint(edBonusURL->text())); }
+void TfmOptions::edBonusURLMouseMove() {
+  SetHintIfChanged(edBonusURL, BonusUrlHint(edBonusURL->text()));
+}
 
 int TfmOptions::pcOptions_OnGetImageIndex(int index) const { return index; }
 

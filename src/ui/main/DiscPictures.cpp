@@ -62,14 +62,11 @@ TImageLoaders& TDiscPictures::Loaders() {
   return *Loaders_;
 }
 
-TThreadRemplisSB* TDiscPictures::Loader() const {
-  return Loaders_ ? Loaders_->Current() : nullptr;
-}
+TThreadRemplisSB* TDiscPictures::Loader() const { return Loaders_ ? Loaders_->Current() : nullptr; }
 
 void TDiscPictures::Show(TPanelContent* panel) {
   if (State_.Params.AffImg && panel && panel->Disc)
-    Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId,
-                    Setup());
+    Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId, Setup());
 }
 
 void TDiscPictures::StopLoader() {
@@ -126,8 +123,7 @@ void TDiscPictures::ReportError(const std::string& text) {
   Runner_.Report(r);
 }
 
-TPictureControl* TDiscPictures::NewControl(TPictureBox* box, int i, int k,
-                                           const TEnrImage* image) {
+TPictureControl* TDiscPictures::NewControl(TPictureBox* box, int i, int k, const TEnrImage* image) {
   auto* control = new TPictureControl(box, i, k);
   if (image)
     control->setToolTip(
@@ -145,8 +141,7 @@ void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOut
   TPictureControl* control = box->Picture(k);
   const int M = State_.Params.MaxLHImg;
   switch (outcome) {
-    case TPictureOutcome::Failed:
-      return;
+    case TPictureOutcome::Failed: return;
     case TPictureOutcome::Undecodable:
       // A clicked placeholder stays as it was; a new cell stays empty.
       if (!control) image->State = kImageBusy;
@@ -172,22 +167,21 @@ bool TDiscPictures::LoadInBox(TPictureBox* box, const TPictureRef& picture, bool
       panel->Disc->TopicId != picture.TopicId)
     return false;
   Loaders().StartOne(
-      panel, {picture.I, picture.K, picture.Url, fetchNow, TFetchRunner::RandomSample(4)},
-      Setup());
+      panel, {picture.I, picture.K, picture.Url, fetchNow, TFetchRunner::RandomSample(4)}, Setup());
   return true;
 }
 
 QImage TDiscPictures::FetchPicture(const TPictureRef& picture) {
-  const TFetchResult r = Runner_.Run(
-      PictureRequest(picture, State_.LocalDir, TFetchRunner::RandomSample(4)),
-      [this] { StopLoader(); });
+  const TFetchResult r =
+      Runner_.Run(PictureRequest(picture, State_.LocalDir, TFetchRunner::RandomSample(4)),
+                  [this] { StopLoader(); });
   QImage out;
   if (r.Code != TFetchCode::kReady || !DecodePicture(r.Path, out)) return {};
   return out;
 }
 
 void TDiscPictures::ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image,
-                            QWidget* box, int k) {
+                               QWidget* box, int k) {
   const TSize s = ThumbnailSize(picture.width(), picture.height(), State_.Params.MaxLHImg);
   if (s.Width != picture.width() || s.Height != picture.height())
     target->SetPicture(
@@ -204,7 +198,6 @@ void TDiscPictures::PlaceImage(QWidget* control, QWidget* box, int k) {
   control->move(p.X, p.Y);
 }
 
-
 void TDiscPictures::ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers) {
   const int i = control->MessageIndex(), k = control->PictureIndex();
   TEnrImage* image = Image(control, i, k);
@@ -212,20 +205,24 @@ void TDiscPictures::ImageClick(TPictureControl* control, Qt::KeyboardModifiers m
   const TPanelContent* panel = TPanelContent::Of(control);
   // Copies: the records may change while a picture loads.
   const std::string url = image->Url, code = panel->ForumCode, topic = panel->Disc->TopicId;
-  if (modifiers & Qt::ControlModifier) OpenAddress(url);
-  else if (image->State == kImageShown) OpenImageViewer(url, code, i, k, topic);
+  if (modifiers & Qt::ControlModifier)
+    OpenAddress(url);
+  else if (image->State == kImageShown)
+    OpenImageViewer(url, code, i, k, topic);
   else
     LoadInBox(qobject_cast<TPictureBox*>(control->parentWidget()), {code, topic, i, k, url}, true);
 }
 
-void TDiscPictures::OpenImageViewer(const std::string& address, const std::string& forumCode,
-                                    int i, int k, const std::string& topicId) {
+void TDiscPictures::OpenImageViewer(const std::string& address, const std::string& forumCode, int i,
+                                    int k, const std::string& topicId) {
   // Copies: the records may change while the viewer is shown.
   const TPictureRef picture{forumCode, topicId, i, k, address};
   TfmImage viewer(Window_);
   if (!viewer.LoadPicture(picture.Url, [this, picture] { return FetchPicture(picture); })) return;
-  if (TfmImage::ShowHook()) TfmImage::ShowHook()(viewer);
-  else viewer.exec();
+  if (TfmImage::ShowHook())
+    TfmImage::ShowHook()(viewer);
+  else
+    viewer.exec();
 }
 
 QMenu* TDiscPictures::ImageMenu() {

@@ -86,16 +86,20 @@ void TForumPage::ShowBoard(const QString& notice) {
   Panel->setVisible(shown);
   Splitter->setVisible(shown);
   MessPanel->setVisible(shown && !TopicFailed_);
-  if (shown) BoardNotice->Clear();
-  else BoardNotice->Show(notice, this);
+  if (shown)
+    BoardNotice->Clear();
+  else
+    BoardNotice->Show(notice, this);
 }
 
 void TForumPage::ShowTopic(const QString& notice) {
   TopicFailed_ = !notice.isEmpty();
   MessGrid->setVisible(!TopicFailed_);
   MessPanel->setVisible(!TopicFailed_ && BoardNotice->isHidden());
-  if (TopicFailed_) TopicNotice->Show(notice, MessPanel);
-  else TopicNotice->Clear();
+  if (TopicFailed_)
+    TopicNotice->Show(notice, MessPanel);
+  else
+    TopicNotice->Clear();
 }
 
 QString TForumPage::NoticeText() const {
@@ -202,7 +206,8 @@ int TForumPage::DateColumnWidth() const {
   // platform; wider fonts get what the text needs.
   QFont f = font();
   f.setPointSize(7);
-  return std::max(90, QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
+  return std::max(90,
+                  QFontMetrics(f).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
 }
 
 int TForumPage::CurrentDiscRow() const {
@@ -228,8 +233,10 @@ void TForumPage::SetCurrentDiscRow(int row) { SetCurrentRow(DiscGrid, DiscBusy, 
 void TForumPage::SetCurrentMessRow(int row) { SetCurrentRow(MessGrid, MessBusy, row); }
 
 void TForumPage::SplitterMoved() {
-  if (Panel->PanelState() == TExpColPanel::psCollapsed) Panel->SetSizeAlong(TExpColPanel::kStrip);
-  else Panel->SetLargHautRef(Panel->height());
+  if (Panel->PanelState() == TExpColPanel::psCollapsed)
+    Panel->SetSizeAlong(TExpColPanel::kStrip);
+  else
+    Panel->SetLargHautRef(Panel->height());
 }
 
 void TForumPage::UpdateSortPictures() {

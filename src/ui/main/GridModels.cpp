@@ -43,8 +43,7 @@ QVariant TDiscModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       if (index.column() == 1) return ToQColor(d->TextColour);
       break;
-    case Qt::BackgroundRole:
-      return ToQColor(DayColour(d->LastDate));
+    case Qt::BackgroundRole: return ToQColor(DayColour(d->LastDate));
     case Qt::FontRole:
       if (index.column() == 3) return DateFont_;
       if (index.column() == 0 && HasUnread(*d)) return BoldTitle();
@@ -105,8 +104,7 @@ QVariant TMessModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       if (index.column() == 1) return ToQColor(m->TextColour);
       break;
-    case Qt::BackgroundRole:
-      return ToQColor(DayColour(m->PostDate));
+    case Qt::BackgroundRole: return ToQColor(DayColour(m->PostDate));
     case Qt::FontRole:
       if (index.column() == 3) return DateFont_;
       if (index.column() == 0 && Disc_ && IsNewMessage(*Disc_, *m)) return BoldTitle();

@@ -117,14 +117,14 @@ void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* 
 void TImageLoaders::StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup) {
   if (!panel || !panel->Disc) return;
   std::vector<TPictureJob> jobs{std::move(job)};
-  Launch(std::make_unique<TThreadRemplisSB>(*this, &panel->Disc->Messages, panel,
-                                            panel->ForumCode, panel->Disc->TopicId,
-                                            std::move(jobs), setup));
+  Launch(std::make_unique<TThreadRemplisSB>(*this, &panel->Disc->Messages, panel, panel->ForumCode,
+                                            panel->Disc->TopicId, std::move(jobs), setup));
 }
 
 void TImageLoaders::Launch(std::unique_ptr<TThreadRemplisSB> loader) {
   TThreadRemplisSB* l = loader.get();
-  connect(l, &QThread::finished, this, [this, l] { Ended(l); }, Qt::QueuedConnection);
+  connect(
+      l, &QThread::finished, this, [this, l] { Ended(l); }, Qt::QueuedConnection);
   Loaders_.push_back(std::move(loader));
   l->start(QThread::LowPriority);
 }
@@ -162,7 +162,9 @@ void TImageLoaders::Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome
     queue = !DrainQueued_;
     DrainQueued_ = true;
   }
-  if (queue) QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+  if (queue)
+    QMetaObject::invokeMethod(
+        this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 void TImageLoaders::Drain() {
@@ -189,8 +191,7 @@ void TImageLoaders::Drain() {
     }
     Deliver(done);
   }
-  if (Current_ && Current_->Delivered > 0)
-    emit ProgressStepped(Current_->Delivered);
+  if (Current_ && Current_->Delivered > 0) emit ProgressStepped(Current_->Delivered);
 }
 
 void TImageLoaders::Deliver(TDone& done) {

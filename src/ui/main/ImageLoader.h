@@ -106,8 +106,7 @@ class TImageLoaders final : public QObject {
   TThreadRemplisSB* Current() const { return Current_; }
   // Every picture of the discussion in panel, in message order.
   void Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
-             const std::string& forumCode, const std::string& topicId,
-             const TPictureSetup& setup);
+             const std::string& forumCode, const std::string& topicId, const TPictureSetup& setup);
   // One picture (a placeholder that was clicked).
   void StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup);
   // Stops every loader of the shown discussion; true when the filling one
@@ -155,8 +154,8 @@ class TImageLoaders final : public QObject {
   TThreadRemplisSB* Current_ = nullptr;
   std::vector<std::unique_ptr<TThreadRemplisSB>> Loaders_;
   std::mutex DoneMutex_;
-  std::deque<TDone> Done_;      // under DoneMutex_
-  bool DrainQueued_ = false;    // under DoneMutex_
+  std::deque<TDone> Done_;    // under DoneMutex_
+  bool DrainQueued_ = false;  // under DoneMutex_
 };
 
 }  // namespace qfb

@@ -156,8 +156,7 @@ bool TfmImage::eventFilter(QObject* watched, QEvent* e) {
         return true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return QDialog::eventFilter(watched, e);
 }

@@ -215,8 +215,8 @@ void TfmMainQFB::BuildSearchBox(QWidget* p) {
   MakeLabel(gbRech, QStringLiteral("dans"), 8, 23);
   btRechDansDisc = MakeButton(gbRech, "btRechDansDisc", QStringLiteral("Discussions"), 40, 16, 89,
                               25, QIcon(), false);
-  btRechDansMess = MakeButton(gbRech, "btRechDansMess", QStringLiteral("Messages"), 136, 16, 89,
-                              25, QIcon(), false);
+  btRechDansMess = MakeButton(gbRech, "btRechDansMess", QStringLiteral("Messages"), 136, 16, 89, 25,
+                              QIcon(), false);
   for (QToolButton* b : {btRechDansDisc, btRechDansMess}) {
     b->setCheckable(true);
     b->setAutoExclusive(true);
@@ -232,10 +232,10 @@ void TfmMainQFB::BuildSearchBox(QWidget* p) {
   cbRech->setEditable(true);
   cbRech->setInsertPolicy(QComboBox::NoInsert);
   cbRech->setGeometry(64, 72, 161, 21);
-  btRechPrec = MakeButton(gbRech, "btRechPrec", QStringLiteral("Précédant"), 64, 100, 81,
-                          20, QIcon(), false);
-  btRechSuiv = MakeButton(gbRech, "btRechSuiv", QStringLiteral("Suivant"), 144, 100, 81, 20,
+  btRechPrec = MakeButton(gbRech, "btRechPrec", QStringLiteral("Précédant"), 64, 100, 81, 20,
                           QIcon(), false);
+  btRechSuiv =
+      MakeButton(gbRech, "btRechSuiv", QStringLiteral("Suivant"), 144, 100, 81, 20, QIcon(), false);
   btRechPrec->setEnabled(false);
   btRechSuiv->setEnabled(false);
 }
@@ -260,10 +260,12 @@ void TfmMainQFB::BuildCopyBox(QWidget* p) {
                                   QStringLiteral(","), QStringLiteral(";")});
   cbCopierPPSeparateur->lineEdit()->setMaxLength(1);
   cbCopierPPSeparateur->setGeometry(64, 40, 41, 21);
-  cbCopierPPTitre = MakeCheck(gbCopierPP, "cbCopierPPTitre", QStringLiteral("Titre"), 8, 72, true, false);
+  cbCopierPPTitre =
+      MakeCheck(gbCopierPP, "cbCopierPPTitre", QStringLiteral("Titre"), 8, 72, true, false);
   cbCopierPPAuteurDate = MakeCheck(gbCopierPP, "cbCopierPPAuteurDate",
                                    QStringLiteral("Auteur, date"), 8, 88, false, false);
-  cbCopierPPTexte = MakeCheck(gbCopierPP, "cbCopierPPTexte", QStringLiteral("Texte"), 8, 104, false, false);
+  cbCopierPPTexte =
+      MakeCheck(gbCopierPP, "cbCopierPPTexte", QStringLiteral("Texte"), 8, 104, false, false);
   btCopierPP = MakeButton(gbCopierPP, "btCopierPP", QStringLiteral("Copier"), 96, 72, 57, 49,
                           ButtonPicture(TButtonPicture::Copy), true);
 }
@@ -295,8 +297,8 @@ void TfmMainQFB::BuildForumTree() {
   const auto& nodes = ForumNodes();
   for (int n = 0; n < kForumNodeCount; ++n) {
     const TForumNode& node = nodes[n];
-    auto* item = node.Parent < 0 ? new QTreeWidgetItem(tvQFB)
-                                 : new QTreeWidgetItem(items[node.Parent]);
+    auto* item =
+        node.Parent < 0 ? new QTreeWidgetItem(tvQFB) : new QTreeWidgetItem(items[node.Parent]);
     item->setText(0, ToQ(node.Text));
     item->setIcon(0, QIcon(TreeNodePicture(n)));
     item->setData(0, Qt::UserRole, node.ForumIndex);  // -1 for a heading
@@ -350,8 +352,7 @@ void TfmMainQFB::PlaceWindow() {
 bool TfmMainQFB::event(QEvent* e) {
   // The frame is known only once the window manager has framed the window:
   // the height is fitted to it then, once.
-  if (!FramePlaced_ && isVisible() &&
-      (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+  if (!FramePlaced_ && isVisible() && (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
       frameGeometry() != geometry()) {
     FramePlaced_ = true;
     QTimer::singleShot(0, this, [this] { PlaceWindow(); });
@@ -414,8 +415,12 @@ void TfmMainQFB::closeEvent(QCloseEvent* e) {
 // ---- The parts' own work, as the window's tests reach it ----
 
 void TfmMainQFB::SortByColumn(int column) { CurrentPage().SortByColumn(column); }
-void TfmMainQFB::FillDiscussionGrid(int forumIndex) { ForumPages_[forumIndex]->FillDiscussionGrid(); }
-void TfmMainQFB::ScrollToMessage(int oldRow, int newRow) { CurrentPage().ScrollToMessage(oldRow, newRow); }
+void TfmMainQFB::FillDiscussionGrid(int forumIndex) {
+  ForumPages_[forumIndex]->FillDiscussionGrid();
+}
+void TfmMainQFB::ScrollToMessage(int oldRow, int newRow) {
+  CurrentPage().ScrollToMessage(oldRow, newRow);
+}
 void TfmMainQFB::FillMessageGrid(TEnrDisc& disc) { CurrentPage().FillMessageGrid(disc); }
 
 void TfmMainQFB::BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc) {

@@ -58,7 +58,8 @@ void TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code, const s
   req.ItemsPerPage = board ? State_->Params.NbDiscPForum : State_->Params.NbMessPDisc;
   req.LocalFile = State_->LocalDir + (board ? kLocalBoardSample : kLocalTopicSample);
   req.Paging = &ForumPaging();
-  Runner_->Start(req, [this] { StopImageLoader(); }, std::move(done));
+  Runner_->Start(
+      req, [this] { StopImageLoader(); }, std::move(done));
 }
 
 const std::string& TfmMainQFB::ParsePrefix() const {
@@ -118,21 +119,24 @@ void TfmMainQFB::ShowBoardResult(int f, const TFetchResult& r) {
     TBusyPointer busy;
     fp.ClearMessageGrid();  // the grid and the blocks point at the records that go now
     fp.MessPanel->Clear();
-    const TBoardResult br =
-        ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
+    const TBoardResult br = ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
     if (br.Found) ApplySeen(f);
-    if (br.Found) fp.FillDiscussionGrid();
-    else fp.DiscModel->Reload();  // the records are gone; the page is hidden
+    if (br.Found)
+      fp.FillDiscussionGrid();
+    else
+      fp.DiscModel->Reload();  // the records are gone; the page is hidden
     if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
-    if (br.Found) SelectCurrentDiscussion();
-    else visible = false;
+    if (br.Found)
+      SelectCurrentDiscussion();
+    else
+      visible = false;
   }
   // The forum's own node: the selection may be a heading clicked since.
   QTreeWidgetItem* node = ForumNode(f);
   if (node) {
-    node->setText(0, QStringLiteral("%1 (%2)")
-                         .arg(ToQ(ForumName(f)))
-                         .arg(static_cast<int>(forum.Discs.size())));
+    node->setText(
+        0,
+        QStringLiteral("%1 (%2)").arg(ToQ(ForumName(f))).arg(static_cast<int>(forum.Discs.size())));
   }
   ShowSeen(f);
   if (!visible) fp.ShowBoard(FailureText(TFailedPage::Board, r, Runner_->LastStopped()));
@@ -231,8 +235,8 @@ void TfmMainQFB::btRafraichirClick() {
   const TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   std::error_code ec;
   // A board that could not be had has no file: it is asked for again too.
-  std::filesystem::remove(
-      CacheFileName(State_->CacheDir, TPageKind::kBoard, forum.Code, "", 0, 0), ec);
+  std::filesystem::remove(CacheFileName(State_->CacheDir, TPageKind::kBoard, forum.Code, "", 0, 0),
+                          ec);
   pcQFBChanging();
   pcQFBChange();
   // The board and the discussion it opens are both asked for anew.

@@ -50,17 +50,19 @@ void TfmMainQFB::UpdateSearchButtons() {
 }
 
 void TfmMainQFB::RunSearch(bool forward) {
-  if (btRechDansDisc->isChecked()) SearchDiscussionsStep(forward);
-  else SearchMessagesStep(forward);
+  if (btRechDansDisc->isChecked())
+    SearchDiscussionsStep(forward);
+  else
+    SearchMessagesStep(forward);
 }
 
 void TfmMainQFB::SearchDiscussionsStep(bool forward) {
   TForumPage& fp = CurrentPage();
   const TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   const TSearchFields fields{cbRechTitre->isChecked(), cbRechAuteur->isChecked(), false};
-  const TSearchHit hit = SearchDiscussions(forum.Discs, fp.CurrentDiscRow() - 1,
-                                           FromQ(cbRech->currentText()), fields, forward,
-                                           State_->DiscSearchMemory);
+  const TSearchHit hit =
+      SearchDiscussions(forum.Discs, fp.CurrentDiscRow() - 1, FromQ(cbRech->currentText()), fields,
+                        forward, State_->DiscSearchMemory);
   if (!hit.Found) return;
   fp.DiscGrid->setCurrentIndex(fp.DiscModel->index(hit.Index, 0));  // opens the discussion
   fp.DiscGrid->viewport()->repaint();
@@ -75,8 +77,8 @@ void TfmMainQFB::SearchMessagesStep(bool forward) {
   const TSearchFields fields{cbRechTitre->isChecked(), cbRechAuteur->isChecked(),
                              cbRechTexte->isChecked()};
   const std::string text = FromQ(cbRech->currentText());
-  const TSearchHit hit = SearchMessages(d->Messages, fp.CurrentMessRow() - 1, text, fields,
-                                        forward, State_->MessSearchMemory);
+  const TSearchHit hit = SearchMessages(d->Messages, fp.CurrentMessRow() - 1, text, fields, forward,
+                                        State_->MessSearchMemory);
   if (!hit.Found) return;
   fp.MessGrid->setCurrentIndex(fp.MessModel->index(hit.Index, 0));  // scrolls the panel
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -126,7 +128,8 @@ std::string TfmMainQFB::BuildCopyText() {
   if (choice == 0) {
     std::vector<std::string> heads;
     for (int c = 0; c < fp.DiscModel->columnCount(); ++c)
-      heads.push_back(FromQ(fp.DiscModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+      heads.push_back(
+          FromQ(fp.DiscModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
     return DiscussionListText(forumName, heads, FromQ(cbCopierPPSeparateur->currentText()), forum);
   }
   const TEnrDisc* d = CurrentDiscussion();
@@ -161,8 +164,7 @@ bool TfmMainQFB::eventFilter(QObject* watched, QEvent* event) {
   }
   if ((watched == cbRech || watched == cbRech->lineEdit()) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        btRechSuiv->isEnabled()) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && btRechSuiv->isEnabled()) {
       RunSearch(!(key->modifiers() & Qt::ControlModifier));
       return true;
     }

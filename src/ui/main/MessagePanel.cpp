@@ -14,7 +14,6 @@
 
 namespace qfb {
 
-
 namespace {
 
 QFont WithPointSize(QFont f, int points, bool bold) {
@@ -99,8 +98,8 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
     date->move(W - 135, y - origin);
     y += stAuteur->height();
 
-    auto* stTitre = new TPanelLabel(block, ToQ(m.Title), titleFont, textColour,
-                                    ToQColor(m.BackColour));
+    auto* stTitre =
+        new TPanelLabel(block, ToQ(m.Title), titleFont, textColour, ToQColor(m.BackColour));
     stTitre->setObjectName(QStringLiteral("stTitre%1").arg(i));
     stTitre->SetTag(i);
     stTitre->setGeometry(8, y - origin, W - 36, H);
@@ -137,7 +136,7 @@ void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgres
 }
 
 TMessageTextBox* TMessagePanel::AddTextBox(QWidget* block, int i, TEnrContDisc& m,
-                                          const QRect& place) {
+                                           const QRect& place) {
   auto* box = new TMessageTextBox(block, i);
   box->setObjectName(QStringLiteral("mmTexte%1").arg(i));
   box->setGeometry(place);
@@ -209,7 +208,7 @@ void TMessagePanel::TextBoxMouseMove(TMessageTextBox* box, const QPoint& pos) {
 }
 
 void TMessagePanel::TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton button,
-                                  Qt::KeyboardModifiers modifiers, const QPoint& pos) {
+                                     Qt::KeyboardModifiers modifiers, const QPoint& pos) {
   if (button != Qt::LeftButton) return;
   const int link = LinkAt(box, pos.x(), pos.y(), true);
   if (link < 0) {
@@ -218,8 +217,8 @@ void TMessagePanel::TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton butto
   }
   const TEnrDisc* disc = Disc();
   if (!disc) return;
-  const std::string url = disc->Messages[static_cast<size_t>(box->Tag())]
-                              ->Links[static_cast<size_t>(link)].Url;
+  const std::string url =
+      disc->Messages[static_cast<size_t>(box->Tag())]->Links[static_cast<size_t>(link)].Url;
   if (!(modifiers & Qt::ControlModifier) && IsJpegAddress(url))
     emit PictureLinkClicked(url, box->Tag());
   else

@@ -130,12 +130,14 @@ void TMessageTextBox::LayoutPara(TPara& p) {
     }
     for (int i = 0; i < static_cast<int>(colourOf.size());) {
       int j = i + 1;
-      while (j < length && colourOf[static_cast<size_t>(j)] == colourOf[static_cast<size_t>(i)]) ++j;
+      while (j < length && colourOf[static_cast<size_t>(j)] == colourOf[static_cast<size_t>(i)])
+        ++j;
       if (colourOf[static_cast<size_t>(i)] >= 0) {
         QTextLayout::FormatRange r;
         r.start = i;
         r.length = j - i;
-        r.format.setForeground(Colours_[static_cast<size_t>(colourOf[static_cast<size_t>(i)])].Colour);
+        r.format.setForeground(
+            Colours_[static_cast<size_t>(colourOf[static_cast<size_t>(i)])].Colour);
         formats.append(r);
       }
       i = j;
@@ -287,8 +289,10 @@ QImage TPictureView::Picture() const {
 
 void TPictureView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  if (Placeholder_) PaintPlaceholder(p);
-  else p.drawImage(e->rect().topLeft(), Image_, e->rect());
+  if (Placeholder_)
+    PaintPlaceholder(p);
+  else
+    p.drawImage(e->rect().topLeft(), Image_, e->rect());
 }
 
 TPictureControl::TPictureControl(QWidget* box, int messageIndex, int pictureIndex)

@@ -24,8 +24,10 @@ void TSortArrowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
   const int x = r.x() + (r.width() - w) / 2;
   const int y = r.y() + (r.height() - h) / 2;
   QPolygon arrow;
-  if (down) arrow << QPoint(x, y) << QPoint(x + w - 1, y) << QPoint(x + w / 2, y + h - 1);
-  else arrow << QPoint(x + w / 2, y) << QPoint(x + w - 1, y + h - 1) << QPoint(x, y + h - 1);
+  if (down)
+    arrow << QPoint(x, y) << QPoint(x + w - 1, y) << QPoint(x + w / 2, y + h - 1);
+  else
+    arrow << QPoint(x + w / 2, y) << QPoint(x + w - 1, y + h - 1) << QPoint(x, y + h - 1);
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
   painter->setPen(option->palette.color(QPalette::ButtonText));

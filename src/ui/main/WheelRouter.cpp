@@ -31,9 +31,7 @@ TWheelRoute RouteWheel(QWidget* w) {
 void ApplyWheelRoute(const TWheelRoute& route, int delta) {
   auto* area = qobject_cast<QAbstractScrollArea*>(route.Target);
   switch (route.Action) {
-    case TWheelAction::FocusTree:
-      route.Target->setFocus(Qt::MouseFocusReason);
-      break;
+    case TWheelAction::FocusTree: route.Target->setFocus(Qt::MouseFocusReason); break;
     case TWheelAction::ScrollLine:
       if (area)
         area->verticalScrollBar()->triggerAction(delta < 0 ? QAbstractSlider::SliderSingleStepAdd
@@ -44,8 +42,7 @@ void ApplyWheelRoute(const TWheelRoute& route, int delta) {
         area->verticalScrollBar()->triggerAction(delta < 0 ? QAbstractSlider::SliderPageStepAdd
                                                            : QAbstractSlider::SliderPageStepSub);
       break;
-    case TWheelAction::PassOn:
-      break;
+    case TWheelAction::PassOn: break;
   }
 }
 
@@ -60,7 +57,8 @@ bool TWheelHandler::eventFilter(QObject* watched, QEvent* event) {
   // Seen once per widget of the propagation chain: act on the first only.
   if (!under || watched != under) return false;
   const TWheelRoute route = RouteWheel(under);
-  const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+  const int delta =
+      wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
   ApplyWheelRoute(route, delta);
   return route.Action == TWheelAction::ScrollLine || route.Action == TWheelAction::ScrollPage;
 }

@@ -43,15 +43,13 @@ TEST(DesktopKeyTest, OneKeyPerDisplay) {
   // A display name too long for a socket path is shortened, not cut into
   // another display's name.
   const QString a = DesktopKey(QStringLiteral("wayland"), {}, QString(60, QLatin1Char('a')));
-  const QString b = DesktopKey(QStringLiteral("wayland"), {},
-                               QString(59, QLatin1Char('a')) + QLatin1Char('b'));
+  const QString b =
+      DesktopKey(QStringLiteral("wayland"), {}, QString(59, QLatin1Char('a')) + QLatin1Char('b'));
   EXPECT_NE(a, b);
   EXPECT_LE(a.size(), 40);
 }
 
-QString TestName() {
-  return QStringLiteral("qfbtest-%1").arg(QCoreApplication::applicationPid());
-}
+QString TestName() { return QStringLiteral("qfbtest-%1").arg(QCoreApplication::applicationPid()); }
 
 void WaitForKnocks(TSingleInstance& i, int n) {
   for (int k = 0; k < 100 && i.Knocks() < n; ++k)
@@ -126,8 +124,8 @@ TEST(SingleInstanceTest, ASecondReaderOnTheSameFolderSaysSoAndEnds) {
   TFolderLock second;
   EXPECT_FALSE(TakeProgramFolders(files, second));
   ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
-  EXPECT_TRUE(TDialogs::ShownTexts()[0].startsWith(
-      QStringLiteral("QFB est déjà ouvert sur ce dossier")))
+  EXPECT_TRUE(
+      TDialogs::ShownTexts()[0].startsWith(QStringLiteral("QFB est déjà ouvert sur ce dossier")))
       << TDialogs::ShownTexts()[0].toStdString();
   EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QString::fromStdString(dir.path())));
   // Nothing was written into the folder, the lock included.

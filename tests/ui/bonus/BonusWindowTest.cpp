@@ -84,8 +84,7 @@ TEST_F(BonusWindowTest, APageThatCannotBeHadHidesTheResults) {
   EXPECT_EQ(FirstHeading(), QStringLiteral("Nom (0)"));
   // Said in the result area, with what to do.
   const QString said = window_->NoticeText();
-  EXPECT_TRUE(said.startsWith(
-      QStringLiteral("La page n'a pas pu être téléchargée : ")))
+  EXPECT_TRUE(said.startsWith(QStringLiteral("La page n'a pas pu être téléchargée : ")))
       << said.toStdString();
   EXPECT_TRUE(said.endsWith(QStringLiteral("pour réessayer."))) << said.toStdString();
   auto* notice = window_->findChild<QLabel*>(QStringLiteral("stNotice"));
@@ -138,8 +137,7 @@ TEST_F(BonusWindowTest, SearchWrapsAndOnlyCaptionsCount) {
 }
 
 TEST_F(BonusWindowTest, CopyWritesEveryFieldWithItsSeparator) {
-  EXPECT_EQ(window_->ListText(),
-            QStringLiteral("Elément (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
+  EXPECT_EQ(window_->ListText(), QStringLiteral("Elément (2)|\r\nPhoto|\r\nVie pratique|\r\n"));
 }
 
 // Online, a page that fails is asked for once by the click that chooses it,

@@ -26,8 +26,8 @@ class TWindow final : public QWidget {
     quit = new QToolButton(this);
     quit->setObjectName(QStringLiteral("btQuitter"));
     quit->setText(QStringLiteral("&Quitter"));
-    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(other),
-                       static_cast<QWidget*>(quit)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(edit), static_cast<QWidget*>(other), static_cast<QWidget*>(quit)})
       layout->addWidget(w);
     QObject::connect(other, &QToolButton::clicked, [this] { log << QStringLiteral("bonus"); });
     QObject::connect(quit, &QToolButton::clicked, this, &QWidget::close);

@@ -37,8 +37,8 @@ TEST(FailureText, SaysWhatWhyAndWhatToDo) {
   const QString refresh = QStringLiteral("« Rafraîchir » pour réessayer.");
   const TCase cases[] = {
       {TFailedPage::Board, Failed("d\xE9lai d\xE9pass\xE9"), false,
-       QStringLiteral("Le forum n'a pas pu être joint : "),
-       QStringLiteral(" : délai dépassé. "), refresh},
+       QStringLiteral("Le forum n'a pas pu être joint : "), QStringLiteral(" : délai dépassé. "),
+       refresh},
       // A reason that ends its own sentence gets no second full stop.
       {TFailedPage::Board,
        Failed("connexion refus\xE9"
@@ -46,26 +46,25 @@ TEST(FailureText, SaysWhatWhyAndWhatToDo) {
        false, QStringLiteral("Le forum n'a pas pu être joint : "),
        QStringLiteral("connexion refusée. «"), refresh},
       // No reason given: still a reason, not an empty one.
-      {TFailedPage::Board, Failed(), false,
-       QStringLiteral("Le forum n'a pas pu être joint : "), QStringLiteral(" : "), refresh},
+      {TFailedPage::Board, Failed(), false, QStringLiteral("Le forum n'a pas pu être joint : "),
+       QStringLiteral(" : "), refresh},
       {TFailedPage::Topic, Failed("erreur 500"), false,
        QStringLiteral("La discussion n'a pas pu être téléchargée : "),
        QStringLiteral("erreur 500. "), QStringLiteral("pour réessayer.")},
       {TFailedPage::Topic, Failed(), true, QStringLiteral("Téléchargement interrompu. "),
-       QStringLiteral("Cliquez de nouveau sur la discussion"),
-       QStringLiteral("pour réessayer.")},
-      {TFailedPage::Board, Failed(), true, QStringLiteral("Téléchargement interrompu. "),
-       QString(), refresh},
+       QStringLiteral("Cliquez de nouveau sur la discussion"), QStringLiteral("pour réessayer.")},
+      {TFailedPage::Board, Failed(), true, QStringLiteral("Téléchargement interrompu. "), QString(),
+       refresh},
       {TFailedPage::Bonus, Failed("erreur 404"), false,
-       QStringLiteral("La page n'a pas pu être téléchargée : "),
-       QStringLiteral("erreur 404. "), QStringLiteral("pour réessayer.")},
+       QStringLiteral("La page n'a pas pu être téléchargée : "), QStringLiteral("erreur 404. "),
+       QStringLiteral("pour réessayer.")},
       // A file that could not be written is said as it is.
       {TFailedPage::Board,
        Failed({},
               "Impossible de cr\xE9"
               "er le fichier \"/x/22.htm\". Disque plein"),
-       false, QStringLiteral("Impossible de créer le fichier"),
-       QStringLiteral("Disque plein. "), refresh},
+       false, QStringLiteral("Impossible de créer le fichier"), QStringLiteral("Disque plein. "),
+       refresh},
   };
   for (const TCase& c : cases) {
     const QString text = FailureText(c.Page, c.Result, c.Stopped);

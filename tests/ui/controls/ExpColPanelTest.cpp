@@ -28,7 +28,11 @@ const Rows kRight = {"..#..", "..##.", "#####", "..##.", "..#.."};
 const Rows kCross = {"..#..", "..#..", "#####", "..#..", "..#.."};
 
 TEST(ExpColPanelArrows, BarPointsWhereTheNextClickMoves) {
-  struct { P::TAlign align; P::TPanelState state; const Rows& rows; } cases[] = {
+  struct {
+    P::TAlign align;
+    P::TPanelState state;
+    const Rows& rows;
+  } cases[] = {
       {P::alTop, P::psExpanded, kUp},      {P::alTop, P::psCollapsed, kDown},
       {P::alBottom, P::psExpanded, kDown}, {P::alBottom, P::psCollapsed, kUp},
       {P::alLeft, P::psExpanded, kLeft},   {P::alLeft, P::psCollapsed, kRight},
@@ -149,7 +153,12 @@ TEST_F(ExpColPanelTest, ArrowsColorRedrawsTheButtonAtOnce) {
 }
 
 TEST_F(ExpColPanelTest, PartsFollowTheAlignment) {
-  struct { P::TAlign align; QRect bevel; QPoint button; QMargins margins; } cases[] = {
+  struct {
+    P::TAlign align;
+    QRect bevel;
+    QPoint button;
+    QMargins margins;
+  } cases[] = {
       {P::alTop, {0, 131, 400, 9}, {0, 131}, {0, 0, 0, 9}},
       {P::alBottom, {0, 0, 400, 9}, {0, 0}, {0, 9, 0, 0}},
       {P::alLeft, {391, 0, 9, 140}, {391, 0}, {0, 0, 9, 0}},

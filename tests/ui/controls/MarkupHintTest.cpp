@@ -82,8 +82,8 @@ TEST_F(MarkupHintsTest, HidesOnLeavePressKeyAndWhenTheTextChanges) {
   EXPECT_FALSE(Hints->IsShown());
 
   ASSERT_TRUE(shown());
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Bare->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Bare->mapToGlobal(QPointF(1, 1)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Bare, &press);
   EXPECT_FALSE(Hints->IsShown());
 
@@ -138,8 +138,8 @@ TEST_F(MarkupHintsTest, ItemHintsComeFromTheModel) {
 
   // Moving onto another item ends the item's hint.
   const QPoint p1 = view.visualRect(model.index(1, 0)).center();
-  QMouseEvent move(QEvent::MouseMove, QPointF(p1), view.viewport()->mapToGlobal(QPointF(p1)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(p1), view.viewport()->mapToGlobal(QPointF(p1)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
   EXPECT_FALSE(Hints->IsShown());
 

@@ -26,12 +26,12 @@ TEST(FindMarkupTag, FindsOnlyWellFormedTags) {
       {"<SG>a</SG/>", TMarkupTagKind::Opening, 1, "SG"},
       {"<SG>a</SG/>", TMarkupTagKind::Closing, 6, ""},
       {"ab<CT>", TMarkupTagKind::Opening, 3, "CT"},
-      {"ab<SG", TMarkupTagKind::Opening, 0, ""},          // does not fit
-      {"x>y<SG>z", TMarkupTagKind::Opening, 0, ""},       // an earlier '>'
-      {"<S>G>", TMarkupTagKind::Opening, 0, ""},          // '>' too early
-      {"</SG/>", TMarkupTagKind::Opening, 0, ""},         // not an opening tag
-      {"a</SG/", TMarkupTagKind::Closing, 0, ""},         // does not fit
-      {"a/>b</SG/>", TMarkupTagKind::Closing, 0, ""},     // an earlier "/>"
+      {"ab<SG", TMarkupTagKind::Opening, 0, ""},       // does not fit
+      {"x>y<SG>z", TMarkupTagKind::Opening, 0, ""},    // an earlier '>'
+      {"<S>G>", TMarkupTagKind::Opening, 0, ""},       // '>' too early
+      {"</SG/>", TMarkupTagKind::Opening, 0, ""},      // not an opening tag
+      {"a</SG/", TMarkupTagKind::Closing, 0, ""},      // does not fit
+      {"a/>b</SG/>", TMarkupTagKind::Closing, 0, ""},  // an earlier "/>"
       {"ab</XY/>cd", TMarkupTagKind::Closing, 3, ""},
       {"no tag", TMarkupTagKind::Opening, 0, ""},
       {"", TMarkupTagKind::Closing, 0, ""},
@@ -49,8 +49,14 @@ TEST(FindMarkupTag, FindsOnlyWellFormedTags) {
 TEST(MarkupFont, SecondLetterSetsTheStyle) {
   QFont base = TestFont();
   base.setItalic(true);
-  struct { char letter; bool bold, underline; } cases[] = {
-      {'G', true, false}, {'S', false, true}, {'T', true, true}, {'X', false, false}, {0, false, false}};
+  struct {
+    char letter;
+    bool bold, underline;
+  } cases[] = {{'G', true, false},
+               {'S', false, true},
+               {'T', true, true},
+               {'X', false, false},
+               {0, false, false}};
   for (const auto& c : cases) {
     const QFont f = MarkupFont(base, QChar::fromLatin1(c.letter));
     EXPECT_EQ(f.bold(), c.bold) << c.letter;
@@ -76,11 +82,12 @@ struct MeasureCase {
 TEST(RenderMarkup, MeasureGivesPlainTextAndWidth) {
   ASSERT_GT(W("Titre long", u'G'), W("Titre long"));  // bold must show in widths
   const MeasureCase cases[] = {
-      {"plain lines", "court\r\nune ligne plus longue\nmoyenne", "court\rune ligne plus longue\rmoyenne",
-       W("une ligne plus longue")},
-      {"bold title then text", "<SG>Titre long</SG/>\r\nxy", "Titre long\rxy", W("Titre long", u'G')},
-      {"text wider than the bold title", "<SG>a</SG/>\r\nune suite bien plus large", "a\rune suite bien plus large",
-       W("une suite bien plus large")},
+      {"plain lines", "court\r\nune ligne plus longue\nmoyenne",
+       "court\rune ligne plus longue\rmoyenne", W("une ligne plus longue")},
+      {"bold title then text", "<SG>Titre long</SG/>\r\nxy", "Titre long\rxy",
+       W("Titre long", u'G')},
+      {"text wider than the bold title", "<SG>a</SG/>\r\nune suite bien plus large",
+       "a\rune suite bien plus large", W("une suite bien plus large")},
       {"'>' before the first tag", "a>b<SG>c</SG/>", "a>b<SG>c</SG/>", W("a>b<SG>c</SG/>")},
       {"opening tag without closing", "ab<SG>cd", "ab<SG>cd", W("ab<SG>cd")},
       {"P opening tag without closing", "ab<PG>cd", "ab<PG>cd", W("ab<PG>cd") + 32},
@@ -88,8 +95,8 @@ TEST(RenderMarkup, MeasureGivesPlainTextAndWidth) {
        W("ab", u'G') + W(" mid ") + W("cd", u'T') + W("!")},
       {"inner tag inside a stretch", "<SG>a<CG>b</SG/>c", "a<CG>bc", W("a<CG>b", u'G') + W("c")},
       {"mismatched closing tag", "<SG>ab</XY/>cd", "abcd", W("ab", u'G') + W("cd")},
-      {"centred and ruled stretches count", "x<CG>mid</CG/>\r\n<LS>rule text</LS/>", "xmid\rrule text",
-       std::max(W("x") + W("mid", u'G'), W("rule text", u'S'))},
+      {"centred and ruled stretches count", "x<CG>mid</CG/>\r\n<LS>rule text</LS/>",
+       "xmid\rrule text", std::max(W("x") + W("mid", u'G'), W("rule text", u'S'))},
       {"P stretch widens by 32", "<PG>Titre</PG/>\r\nab", "Titre\rab", W("Titre", u'G') + 32},
       {"empty stretch", "a<SG></SG/>b", "ab", W("a") + W("b")},
   };
@@ -137,7 +144,8 @@ bool AnyDark(const QImage& img, const QRect& r) {
 TEST(RenderMarkup, DrawsRulesOnTheirLines) {
   const int h = QFontMetrics(TestFont()).height();
   const QRect rect(10, 5, 200, 4 * h);
-  const QImage img = Draw("ab\r\n<LS>hidden</LS/>\r\n<LG>x</LG/>\r\n<PG>t</PG/>", rect, QSize(220, 5 + 4 * h + 5));
+  const QImage img =
+      Draw("ab\r\n<LS>hidden</LS/>\r\n<LG>x</LG/>\r\n<PG>t</PG/>", rect, QSize(220, 5 + 4 * h + 5));
 
   // Line 0: plain text from the left edge, nothing past it.
   EXPECT_TRUE(AnyDark(img, QRect(10, 5, W("ab"), h)));
@@ -174,7 +182,8 @@ TEST(RenderMarkup, DrawsRulesOnTheirLines) {
 
 TEST(RenderMarkup, DrawsStretchesInTheFlowAndCentred) {
   const int h = QFontMetrics(TestFont()).height();
-  const QImage img = Draw("<SG>gras</SG/>\r\n<CG>mi</CG/>", QRect(0, 0, 300, 2 * h), QSize(300, 2 * h));
+  const QImage img =
+      Draw("<SG>gras</SG/>\r\n<CG>mi</CG/>", QRect(0, 0, 300, 2 * h), QSize(300, 2 * h));
   EXPECT_TRUE(AnyDark(img, QRect(0, 0, W("gras", u'G'), h)));
   EXPECT_FALSE(AnyDark(img, QRect(W("gras", u'G') + 2, 0, 100, h)));  // tags not drawn
   const int w = W("mi", u'G');

@@ -16,8 +16,8 @@ namespace {
 
 void Click(QWidget* w) {
   const QPointF at(2, 2);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
   QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &press);
@@ -25,7 +25,9 @@ void Click(QWidget* w) {
 }
 
 struct RecordOpened {
-  RecordOpened() { AddressOpener() = [this](const QString& a) { Opened.append(a); }; }
+  RecordOpened() {
+    AddressOpener() = [this](const QString& a) { Opened.append(a); };
+  }
   ~RecordOpened() { AddressOpener() = nullptr; }
   QStringList Opened;
 };

@@ -44,7 +44,9 @@ class MainWindowDialogsTest : public ::testing::Test {
     Window = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
     ConnectOtherWindows(*Window);
   }
-  QToolButton* Button(const char* name) { return Window->findChild<QToolButton*>(QLatin1String(name)); }
+  QToolButton* Button(const char* name) {
+    return Window->findChild<QToolButton*>(QLatin1String(name));
+  }
 
   test::TempDir dir_;
   std::unique_ptr<TfmMainQFB> Window;

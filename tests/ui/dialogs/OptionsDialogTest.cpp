@@ -35,7 +35,8 @@ using test::TempDir;
 void BuildMainTree(QTreeWidget& tree) {
   std::vector<QTreeWidgetItem*> items;
   for (const TForumNode& node : ForumNodes()) {
-    auto* item = node.Parent < 0 ? new QTreeWidgetItem(&tree) : new QTreeWidgetItem(items[node.Parent]);
+    auto* item =
+        node.Parent < 0 ? new QTreeWidgetItem(&tree) : new QTreeWidgetItem(items[node.Parent]);
     item->setText(0, ToQ(node.Text) + (node.ForumIndex >= 0 ? QStringLiteral(" (12)") : QString()));
     item->setData(0, Qt::UserRole, node.ForumIndex);
     items.push_back(item);
@@ -83,7 +84,9 @@ class OptionsDialogTest : public ::testing::Test {
     Dialog->LoadSettings(State->Params);
   }
   bool CodeFieldShown() const { return Dialog->edForumCode->isVisibleTo(Dialog.get()); }
-  void SelectForum(int i) { Dialog->tvForum->setCurrentItem(NodeWith(Dialog->tvForum, Qt::UserRole, i)); }
+  void SelectForum(int i) {
+    Dialog->tvForum->setCurrentItem(NodeWith(Dialog->tvForum, Qt::UserRole, i));
+  }
 
   TempDir dir_;
   std::unique_ptr<TMainState> State;
@@ -139,8 +142,9 @@ TEST_F(OptionsDialogTest, ForumHintShowsTheCodeBeingEdited) {
   Dialog->tvForum->setCurrentItem(node);
   Type(Dialog->edForumCode, QStringLiteral("neuf"));
   Dialog->tvForumMouseMove(Dialog->tvForum->visualItemRect(node).center());
-  EXPECT_EQ(Dialog->tvForum->viewport()->toolTip(),
-            QStringLiteral("<SG>") + node->text(0) + QStringLiteral("</SG/>\r\nCode : <SG>neuf</SG/>"));
+  EXPECT_EQ(
+      Dialog->tvForum->viewport()->toolTip(),
+      QStringLiteral("<SG>") + node->text(0) + QStringLiteral("</SG/>\r\nCode : <SG>neuf</SG/>"));
   QTreeWidgetItem* heading = Dialog->tvForum->topLevelItem(0);
   Dialog->tvForumMouseMove(Dialog->tvForum->visualItemRect(heading).center());
   EXPECT_EQ(Dialog->tvForum->viewport()->toolTip(), QString());
@@ -314,7 +318,8 @@ TEST_F(OptionsDialogTest, FoldersHideTheAddressAndItsHintWraps) {
   const QString a(160, QLatin1Char('a')), b(45, QLatin1Char('b'));
   Type(Dialog->edBonusURL, a + b);
   Dialog->edBonusURLMouseMove();
-  EXPECT_EQ(Dialog->edBonusURL->toolTip(), QStringLiteral("<SG>URL</SG/>\r\n") + a + QStringLiteral("\r\n") + b);
+  EXPECT_EQ(Dialog->edBonusURL->toolTip(),
+            QStringLiteral("<SG>URL</SG/>\r\n") + a + QStringLiteral("\r\n") + b);
 
   Dialog->tvBonus->setCurrentItem(Dialog->tvBonus->topLevelItem(0)->child(0));  // "Photo"
   EXPECT_TRUE(Dialog->edBonusURL->isHidden());

@@ -45,8 +45,8 @@ class BadFilesSession : public ::testing::Test {
     w->resize(TfmMainQFB::kWidth, 800);
     w->show();
     // The forum of the settings, or the first one when they say nothing.
-    ASSERT_TRUE(PumpUntil(
-        [&] { return w->ForumPage(w->State().CurrentForum).MessModel->rowCount() > 0; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return w->ForumPage(w->State().CurrentForum).MessModel->rowCount() > 0; }));
     TForumPage& fp = w->ForumPage(w->State().CurrentForum);
     ASSERT_GE(fp.DiscModel->rowCount(), 2);
     fp.DiscGrid->selectRow(1);
@@ -84,8 +84,8 @@ TEST_F(BadFilesSession, ReadMarksThatCannotBeKeptAreSaidOnce) {
     RunSession();
     ASSERT_EQ(TDialogs::ShownTexts().size(), 1) << TDialogs::ShownTexts().join(u'|').toStdString();
     const QString text = TDialogs::ShownTexts()[0];
-    EXPECT_TRUE(text.startsWith(QStringLiteral(
-        "Les messages lus ne peuvent pas être enregistrés dans « ")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Les messages lus ne peuvent pas être enregistrés dans « ")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(db))) << text.toStdString();
     EXPECT_TRUE(c.still(db));

@@ -74,9 +74,8 @@ class BusyWindow : public ::testing::Test {
     demo_ = std::make_unique<test::RunningDemo>(o);
     ASSERT_GT(demo_->Port, 0);
     test::WriteAll(dir_.file("QFB.ini"),
-                   "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) +
-                       "\r\nnNbDiscPForum=" + std::to_string(kPerBoard) +
-                       "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) +
+                   "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) + "\r\nnNbDiscPForum=" +
+                       std::to_string(kPerBoard) + "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) +
                        "\r\n[URL]\r\ncPrefURL=" + demo_->Forum.PrefUrl() + "\r\n");
     w_ = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
     w_->resize(TfmMainQFB::kWidth, 800);
@@ -89,9 +88,8 @@ class BusyWindow : public ::testing::Test {
     });
     sample.start(10);
     w_->show();
-    ASSERT_TRUE(test::PumpUntil([&] {
-      return w_->CurrentDiscussion() && w_->Fetcher().Downloading() == 0;
-    }));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] { return w_->CurrentDiscussion() && w_->Fetcher().Downloading() == 0; }));
   }
 
   int Row(int topicId) {
@@ -248,7 +246,8 @@ TEST_F(BusyWindow, EscapeAsksAndOuiStopsTheDownload) {
   EXPECT_TRUE(test::PumpUntil([&] { return !Downloading(); }, 5000));
   EXPECT_EQ(w_->LastFetchResult(), TFetchCode::kFailed);
   EXPECT_TRUE(w_->isVisible());
-  EXPECT_TRUE(fp.NoticeText().contains(QStringLiteral("interrompu"))) << fp.NoticeText().toStdString();
+  EXPECT_TRUE(fp.NoticeText().contains(QStringLiteral("interrompu")))
+      << fp.NoticeText().toStdString();
 }
 
 // However the user quits during a download that would never end, it ends at

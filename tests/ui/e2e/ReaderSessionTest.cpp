@@ -62,8 +62,8 @@ constexpr int kPerBoard = 20;  // 3 board pages
 constexpr int kTopicSize = 25;
 constexpr int kPerTopic = 10;  // 3 topic pages
 constexpr int kMaxPicture = 100;
-constexpr int kForumA = 1;     // "Critique photo", code 22: where things break
-constexpr int kForumB = 7;     // code 4: shown at start
+constexpr int kForumA = 1;  // "Critique photo", code 22: where things break
+constexpr int kForumB = 7;  // code 4: shown at start
 constexpr int kWaitMs = 20000;
 
 enum class TBreak {
@@ -180,7 +180,8 @@ std::vector<std::string> CachedFiles(const std::string& cacheDir) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(cacheDir, ec), end; it != end; it.increment(ec)) {
     const std::string ext = it->path().extension().string();
-    if (it->is_regular_file() && (ext == ".htm" || ext == ".jpg")) out.push_back(it->path().string());
+    if (it->is_regular_file() && (ext == ".htm" || ext == ".jpg"))
+      out.push_back(it->path().string());
   }
   return out;
 }
@@ -237,9 +238,8 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
     demo_ = std::make_unique<test::RunningDemo>(o);
     ASSERT_GT(demo_->Port, 0);
     test::WriteAll(dir_.file("QFB.ini"),
-                   "[GENERAL]\r\nnNumForum=" + std::to_string(kForumB) +
-                       "\r\nnNbDiscPForum=" + std::to_string(kPerBoard) +
-                       "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) +
+                   "[GENERAL]\r\nnNumForum=" + std::to_string(kForumB) + "\r\nnNbDiscPForum=" +
+                       std::to_string(kPerBoard) + "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) +
                        "\r\nnMaxLHImg=" + std::to_string(kMaxPicture) +
                        "\r\n[URL]\r\ncPrefURL=" + demo_->Forum.PrefUrl() + "\r\n");
   }
@@ -256,7 +256,8 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
     return CacheFileName(CacheDir(), TPageKind::kBoard, DefaultForumCode(f), "", 0, 0);
   }
   std::string TopicFile(int f, int id) const {
-    return CacheFileName(CacheDir(), TPageKind::kTopic, DefaultForumCode(f), std::to_string(id), 0, 0);
+    return CacheFileName(CacheDir(), TPageKind::kTopic, DefaultForumCode(f), std::to_string(id), 0,
+                         0);
   }
   bool NoDownloadFileLeft() const { return !fs::exists(CacheDir() + kDownloadFileName); }
 
@@ -336,8 +337,7 @@ int ReaderSession::ChooseForumA(TfmMainQFB& w) {
     // Nothing to show: the page says so in place of its grids and the node
     // counts nothing; the session goes on in the forum shown at start.
     EXPECT_FALSE(fp.Panel->isVisibleTo(&w));
-    EXPECT_TRUE(fp.NoticeText().endsWith(
-        QStringLiteral("« Rafraîchir » pour réessayer.")))
+    EXPECT_TRUE(fp.NoticeText().endsWith(QStringLiteral("« Rafraîchir » pour réessayer.")))
         << fp.NoticeText().toStdString();
     // Random bytes came whole: no network fault is claimed for them.
     EXPECT_EQ(fp.NoticeText().startsWith(QStringLiteral("Le forum n'a pas pu être joint : ")),
@@ -385,7 +385,8 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
     // The page never ends: Escape, and Yes to "Interrompre le téléchargement ?".
     TDialogs::NextAnswers().push_back(QMessageBox::Yes);
     QTimer::singleShot(400, &w, [&w] {
-      QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      QCoreApplication::postEvent(&w,
+                                  new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
   }
   QElapsedTimer timer;
@@ -403,10 +404,9 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   EXPECT_FALSE(fp.MessGrid->isVisibleTo(&w));
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(&w));
   // Said where the messages would be: stopped by the user, or failed.
-  const QString said =
-      Break() == TBreak::EndlessTopic
-          ? QStringLiteral("Téléchargement interrompu. ")
-          : QStringLiteral("La discussion n'a pas pu être téléchargée : ");
+  const QString said = Break() == TBreak::EndlessTopic
+                           ? QStringLiteral("Téléchargement interrompu. ")
+                           : QStringLiteral("La discussion n'a pas pu être téléchargée : ");
   EXPECT_TRUE(fp.NoticeText().startsWith(said)) << fp.NoticeText().toStdString();
   // The discussion stays chosen and the heading still names it.
   ASSERT_NE(w.CurrentDiscussion(), nullptr);
@@ -439,7 +439,8 @@ void ReaderSession::PicturesArriveAndAPlaceholderLoads(TfmMainQFB& w, int f, con
     ASSERT_TRUE(PumpUntil(picturesDone))
         << "the attached pictures did not all arrive as thumbnails";
   }
-  ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; })) << "the loader did not end";
+  ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; }))
+      << "the loader did not end";
 
   TPanelContent* panel = w.ForumPage(f).MessPanel->Content();
   ASSERT_NE(panel, nullptr);
@@ -530,7 +531,8 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   EXPECT_EQ(w.ForumPage(f).DiscModel->rowCount(), rows);
   ExpectOpened(w, f, t.Pictures, false);
   EXPECT_TRUE(NoDownloadFileLeft());
-  ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; })) << "the loader did not end";
+  ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; }))
+      << "the loader did not end";
 
   // The board itself against its cached copy, as the fetch layer compares
   // them when the cache may not serve: unchanged, the file left alone.
@@ -635,7 +637,8 @@ void ReaderSession::BonusInLocalMode() {
 }
 
 void ReaderSession::QuitAndCheckWhatIsLeft(std::unique_ptr<TfmMainQFB>& w, int f) {
-  ASSERT_TRUE(PumpUntil([&] { return w->Pictures().Loader() == nullptr; })) << "the loader did not end";
+  ASSERT_TRUE(PumpUntil([&] { return w->Pictures().Loader() == nullptr; }))
+      << "the loader did not end";
   EXPECT_FALSE(CachedFiles(CacheDir()).empty());
   w->findChild<QToolButton*>(QStringLiteral("btQuitter"))->click();
   QApplication::processEvents();

@@ -75,8 +75,8 @@ class SeenSession : public ::testing::Test {
     ASSERT_GT(demo_->Port, 0);
     ini_ = "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) +
            "\r\nnNbDiscPForum=" + std::to_string(kPerBoard) +
-           "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) + "\r\nlAffImg=0\r\n[URL]\r\ncPrefURL=" +
-           demo_->Forum.PrefUrl() + "\r\n";
+           "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) +
+           "\r\nlAffImg=0\r\n[URL]\r\ncPrefURL=" + demo_->Forum.PrefUrl() + "\r\n";
     test::WriteAll(dir_.file("QFB.ini"), ini_);
   }
   void TearDown() override { TDialogs::NextAnswers().clear(); }
@@ -101,8 +101,8 @@ class SeenSession : public ::testing::Test {
 
   // The demo forum's clock moves on: count new messages in a topic.
   void AddMessages(const std::string& topicId, int count) {
-    auto res = demo_->Get("/forum/control/add?topic=" + topicId + "&count=" +
-                          std::to_string(count));
+    auto res =
+        demo_->Get("/forum/control/add?topic=" + topicId + "&count=" + std::to_string(count));
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200) << res->body;
   }
@@ -178,7 +178,8 @@ TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
   // As far down as the panel goes: the last message cannot come to the top.
   const QScrollBar* bar = fp.MessPanel->verticalScrollBar();
   EXPECT_GT(bar->value(), 0);
-  EXPECT_EQ(bar->value(), std::min(bar->maximum(), w->CurrentDiscussion()->Messages.back()->PanelTop));
+  EXPECT_EQ(bar->value(),
+            std::min(bar->maximum(), w->CurrentDiscussion()->Messages.back()->PanelTop));
 
   // Leave it: read. Back to it: nothing new, the message chosen last.
   const std::string y = w->State().Forums[kForum]->Discs[row == 0 ? 1 : 0]->TopicId;

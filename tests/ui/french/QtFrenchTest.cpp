@@ -136,32 +136,49 @@ TEST_F(QtFrenchTest, FileDialogListsAndLabelsInFrench) {
   texts.removeAll(QString());
 
   EXPECT_EQ(kind, QStringLiteral("Dossier"));
-  const QStringList english = {
-      QStringLiteral("Name"),          QStringLiteral("Size"),
-      QStringLiteral("Kind"),          QStringLiteral("Date Modified"),
-      QStringLiteral("Folder"),        QStringLiteral("File"),
-      QStringLiteral("Drive"),         QStringLiteral("Shortcut"),
-      QStringLiteral("Unknown"),       QStringLiteral("Back"),
-      QStringLiteral("Forward"),       QStringLiteral("Parent Directory"),
-      QStringLiteral("Create New Folder"), QStringLiteral("List View"),
-      QStringLiteral("Detail View"),   QStringLiteral("Computer"),
-      QStringLiteral("Look in:"),      QStringLiteral("File name:"),
-      QStringLiteral("Files of type:"), QStringLiteral("Save"),
-      QStringLiteral("Cancel"),        QStringLiteral("Save As"),
-      QStringLiteral("Recent Places"), QStringLiteral("My Computer")};
+  const QStringList english = {QStringLiteral("Name"),
+                               QStringLiteral("Size"),
+                               QStringLiteral("Kind"),
+                               QStringLiteral("Date Modified"),
+                               QStringLiteral("Folder"),
+                               QStringLiteral("File"),
+                               QStringLiteral("Drive"),
+                               QStringLiteral("Shortcut"),
+                               QStringLiteral("Unknown"),
+                               QStringLiteral("Back"),
+                               QStringLiteral("Forward"),
+                               QStringLiteral("Parent Directory"),
+                               QStringLiteral("Create New Folder"),
+                               QStringLiteral("List View"),
+                               QStringLiteral("Detail View"),
+                               QStringLiteral("Computer"),
+                               QStringLiteral("Look in:"),
+                               QStringLiteral("File name:"),
+                               QStringLiteral("Files of type:"),
+                               QStringLiteral("Save"),
+                               QStringLiteral("Cancel"),
+                               QStringLiteral("Save As"),
+                               QStringLiteral("Recent Places"),
+                               QStringLiteral("My Computer")};
   for (const QString& t : texts)
     EXPECT_FALSE(english.contains(t)) << t.toStdString() << " is left in English";
 
   // The texts of its menu and questions, shown only on demand.
   const std::pair<const char*, const char*> onDemand[] = {
-      {"QFileDialog", "&Rename"},         {"QFileDialog", "&Delete"},
-      {"QFileDialog", "Show &hidden files"}, {"QFileDialog", "&New Folder"},
-      {"QFileDialog", "New Folder"},      {"QFileDialog", "All Files (*)"},
+      {"QFileDialog", "&Rename"},
+      {"QFileDialog", "&Delete"},
+      {"QFileDialog", "Show &hidden files"},
+      {"QFileDialog", "&New Folder"},
+      {"QFileDialog", "New Folder"},
+      {"QFileDialog", "All Files (*)"},
       {"QFileDialog", "Are you sure you want to delete '%1'?"},
       {"QFileDialog", "%1 already exists.\nDo you want to replace it?"},
-      {"QFileDialog", "Recent Places"},   {"QFileDialog", "Sidebar"},
-      {"QFileSystemModel", "Date Modified"}, {"QFileSystemModel", "Name"},
-      {"QAbstractFileIconProvider", "Drive"}, {"QAbstractFileIconProvider", "Unknown"},
+      {"QFileDialog", "Recent Places"},
+      {"QFileDialog", "Sidebar"},
+      {"QFileSystemModel", "Date Modified"},
+      {"QFileSystemModel", "Name"},
+      {"QAbstractFileIconProvider", "Drive"},
+      {"QAbstractFileIconProvider", "Unknown"},
       {"QAbstractFileIconProvider", "Shortcut"},
   };
   for (const auto& [context, source] : onDemand)

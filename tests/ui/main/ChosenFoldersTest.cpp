@@ -89,8 +89,7 @@ TEST(ChosenFolders, LocalModeReadsTheInstalledSamplesEverywhere) {
     w.findChild<QToolButton*>(QStringLiteral("btQuitter"))->click();
     QApplication::processEvents();
   }
-  EXPECT_NE(test::ReadAll(files.ConfigDir + "QFB.ini").find("kcVersion=v 1.00"),
-            std::string::npos);
+  EXPECT_NE(test::ReadAll(files.ConfigDir + "QFB.ini").find("kcVersion=v 1.00"), std::string::npos);
   EXPECT_EQ(Listing(root.file("share")), samples);  // the samples are only read
   EXPECT_TRUE(fs::is_directory(files.CacheDir));
   EXPECT_FALSE(fs::exists(files.CacheDir + "QFB.ini"));

@@ -153,8 +153,7 @@ TEST_F(FailureNotice, ADiscussionThatCannotBeHadIsAskedForAgainByAClickOnItsRow)
   TForumPage& fp = w->ForumPage(kCritique);
   ASSERT_EQ(fp.DiscModel->rowCount(), 3);
   const QString said = fp.NoticeText();
-  EXPECT_TRUE(said.startsWith(
-      QStringLiteral("La discussion n'a pas pu être téléchargée : ")))
+  EXPECT_TRUE(said.startsWith(QStringLiteral("La discussion n'a pas pu être téléchargée : ")))
       << said.toStdString();
   EXPECT_TRUE(fp.TopicNotice->isVisibleTo(w.get()));
   EXPECT_FALSE(fp.MessPanel->isVisibleTo(w.get()));

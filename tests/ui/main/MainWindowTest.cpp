@@ -69,8 +69,8 @@ class MainWindowTest : public ::testing::Test {
         site_.SetTopic(id, {test::TopicPage(site_.PrefURL(), id, 1, 1, 1, 4)});
       }
     server_.Start();
-    test::WriteAll(dir_.file("QFB.ini"), "[URL]\r\ncPrefURL=" + site_.PrefURL() +
-                                              "\r\n[GENERAL]\r\nnNbDiscPForum=3\r\n");
+    test::WriteAll(dir_.file("QFB.ini"),
+                   "[URL]\r\ncPrefURL=" + site_.PrefURL() + "\r\n[GENERAL]\r\nnNbDiscPForum=3\r\n");
   }
 
   std::unique_ptr<TfmMainQFB> Open() {
@@ -229,7 +229,8 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
 
   w->findChild<QToolButton*>(QStringLiteral("btCopierPP"))->click();
   const QString copied = QGuiApplication::clipboard()->text();
-  EXPECT_TRUE(copied.startsWith(QStringLiteral("Critique photo (6)\r\n\r\nTitre|Auteur|Nb|Date|\r\n")))
+  EXPECT_TRUE(
+      copied.startsWith(QStringLiteral("Critique photo (6)\r\n\r\nTitre|Auteur|Nb|Date|\r\n")))
       << copied.toStdString();
   EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 3 + 6);
 }
@@ -239,8 +240,8 @@ TEST_F(MainWindowTest, MessageSearchFindsTextAndSelectsIt) {
   auto w = Open();
   w->show();
   // The forum the window opens with, first.
-  ASSERT_TRUE(test::PumpUntil(
-      [&] { return w->Tree()->currentItem() && w->Fetcher().Downloading() == 0; }));
+  ASSERT_TRUE(
+      test::PumpUntil([&] { return w->Tree()->currentItem() && w->Fetcher().Downloading() == 0; }));
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
   TForumPage& fp = w->ForumPage(1);
@@ -272,8 +273,8 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
   });
   server.Start();
   // The window opens "Critique photo" as it is shown.
-  test::WriteAll(dir.file("QFB.ini"), "[URL]\r\ncPrefURL=" + server.Url("/forum/") +
-                                          "\r\n[GENERAL]\r\nnNumForum=1\r\n");
+  test::WriteAll(dir.file("QFB.ini"),
+                 "[URL]\r\ncPrefURL=" + server.Url("/forum/") + "\r\n[GENERAL]\r\nnNumForum=1\r\n");
   TfmMainQFB w(QString::fromStdString(dir.path()));
   TDialogs::ShownTexts().clear();
   TDialogs::NextAnswers().push_back(QMessageBox::No);   // the first Escape: go on
@@ -296,8 +297,7 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
                          QStringLiteral("Interrompre le téléchargement ?")}));
   // The grids give way to the word that the download was stopped.
   EXPECT_FALSE(w.ForumPage(1).Panel->isVisibleTo(&w));
-  EXPECT_TRUE(w.ForumPage(1).NoticeText().startsWith(
-      QStringLiteral("Téléchargement interrompu. ")))
+  EXPECT_TRUE(w.ForumPage(1).NoticeText().startsWith(QStringLiteral("Téléchargement interrompu. ")))
       << w.ForumPage(1).NoticeText().toStdString();
   EXPECT_FALSE(std::filesystem::exists(w.State().CacheDir + "22.htm"));
   server.Release();
@@ -340,7 +340,8 @@ TEST_F(MainWindowTest, DownloadErrorBoxAnswersTheKeyboard) {
   poll.stop();
   EXPECT_FALSE(stuck);
   ASSERT_FALSE(seen.isEmpty());
-  EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Impossible de créer le fichier"))) << seen[0].toStdString();
+  EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Impossible de créer le fichier")))
+      << seen[0].toStdString();
   EXPECT_TRUE(seen[0].contains(QStringLiteral("n'est pas un dossier"))) << seen[0].toStdString();
   EXPECT_EQ(w->LastFetchResult(), TFetchCode::kFailed);
 }
@@ -387,7 +388,7 @@ TEST(MainWindowSettings, AFirstRunWritesEverySettingInOrder) {
   std::string expected =
       "[GENERAL]\r\nkcVersion=v 1.00\r\nnNumForum=0\r\nnNbDiscPForum=50\r\nnNbMessPDisc=40\r\n"
       "lAffImg=1\r\nnMaxLHImg=200\r\nnTaillePolice=8\r\n[URL]\r\n";
-  const char* codes[] = {"9",  "22", "24", "25", "8",  "19", "6", "4",  "35", "36",
+  const char* codes[] = {"9",  "22", "24", "25", "8",  "19", "6", "4", "35", "36",
                          "14", "33", "34", "37", "38", "5",  "7", "3", "17", "2"};
   for (int i = 0; i < 20; ++i) expected += "cURL" + std::to_string(i) + "=" + codes[i] + "\r\n";
   expected += std::string("cPrefURL=") + kDefaultPrefURL + "\r\n";

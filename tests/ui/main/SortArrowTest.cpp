@@ -43,8 +43,10 @@ TEST(SortArrows, DownForDescendingUpForAscending) {
       }
       const auto [top, bottom] = EdgeRows(img);
       ASSERT_GT(top + bottom, 0);
-      if (order == Qt::DescendingOrder) EXPECT_GT(top, bottom) << "should point down";
-      else EXPECT_LT(top, bottom) << "should point up";
+      if (order == Qt::DescendingOrder)
+        EXPECT_GT(top, bottom) << "should point down";
+      else
+        EXPECT_LT(top, bottom) << "should point up";
     }
 }
 

@@ -40,7 +40,8 @@ inline std::string JpegBytes(int w, int h, std::uint32_t colour = 0x3080C0) {
 // The same picture whose header announces height x width.
 inline std::string WithFrameSize(std::string jpeg, unsigned height, unsigned width) {
   for (size_t i = 0; i + 9 < jpeg.size(); ++i)
-    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == 0xC0) {
+    if (static_cast<unsigned char>(jpeg[i]) == 0xFF &&
+        static_cast<unsigned char>(jpeg[i + 1]) == 0xC0) {
       jpeg[i + 5] = static_cast<char>(height >> 8);
       jpeg[i + 6] = static_cast<char>(height & 0xFF);
       jpeg[i + 7] = static_cast<char>(width >> 8);
@@ -57,8 +58,9 @@ inline TMessageLines Msg(const std::string& author, int n, const std::string& bo
                          const std::string& title = "Sujet") {
   auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
   return Message(author,
-                 "d\xE9" "cembre 13, 2007, " + two(10 + n / 3600) + ":" + two(n / 60 % 60) + ":" +
-                     two(n % 60),
+                 "d\xE9"
+                 "cembre 13, 2007, " +
+                     two(10 + n / 3600) + ":" + two(n / 60 % 60) + ":" + two(n % 60),
                  title, body);
 }
 
@@ -102,13 +104,13 @@ class PanelFixture : public ::testing::Test {
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
     WriteAll(dir_.file("Local/Loc_ContDisc.htm"), AsSample(s));
-    WriteAll(dir_.file("QFB.ini"),
-             "[URL]\r\ncPrefURL=" + kPref + "\r\n[GENERAL]\r\n" + general);
+    WriteAll(dir_.file("QFB.ini"), "[URL]\r\ncPrefURL=" + kPref + "\r\n[GENERAL]\r\n" + general);
   }
 
   // A picture already in the cache, as if downloaded before.
   void Cache(int i, int k, const std::string& bytes) {
-    WriteAll(CacheFileName(dir_.path() + "Cache/", TPageKind::kPicture, kForumCode, kTopic, i, k), bytes);
+    WriteAll(CacheFileName(dir_.path() + "Cache/", TPageKind::kPicture, kForumCode, kTopic, i, k),
+             bytes);
   }
 
   // Shows forum 0, which opens its discussion; the loader has not run yet.

@@ -27,8 +27,8 @@ TEST_F(PanelLayout, BlocksFollowEachOtherWithTheirControls) {
   test::TMessageLines noText = Msg("Bob le photographe", 2, "");
   noText.Attach1 = "http://pics.test/a1.jpg";
   noText.Label1 = "a1.jpg";
-  SetMessages({Msg("Alice", 1, "Bonjour<br />Deuxi\xE8me ligne"), noText,
-               Msg("Chlo\xE9", 3, kLongText)});
+  SetMessages(
+      {Msg("Alice", 1, "Bonjour<br />Deuxi\xE8me ligne"), noText, Msg("Chlo\xE9", 3, kLongText)});
   auto w = Open();
   const TEnrDisc* d = w->CurrentDiscussion();
   ASSERT_NE(d, nullptr);
@@ -137,7 +137,8 @@ TEST_F(PanelLayout, ReopeningReplacesTheBlocks) {
 
 TEST_F(PanelLayout, ScrollsToAMessageFarBeyond32767Pixels) {
   std::vector<test::TMessageLines> messages;
-  for (int n = 0; n < 1000; ++n) messages.push_back(Msg("Membre" + std::to_string(n % 7), n, "Texte"));
+  for (int n = 0; n < 1000; ++n)
+    messages.push_back(Msg("Membre" + std::to_string(n % 7), n, "Texte"));
   SetMessages(messages);
   auto w = Open();
   TForumPage& fp = w->ForumPage(0);

@@ -21,8 +21,8 @@ TEST(PanelDecisions, SegmentOffsetsCountTwoCharactersPerBreak) {
 TEST(PanelDecisions, DisplayLinesAndSegments) {
   struct {
     int Y, H, Count, Line;
-  } const cases[] = {{0, 13, 3, 0}, {12, 13, 3, 0}, {13, 13, 3, 1}, {38, 13, 3, 2},
-                     {39, 13, 3, -1}, {-1, 13, 3, -1}, {5, 0, 3, -1}, {0, 13, 0, -1}};
+  } const cases[] = {{0, 13, 3, 0},   {12, 13, 3, 0},  {13, 13, 3, 1}, {38, 13, 3, 2},
+                     {39, 13, 3, -1}, {-1, 13, 3, -1}, {5, 0, 3, -1},  {0, 13, 0, -1}};
   for (const auto& c : cases)
     EXPECT_EQ(DisplayLineAt(c.Y, c.H, c.Count), c.Line) << c.Y << " " << c.H << " " << c.Count;
 
@@ -49,16 +49,11 @@ TEST(PanelDecisions, OnlyWebAndMailAddressesAreOpened) {
   struct {
     const char* Url;
     bool Open;
-  } const cases[] = {{"http://www.example.com/", true},
-                     {"HTTPS://www.example.com/a?b=c", true},
-                     {"mailto:someone@example.com", true},
-                     {"javascript:alert(1)", false},
-                     {"file:///etc/passwd", false},
-                     {"/usr/bin/xterm", false},
-                     {"C:\\Windows\\notepad.exe", false},
-                     {"www.example.com", false},
-                     {" http://www.example.com/", false},
-                     {"", false}};
+  } const cases[] = {{"http://www.example.com/", true},    {"HTTPS://www.example.com/a?b=c", true},
+                     {"mailto:someone@example.com", true}, {"javascript:alert(1)", false},
+                     {"file:///etc/passwd", false},        {"/usr/bin/xterm", false},
+                     {"C:\\Windows\\notepad.exe", false},  {"www.example.com", false},
+                     {" http://www.example.com/", false},  {"", false}};
   for (const auto& c : cases) EXPECT_EQ(IsOpenableAddress(c.Url), c.Open) << c.Url;
 
   std::vector<QString> opened;
@@ -107,7 +102,8 @@ class PanelLinks : public test::PanelFixture {
   // Middle of `word` after `before` on display line d, in box coordinates.
   QPoint At(int d, const char* before, const char* word, int indent = 0) {
     const QFontMetricsF fm(box_->TextFont());
-    const double x = indent + fm.horizontalAdvance(ToQ(before)) + fm.horizontalAdvance(ToQ(word)) / 2;
+    const double x =
+        indent + fm.horizontalAdvance(ToQ(before)) + fm.horizontalAdvance(ToQ(word)) / 2;
     return QPoint(int(x), d * w_->State().LineHeight + w_->State().LineHeight / 2);
   }
 
@@ -127,9 +123,11 @@ TEST_F(PanelLinks, HitTestingFindsTheLinkUnderThePointer) {
   EXPECT_EQ(m.Texts[2].Kind, 0);
 
   EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ", "ce lien").x(), At(1, "", "").y(), false), 0);
-  EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ce lien puis ", "celui-ci").x(), At(1, "", "").y(), false), 1);
+  EXPECT_EQ(
+      Panel().LinkAt(box_, At(1, "Voir ce lien puis ", "celui-ci").x(), At(1, "", "").y(), false),
+      1);
   EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ce lien puis celui-ci et ", "la photo").x(),
-                       At(1, "", "").y(), false),
+                           At(1, "", "").y(), false),
             2);
   // Beside the links: plain words, past the end of the line, other lines.
   EXPECT_EQ(Panel().LinkAt(box_, At(1, "Voir ce lien ", "puis").x(), At(1, "", "").y(), false), -1);
@@ -162,7 +160,8 @@ TEST_F(PanelLinks, ThePointerIsAHandOverALink) {
 TEST_F(PanelLinks, AClickOpensWebAndMailAddressesAndPicturesInTheViewer) {
   Click(At(1, "Voir ", "ce lien"));
   Click(At(2, "Cit\xE9 ", "un courriel", 22));
-  EXPECT_EQ(opened_, (std::vector<std::string>{"http://www.example.com/page", "mailto:x@example.com"}));
+  EXPECT_EQ(opened_,
+            (std::vector<std::string>{"http://www.example.com/page", "mailto:x@example.com"}));
 
   // A script address is never handed to the system.
   opened_.clear();

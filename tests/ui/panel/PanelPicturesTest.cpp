@@ -53,7 +53,8 @@ TEST_F(PanelPictures, CachedAndAttachedPicturesShowAsThumbnailsTheOthersAsPlaceh
   EXPECT_EQ(Image(*w, 0, 0).State, 1);
   EXPECT_EQ(Image(*w, 0, 1).State, 1);
   EXPECT_EQ(Image(*w, 0, 2).State, 0);
-  EXPECT_EQ(box->Picture(2)->toolTip(), QStringLiteral("<SG>p2.jpg</SG/>\r\nhttp://pics.test/p2.jpg"));
+  EXPECT_EQ(box->Picture(2)->toolTip(),
+            QStringLiteral("<SG>p2.jpg</SG/>\r\nhttp://pics.test/p2.jpg"));
   EXPECT_EQ(box->Picture(2)->cursor().shape(), Qt::PointingHandCursor);
   const QImage placeholder = box->Picture(2)->Picture();
   EXPECT_EQ(placeholder.pixel(2, 2), qRgb(255, 255, 255));
@@ -106,9 +107,9 @@ TEST_F(PanelPictures, ThumbnailSizesAndPlaces) {
     int W, H, K, BoxWidth;
     QRect Expected;
   } const cases[] = {
-      {400, 300, 0, 880, QRect(10, 35, 200, 150)},  {300, 400, 0, 880, QRect(35, 10, 150, 200)},
-      {400, 400, 0, 880, QRect(10, 10, 200, 200)},  {120, 80, 0, 880, QRect(50, 70, 120, 80)},
-      {120, 80, 1, 880, QRect(270, 70, 120, 80)},   {400, 400, 5, 660, QRect(450, 230, 200, 200)},
+      {400, 300, 0, 880, QRect(10, 35, 200, 150)}, {300, 400, 0, 880, QRect(35, 10, 150, 200)},
+      {400, 400, 0, 880, QRect(10, 10, 200, 200)}, {120, 80, 0, 880, QRect(50, 70, 120, 80)},
+      {120, 80, 1, 880, QRect(270, 70, 120, 80)},  {400, 400, 5, 660, QRect(450, 230, 200, 200)},
       {1000, 10, 2, 100, QRect(10, 549, 200, 2)},  // one cell across, however narrow
   };
   for (const auto& c : cases) {
