@@ -53,6 +53,12 @@ int Failed(const std::string& command, const std::string& why) {
   return 1;
 }
 
+int NotOpened(const std::string& command, const std::string& db, qfb::TArchiveStore& store) {
+  const std::string why = store.TakeFailure();
+  return Failed(command, "l'archive \xAB " + db + " \xBB ne peut pas \xEAtre ouverte" +
+                             (why.empty() ? std::string() : " : " + why) + ".");
+}
+
 int RunArchive(const Args& args) {
   const std::vector<std::string> valued = {"--db", "--forum", "--topic", "--prefix"};
   CheckOptions(args, valued, {});
@@ -76,11 +82,7 @@ int RunArchive(const Args& args) {
   if (!disc.Messages.empty()) disc.Title = disc.Messages.front()->Title;
 
   qfb::TArchiveStore store(db);
-  if (!store.IsOpen()) {
-    const std::string why = store.TakeFailure();
-    return Failed("archive", "l'archive \xAB " + db + " \xBB ne peut pas \xEAtre ouverte" +
-                                 (why.empty() ? std::string() : " : " + why) + ".");
-  }
+  if (!store.IsOpen()) return NotOpened("archive", db, store);
   if (!store.Put(forum, disc, qfb::Now()))
     return Failed("archive",
                   "la discussion n'a pas pu \xEAtre archiv\xE9"
@@ -116,11 +118,7 @@ int RunSearch(const Args& args) {
   const std::string db = Required(args, "--db");
 
   qfb::TArchiveStore store(db);
-  if (!store.IsOpen()) {
-    const std::string why = store.TakeFailure();
-    return Failed("search", "l'archive \xAB " + db + " \xBB ne peut pas \xEAtre ouverte" +
-                                (why.empty() ? std::string() : " : " + why) + ".");
-  }
+  if (!store.IsOpen()) return NotOpened("search", db, store);
   const qfb::TArchiveResult r = store.Search(q);
   if (!r.Error.empty()) return Failed("search", r.Error);
   JsonOut out(StdoutSink(), HasFlag(args, "--indent"));

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/TreeNode.h"
 #include "ui/Pump.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/controls/ExpColPanel.h"
@@ -94,12 +95,7 @@ bool PicturesBroken(TBreak b) {
 }
 bool TopicBroken(TBreak b) { return b == TBreak::Topic500 || b == TBreak::EndlessTopic; }
 
-QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
-  int n = 0;
-  for (QTreeWidgetItemIterator it(tree); *it; ++it, ++n)
-    if (n == position) return *it;
-  return nullptr;
-}
+using test::Node;
 
 bool PumpUntil(const std::function<bool()>& done, int ms = kWaitMs) {
   return test::PumpUntil(done, ms);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/TreeNode.h"
 #include "forum/Catalogue.h"
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
@@ -37,12 +38,7 @@ void Settle(TfmMainQFB& w) {
 
 using test::TempDir;
 
-QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
-  int n = 0;
-  for (QTreeWidgetItemIterator it(tree); *it; ++it, ++n)
-    if (n == position) return *it;
-  return nullptr;
-}
+using test::Node;
 
 constexpr int kCritique = 1;      // forum index, code 22
 constexpr int kCritiqueNode = 2;  // its node in the tree

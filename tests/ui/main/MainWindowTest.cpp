@@ -20,6 +20,7 @@
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
+#include "ui/TreeNode.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
@@ -43,12 +44,7 @@ using test::ForumSite;
 using test::LoopbackServer;
 using test::TempDir;
 
-QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
-  int n = 0;
-  for (QTreeWidgetItemIterator it(tree); *it; ++it, ++n)
-    if (n == position) return *it;
-  return nullptr;
-}
+using test::Node;
 
 // Forum 1 ("Critique photo", code 22): a board of two site pages of 3
 // discussions, each discussion a topic of one page of 4 messages.
