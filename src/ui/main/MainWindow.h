@@ -63,20 +63,11 @@ class TfmMainQFB final : public QMainWindow {
   void pcQFBChanging();
   void pcQFBChange();
   void SelectCurrentDiscussion();
-  void OpenDiscussion(int oldRow, int newRow);  // rows from 1
-  void SelectCurrentMessage(int discIndex);
+  void OpenDiscussion(int row);  // from 1
   void btRafraichirClick();
   // A passing word in the status bar (nothing to refresh in local mode).
   void ShowStatus(const QString& text);
-  void SplitterMoved(int forumIndex);
-  bool LoadMessages(const std::string& forumCode, TEnrDisc& disc, const std::string& fileName);
-
-  // The parts' own work, reached through the window by its tests.
   void SortByColumn(int column);  // 1..4, the current forum
-  void FillDiscussionGrid(int forumIndex);
-  void ScrollToMessage(int oldRow, int newRow);
-  void FillMessageGrid(TEnrDisc& disc);
-  void BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc);
   void StopImageLoader();
   IProgressSink* GaugeSink() const;
 
@@ -143,6 +134,9 @@ class TfmMainQFB final : public QMainWindow {
                       bool useCache, std::function<void(const TFetchResult&)> done);
   void ShowBoardResult(int forumIndex, const TFetchResult& r);
   void ShowTopicResult(int forumIndex, int discIndex, const TFetchResult& r);
+  // The discussion's messages read anew from fileName, sorted; false when
+  // the page holds none.
+  bool ReadDiscussion(TForumPage& page, TEnrDisc& disc, const std::string& fileName);
   // The search box offers these authors, sorted.
   void SetSearchChoices(const TStringList& authors);
   TForumPage& CurrentPage() { return *ForumPages_[State_->CurrentForum]; }

@@ -40,8 +40,6 @@ namespace {
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
 
-std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m.PostDate); }
-
 }  // namespace
 
 void TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
@@ -103,10 +101,10 @@ void TfmMainQFB::pcQFBChange() {
   TForumPage& fp = *ForumPages_[f];
   TEnrForum& forum = *State_->Forums[f];
   LeaveDiscussion();  // another forum, or this one again (refresh)
-  if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
+  if (fp.Panel()->LargHautRef() == 0) fp.Panel()->SetLargHautRef(300);
   StopImageLoader();
 
-  FetchForumPage(TPageKind::kBoard, forum.Code, std::string(), fp.DiscModel->rowCount() > 0,
+  FetchForumPage(TPageKind::kBoard, forum.Code, std::string(), fp.DiscModel()->rowCount() > 0,
                  [this, f](const TFetchResult& r) { ShowBoardResult(f, r); });
 }
 
@@ -117,14 +115,13 @@ void TfmMainQFB::ShowBoardResult(int f, const TFetchResult& r) {
   if (visible) fp.ShowBoard(QString());  // its discussion may say why it is not shown
   if (r.Code == TFetchCode::kReady) {
     TBusyPointer busy;
-    fp.ClearMessageGrid();  // the grid and the blocks point at the records that go now
-    fp.MessPanel->Clear();
+    fp.ClearDiscussion();  // the grid and the blocks point at the records that go now
     const TBoardResult br = ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
     if (br.Found) ApplySeen(f);
     if (br.Found)
       fp.FillDiscussionGrid();
     else
-      fp.DiscModel->Reload();  // the records are gone; the page is hidden
+      fp.DiscModel()->Reload();  // the records are gone; the page is hidden
     if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
     if (br.Found)
       SelectCurrentDiscussion();
@@ -155,22 +152,16 @@ void TfmMainQFB::SelectCurrentDiscussion() {
       }
   }
   fp.SetCurrentDiscRow(n + 1);
-  OpenDiscussion(0, n + 1);
+  OpenDiscussion(n + 1);
 }
 
-void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
-  TForumPage& fp = CurrentPage();
-  if (fp.DiscBusy != 0) return;
+void TfmMainQFB::OpenDiscussion(int newRow) {
   TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   const int count = static_cast<int>(forum.Discs.size());
   if (newRow < 1 || newRow > count) return;
   TEnrDisc& d = *forum.Discs[newRow - 1];
   LeaveDiscussion();
   State_->MessSearchMemory.Reset();
-  if (oldRow > 0 && oldRow <= count && !forum.Discs[oldRow - 1]->Messages.empty()) {
-    if (const TEnrContDisc* m = fp.MessModel->Message(fp.CurrentMessRow() - 1))
-      forum.Discs[oldRow - 1]->MessKey = MessageKey(*m);
-  }
   StopImageLoader();
   FetchForumPage(TPageKind::kTopic, forum.Code, d.TopicId, true,
                  [this, f = State_->CurrentForum, n = newRow - 1](const TFetchResult& r) {
@@ -183,44 +174,17 @@ void TfmMainQFB::ShowTopicResult(int f, int discIndex, const TFetchResult& r) {
   TEnrForum& forum = *State_->Forums[f];
   // Nothing else moves the records while their download runs: input waits.
   TEnrDisc& d = *forum.Discs[discIndex];
-  const bool stopped = Runner_->LastStopped();
-
-  bool visible = r.Code != TFetchCode::kFailed;
-  if (r.Code != TFetchCode::kFailed) {
-    if (LoadMessages(forum.Code, d, r.Path)) {
-      NoteOpened(d);
-      SelectCurrentMessage(discIndex);
-      if (r.Code == TFetchCode::kReady) {
-        d.NbMess = static_cast<std::int32_t>(d.Messages.size());
-        d.LastDate = d.Messages.back()->PostDate;
-        fp.DiscModel->Reload();
-      }
-    } else {
-      visible = false;
+  if (r.Code != TFetchCode::kFailed && ReadDiscussion(fp, d, r.Path)) {
+    // What leaving it stores counts the board's last date as seen too.
+    NoteOpened(d);
+    if (r.Code == TFetchCode::kReady) {
+      d.NbMess = static_cast<std::int32_t>(d.Messages.size());
+      d.LastDate = d.Messages.back()->PostDate;
     }
+    fp.ShowDiscussion(d, forum.Code);
+  } else {
+    fp.ShowTopicFailure(d, FailureText(TFailedPage::Topic, r, Runner_->LastStopped()));
   }
-  fp.ShowTopic(visible ? QString() : FailureText(TFailedPage::Topic, r, stopped));
-  fp.MessModel->SetTitleHeading(
-      QStringLiteral("\"%1\" (%2)").arg(ToQ(d.Title)).arg(static_cast<int>(d.Messages.size())));
-}
-
-void TfmMainQFB::SelectCurrentMessage(int discIndex) {
-  TForumPage& fp = CurrentPage();
-  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
-  if (discIndex < 0 || discIndex >= static_cast<int>(forum.Discs.size())) return;
-  const TEnrDisc& d = *forum.Discs[discIndex];
-  // The first new message, in place of the one chosen last time.
-  const int firstNew = FirstNewMessage(d);
-  int n = std::max(0, firstNew);
-  if (firstNew < 0 && !d.MessKey.empty()) {
-    for (size_t i = 0; i < d.Messages.size(); ++i)
-      if (MessageKey(*d.Messages[i]) == d.MessKey) {
-        n = static_cast<int>(i);
-        break;
-      }
-  }
-  fp.SetCurrentMessRow(n + 1);
-  fp.ScrollToMessage(0, n + 1);
 }
 
 void TfmMainQFB::btRafraichirClick() {
@@ -256,23 +220,13 @@ void TfmMainQFB::ShowStatus(const QString& text) {
   bar->showMessage(text, 10000);
 }
 
-void TfmMainQFB::SplitterMoved(int forumIndex) { ForumPages_[forumIndex]->SplitterMoved(); }
-
-bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
-                              const std::string& fileName) {
+bool TfmMainQFB::ReadDiscussion(TForumPage& fp, TEnrDisc& disc, const std::string& fileName) {
   TBusyPointer busy;
-  TForumPage& fp = CurrentPage();
-  StopImageLoader();  // no picture step may reach the blocks freed below
-  fp.ClearMessageGrid();
-  fp.MessPanel->Clear();
+  fp.ClearDiscussion();  // its grid and blocks may point at the messages freed here
   ReleaseMessages(disc);
   State_->MessAuthors.clear();
   const bool ok = ParseTopicPage(disc, fileName, ParsePrefix(), State_->MessAuthors, Clock);
-  if (ok) {
-    SortMessages(disc);
-    BuildMessagePanel(forumCode, disc);
-    fp.FillMessageGrid(disc);
-  }
+  if (ok) SortMessages(disc);
   if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
   return ok;
 }

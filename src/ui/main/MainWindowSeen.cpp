@@ -109,10 +109,7 @@ QTreeWidgetItem* TfmMainQFB::ForumNode(int forumIndex) const {
 }
 
 void TfmMainQFB::ShowSeen(int forumIndex) {
-  TForumPage& fp = *ForumPages_[forumIndex];
-  fp.DiscModel->Reload();
-  fp.MessModel->Reload();
-  fp.MessPanel->UpdateNewMarks();
+  ForumPages_[forumIndex]->RefreshMarks();
   if (QTreeWidgetItem* node = ForumNode(forumIndex)) {
     // The tree's own font: an item without one reports the application's.
     QFont f = tvQFB->font();
