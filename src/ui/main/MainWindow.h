@@ -86,7 +86,7 @@ class TfmMainQFB final : public QMainWindow {
   // nothing to copy.
   std::string BuildCopyText();
 
-  // What was read, kept between sessions (MainWindowSeen.cpp).
+  // What was read, kept between sessions.
   // After a board parse: the forum's marks, in one query.
   void ApplySeen(int forumIndex);
   // Stores what the user saw of the discussion open until now.
