@@ -23,7 +23,10 @@ void ConnectOtherWindows(TfmMainQFB& window) {
     TMainState& state = window.State();
     options.PrepareOptions(names, state.Forums, *window.Tree(), *state.IniFile);
     options.LoadSettings(state.Params);
-    if (options.exec() == QDialog::Accepted) ApplyOptions(options, state);
+    if (options.exec() == QDialog::Accepted) {
+      ApplyOptions(options, state);
+      window.OptionsApplied();
+    }
   });
   QObject::connect(&window, &TfmMainQFB::AboutAsked, &window, [&window] {
     TfmAPropos about(&window);

@@ -28,6 +28,7 @@
 #include "ui/common/Notice.h"
 #include "ui/common/WindowPlace.h"
 #include "ui/main/DiscPictures.h"
+#include "ui/main/ForumCheck.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MessagePanel.h"
 #include "ui/main/WheelRouter.h"
@@ -102,6 +103,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   BuildCommandPanel();
   Runner_ = std::make_unique<TFetchRunner>(this, *State_, ggTrtLong);
   Pictures_ = new TDiscPictures(this, *State_, *Runner_);
+  BuildKeys();
   layout->addWidget(pnCommandes);
   pcQFB = new QStackedWidget(central);
   pcQFB->setObjectName(QStringLiteral("pcQFB"));
@@ -401,6 +403,7 @@ void TfmMainQFB::FirstActivation() {
     }
   }
   tvQFB->setCurrentItem(chosen ? chosen : second);
+  OptionsApplied();  // the first check of every forum, and the next ones
 }
 
 void TfmMainQFB::closeEvent(QCloseEvent* e) {
@@ -409,6 +412,7 @@ void TfmMainQFB::closeEvent(QCloseEvent* e) {
   // waited for once the window is gone.
   SaveSettings();
   Pictures_->StopLoader();
+  Check_->RemoveFiles();
   if (State_->Online) ClearCache(State_->CacheDir);
   QMainWindow::closeEvent(e);
 }
