@@ -317,7 +317,7 @@ void TfmMainQFB::BuildForumPage(int i) {
   connect(page, &TForumPage::DiscussionChanged, this,
           [this](int, int newRow) { OpenDiscussion(newRow); });
   connect(page, &TForumPage::SortRequested, this, [this](int column) { SortByColumn(column); });
-  connect(page, &TForumPage::MarkReadAsked, this, [this] { MarkDiscussionRead(); });
+  connect(page, &TForumPage::MarkReadAsked, this, [this](int row) { MarkDiscussionRead(row); });
   connect(page, &TForumPage::MarkForumReadAsked, this, [this] { MarkForumRead(); });
   connect(page, &TForumPage::MarkUnreadFromAsked, this, [this](int row) { MarkUnreadFrom(row); });
   connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,

@@ -95,7 +95,7 @@ class TfmMainQFB final : public QMainWindow {
   void ApplySeen(int forumIndex);
   // Stores what the user saw of the discussion open until now.
   void LeaveDiscussion();
-  void MarkDiscussionRead();         // the current discussion
+  void MarkDiscussionRead(int row);  // from 1, in the current forum
   void MarkForumRead();              // the current forum
   void MarkUnreadFrom(int messRow);  // from 1, in the open discussion
   // Bold titles, new-message marks and the forum's node, as the records say.

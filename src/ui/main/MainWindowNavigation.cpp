@@ -276,10 +276,10 @@ void TfmMainQFB::LeaveDiscussion() {
   ShowSeen(left.Forum);
 }
 
-void TfmMainQFB::MarkDiscussionRead() {
-  TEnrDisc* d = CurrentDiscussion();
-  if (!d) return;
+void TfmMainQFB::MarkDiscussionRead(int row) {
   TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  if (row < 1 || row > static_cast<int>(forum.Discs.size())) return;
+  TEnrDisc* d = forum.Discs[row - 1].get();
   TSeenMark mark{d->LastDate, d->NbMess};
   if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) {
     mark = SeenOnLeaving(*d);
