@@ -104,6 +104,7 @@ struct TEnrForum {
 
 // A day: a longer period is no check at all in practice.
 inline constexpr int kMaxCheckMinutes = 1440;
+inline constexpr int kMaxReadDelay = 60;
 
 struct TEnrParam {
   std::string PrefURL;
@@ -114,6 +115,8 @@ struct TEnrParam {
   bool AffImg = true;
   // Minutes between two background checks of every forum; 0: never.
   std::int32_t CheckMinutes = 10;
+  // Seconds a discussion stays shown before it counts as read; 0: at once.
+  std::int32_t ReadDelay = 2;
 };
 
 // Memory of one search target.

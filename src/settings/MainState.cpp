@@ -62,6 +62,7 @@ TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
   Params.MaxLHImg = ReadBounded("nMaxLHImg", 200, 60, 360, 0);
   Params.TaillePolice = ReadBounded("nTaillePolice", 8, 8, 12, 8);
   Params.CheckMinutes = ReadBounded("nVerifMinutes", 10, 0, kMaxCheckMinutes, 0);
+  Params.ReadDelay = ReadBounded("nDelaiLu", 2, 0, kMaxReadDelay, 0);
   ApplyFontSize();
 }
 
@@ -105,6 +106,7 @@ bool TMainState::SaveAtExit(int activeForum) {
   WriteKept("GENERAL", "nMaxLHImg", std::to_string(Params.MaxLHImg));
   WriteKept("GENERAL", "nTaillePolice", std::to_string(Params.TaillePolice));
   WriteKept("GENERAL", "nVerifMinutes", std::to_string(Params.CheckMinutes));
+  WriteKept("GENERAL", "nDelaiLu", std::to_string(Params.ReadDelay));
   return ini.UpdateFile();
 }
 

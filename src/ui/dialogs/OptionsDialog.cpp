@@ -224,9 +224,15 @@ void TfmOptions::BuildGeneralPage() {
             tsGeneral, edVerifMinutes);
   counts->addWidget(stVerifMinutes, 2, 0);
   counts->addWidget(edVerifMinutes, 2, 1);
+  edDelaiLu = new TSpinEdit(tsGeneral, 0, kMaxReadDelay, 1, 0);
+  edDelaiLu->setObjectName(QStringLiteral("edDelaiLu"));
+  stDelaiLu =
+      Label(QStringLiteral("Marquer comme lu après N s (0 : aussitôt)"), tsGeneral, edDelaiLu);
+  counts->addWidget(stDelaiLu, 3, 0);
+  counts->addWidget(edDelaiLu, 3, 1);
   counts->setColumnStretch(2, 1);
   for (QSpinBox* s : {static_cast<QSpinBox*>(edNbDiscPForum), static_cast<QSpinBox*>(edNbMessPDisc),
-                      static_cast<QSpinBox*>(edVerifMinutes)})
+                      static_cast<QSpinBox*>(edVerifMinutes), static_cast<QSpinBox*>(edDelaiLu)})
     s->setFixedWidth(80);
   page->addLayout(counts);
 
@@ -324,6 +330,7 @@ void TfmOptions::LoadSettings(const TEnrParam& params) {
   edNbDiscPForum->setValue(params.NbDiscPForum);
   edNbMessPDisc->setValue(params.NbMessPDisc);
   edVerifMinutes->setValue(params.CheckMinutes);
+  edDelaiLu->setValue(params.ReadDelay);
   cbCDAffImg->setChecked(params.AffImg);
   cbCDAffImgClick();
   edCDMaxLHImg->setValue(params.MaxLHImg);  // brought to the nearest bound
@@ -440,6 +447,7 @@ void ApplyOptions(const TfmOptions& dialog, TMainState& state) {
   p.NbDiscPForum = dialog.edNbDiscPForum->Value();
   p.NbMessPDisc = dialog.edNbMessPDisc->Value();
   p.CheckMinutes = dialog.edVerifMinutes->Value();
+  p.ReadDelay = dialog.edDelaiLu->Value();
   p.AffImg = dialog.cbCDAffImg->isChecked();
   p.MaxLHImg = dialog.edCDMaxLHImg->Value();
   // With no size chosen (one stored by hand outside the list) the size stays.

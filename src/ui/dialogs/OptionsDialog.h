@@ -76,6 +76,8 @@ class TfmOptions final : public QDialog {
   TSpinEdit* edNbMessPDisc = nullptr;
   QLabel* stVerifMinutes = nullptr;
   TSpinEdit* edVerifMinutes = nullptr;
+  QLabel* stDelaiLu = nullptr;
+  TSpinEdit* edDelaiLu = nullptr;
   QGroupBox* gbContDisc = nullptr;
   QCheckBox* cbCDAffImg = nullptr;
   QLabel* stCDMaxLHImg = nullptr;

@@ -28,6 +28,7 @@ class QTableView;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 
 namespace qfb {
 
@@ -182,6 +183,9 @@ class TfmMainQFB final : public QMainWindow {
   void BuildKeys();
 
   TOpenDiscussion Open_;
+  // Reached with Space or N: read at once when shown.
+  std::pair<int, std::string> ReadOnTo_{-1, std::string()};
+  QTimer* ReadTimer_ = nullptr;
   std::unique_ptr<TMainState> State_;
   std::array<TForumPage*, kForumCount> ForumPages_{};
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind

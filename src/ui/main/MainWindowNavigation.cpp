@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -263,10 +264,17 @@ void TfmMainQFB::NoteOpened(const TEnrDisc& disc) {
   Open_.Forum = State_->CurrentForum;
   Open_.TopicId = disc.TopicId;
   Open_.Seen = SeenOnLeaving(disc);
-  Open_.Store = true;
+  // Passing over rows with the keys is not reading them: a discussion
+  // counts once it stayed shown a while, or was reached to be read.
+  const bool readOn = ReadOnTo_ == std::make_pair(Open_.Forum, Open_.TopicId);
+  ReadOnTo_ = {-1, std::string()};
+  Open_.Store = readOn || State_->Params.ReadDelay <= 0;
+  ReadTimer_->stop();
+  if (!Open_.Store) ReadTimer_->start(State_->Params.ReadDelay * 1000);
 }
 
 void TfmMainQFB::LeaveDiscussion() {
+  ReadTimer_->stop();
   const TOpenDiscussion left = std::exchange(Open_, TOpenDiscussion{});
   if (left.Forum < 0 || !left.Store) return;
   TEnrForum& forum = *State_->Forums[left.Forum];
@@ -314,7 +322,10 @@ void TfmMainQFB::MarkUnreadFrom(int messRow) {
   if (!State_->Seen->Mark(forum.Code, d->TopicId, mark)) SayMarksLost(this, *State_->Seen);
   d->ReadUpTo = mark.Date;
   // Leaving it now must not undo the mark.
-  if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) Open_.Store = false;
+  if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) {
+    Open_.Store = false;
+    ReadTimer_->stop();
+  }
   ShowSeen(State_->CurrentForum);
 }
 

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <set>
@@ -45,6 +46,11 @@ void TfmMainQFB::BuildKeys() {
   connect(space, &QShortcut::activated, this, [this] { ReadOn(true); });
   auto* next = new QShortcut(QKeySequence(Qt::Key_N), this);
   connect(next, &QShortcut::activated, this, [this] { ReadOn(false); });
+  ReadTimer_ = new QTimer(this);
+  ReadTimer_->setSingleShot(true);
+  connect(ReadTimer_, &QTimer::timeout, this, [this] {
+    if (Open_.Forum >= 0) Open_.Store = true;
+  });
   Check_ = new TForumCheck(this, *State_);
   connect(Check_, &TForumCheck::Checked, this,
           [this](const std::shared_ptr<TCheckedBoard>& board) { BoardChecked(board); });
@@ -128,6 +134,7 @@ bool TfmMainQFB::OpenNextNew() {
   for (int step = 1; step <= count; ++step) {
     const int candidate = (row - 1 + step) % count + 1;  // every row when none is current
     if (candidate == row || !HasUnread(*forum.Discs[candidate - 1])) continue;
+    ReadOnTo_ = {current, forum.Discs[candidate - 1]->TopicId};
     page.SetCurrentDiscRow(candidate);
     OpenDiscussion(candidate);
     return true;
@@ -146,6 +153,7 @@ bool TfmMainQFB::OpenNextNew() {
     const auto news = News(f);
     if (news.empty()) continue;
     State_->Forums[f]->CurrentTitle = news.front()->Title;  // the board opens on it
+    ReadOnTo_ = {f, news.front()->TopicId};
     tvQFB->setCurrentItem(ForumNode(f));
     return true;
   }

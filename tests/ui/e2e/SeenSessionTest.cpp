@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -76,7 +77,8 @@ class SeenSession : public ::testing::Test {
     ini_ = "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) +
            "\r\nnNbDiscPForum=" + std::to_string(kPerBoard) +
            "\r\nnNbMessPDisc=" + std::to_string(kPerTopic) +
-           "\r\nlAffImg=0\r\n[URL]\r\ncPrefURL=" + demo_->Forum.PrefUrl() + "\r\n";
+           "\r\nlAffImg=0\r\nnDelaiLu=0\r\n[URL]\r\ncPrefURL=" + demo_->Forum.PrefUrl() +
+           "\r\n";  // read as soon as shown: the delay has a test of its own
     test::WriteAll(dir_.file("QFB.ini"), ini_);
   }
   void TearDown() override { TDialogs::NextAnswers().clear(); }
@@ -294,7 +296,8 @@ TEST_F(SeenSession, LocalModeKeepsMarksOnTheSamples) {
   test::WriteAll(dir_.file("local.txt"), "x");
   fs::copy(QFB_LOCAL_SAMPLES, dir_.path() + "Local", fs::copy_options::recursive);
   // The samples link to the forum at its own address.
-  test::WriteAll(dir_.file("QFB.ini"), "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) + "\r\n");
+  test::WriteAll(dir_.file("QFB.ini"),
+                 "[GENERAL]\r\nnNumForum=" + std::to_string(kForum) + "\r\nnDelaiLu=0\r\n");
   auto w = Start();
   if (HasFatalFailure()) return;
   ASSERT_FALSE(w->State().Online);
@@ -322,6 +325,38 @@ TEST_F(SeenSession, LocalModeKeepsMarksOnTheSamples) {
   // The samples stay as they were.
   EXPECT_TRUE(fs::exists(dir_.path() + "Local/Loc_Disc.htm"));
   Quit(w);
+}
+
+// Passing over rows with the arrow keys reads nothing; a discussion that
+// stays shown for the delay is read.
+TEST_F(SeenSession, OnlyWhatStayedShownCountsAsRead) {
+  std::string ini = ini_;
+  ini.replace(ini.find("nDelaiLu=0"), 10, "nDelaiLu=1");
+  test::WriteAll(dir_.file("QFB.ini"), ini);
+  auto w = Start();
+  if (HasFatalFailure()) return;
+  TForumPage& fp = w->ForumPage(kForum);
+  const auto& discs = w->State().Forums[kForum]->Discs;
+  ASSERT_GE(discs.size(), 7u);
+  for (int row = 1; row <= 6; ++row) AddMessages(discs[row]->TopicId, 1);
+  w->btRafraichirClick();
+  ASSERT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
+  fp.SetCurrentDiscRow(1);
+  const std::vector<int> moved = BoldRows(fp.DiscModel());
+  ASSERT_EQ(moved.size(), 6u);
+  // From the first row down over four, then stay on the sixth.
+  fp.DiscGrid()->setFocus();
+  for (int step = 0; step < 5; ++step) {
+    QTest::keyClick(fp.DiscGrid(), Qt::Key_Down);
+    ASSERT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
+  }
+  const std::string stayed = w->CurrentDiscussion()->TopicId;
+  test::PumpUntil([] { return false; }, 1500);
+  QTest::keyClick(fp.DiscGrid(), Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
+  std::vector<int> expected = moved;
+  expected.erase(std::find(expected.begin(), expected.end(), RowOf(*w, stayed)));
+  EXPECT_EQ(BoldRows(fp.DiscModel()), expected);
 }
 
 }  // namespace
