@@ -271,7 +271,7 @@ int TArchiveStore::Prepare(sqlite3* db) {
        " AND (?4 IS NULL OR m.date >= ?4)"
        " AND (?5 IS NULL OR m.date < ?5)"
        " ORDER BY message_fts.rowid DESC LIMIT ?6 OFFSET ?7"},
-      {&Oldest_, "SELECT id FROM discussion ORDER BY saved LIMIT 1"},
+      {&Oldest_, "SELECT id, bytes FROM discussion ORDER BY saved LIMIT 1"},
   };
   int rc = SQLITE_OK;
   for (const auto& st : statements) {
@@ -297,7 +297,7 @@ bool TArchiveStore::RemoveDisc(std::int64_t id) {
 }
 
 bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTime now) {
-  if (!File_.IsOpen() || !File_.Begin()) return false;
+  if (!File_.IsOpen() || Interrupted_ || !File_.Begin()) return false;
   bool ok = true;
   BindText(FindDisc_, 1, forum);
   BindText(FindDisc_, 2, disc.TopicId);
@@ -323,6 +323,10 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
   }
   const std::int64_t id = sqlite3_last_insert_rowid(File_.Db());
   for (std::size_t i = 0; ok && i < disc.Messages.size(); ++i) {
+    if (Interrupted_) {
+      ok = false;
+      break;
+    }
     const TEnrContDisc& m = *disc.Messages[i];
     std::string body, layout;
     Flatten(m, body, layout);
@@ -462,18 +466,50 @@ std::int64_t TArchiveStore::UsedBytes() {
 
 bool TArchiveStore::Trim(std::int64_t limit) {
   if (!File_.IsOpen()) return false;
-  while (UsedBytes() > limit) {
-    std::optional<std::int64_t> id;
-    if (sqlite3_step(Oldest_) == SQLITE_ROW) id = sqlite3_column_int64(Oldest_, 0);
-    sqlite3_reset(Oldest_);
-    if (!id) return true;  // empty: what is left is the tables themselves
-    if (!File_.Begin() || !File_.Commit(RemoveDisc(*id))) return false;
+  const std::int64_t used = UsedBytes();
+  if (used <= limit) return true;
+  // The index frees the room of what is deleted only when its segments
+  // merge, later: measured after each deletion, the archive would seem
+  // as large and lose every discussion. Each goes with its share of the
+  // file, counted from its text.
+  std::int64_t text = 0;
+  {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(File_.Db(), "SELECT total(bytes) FROM discussion", -1, &s, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      text = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
   }
-  return true;
+  const double perByte = text > 0 ? static_cast<double>(used) / static_cast<double>(text) : 0;
+  // A little under the limit, so that the index is not rewritten at every
+  // discussion read once the archive is full.
+  const double target = static_cast<double>(limit) * 0.95;
+  double freed = 0;
+  if (!File_.Begin()) return false;
+  bool ok = true;
+  while (ok && !Interrupted_ && static_cast<double>(used) - freed > target) {
+    std::optional<std::pair<std::int64_t, std::int64_t>> oldest;
+    if (sqlite3_step(Oldest_) == SQLITE_ROW)
+      oldest.emplace(sqlite3_column_int64(Oldest_, 0), sqlite3_column_int64(Oldest_, 1));
+    sqlite3_reset(Oldest_);
+    if (!oldest) break;  // empty: what is left is the tables themselves
+    ok = RemoveDisc(oldest->first);
+    // A discussion without text still frees its rows.
+    freed += std::max(1.0, perByte * static_cast<double>(oldest->second));
+  }
+  if (!File_.Commit(ok && !Interrupted_)) return false;
+  // The index gives back the room of what went.
+  return Interrupted_ || File_.Run("INSERT INTO message_fts(message_fts) VALUES('optimize')");
+}
+
+void TArchiveStore::Interrupt() {
+  Interrupted_ = true;
+  if (sqlite3* db = File_.Db()) sqlite3_interrupt(db);
 }
 
 bool TArchiveStore::Clear() {
-  if (!File_.IsOpen()) return false;
+  if (!File_.IsOpen() || Interrupted_) return false;
   if (!File_.Begin()) return false;
   const bool ok = File_.Run("DELETE FROM message") && File_.Run("DELETE FROM discussion");
   if (!File_.Commit(ok)) return false;

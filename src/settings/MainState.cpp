@@ -62,6 +62,14 @@ TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
   Params.MaxLHImg = ReadBounded("nMaxLHImg", 200, 60, 360, 0);
   Params.TaillePolice = ReadBounded("nTaillePolice", 8, 8, 12, 8);
   ApplyFontSize();
+  ArchiveLimitMb = ReadBounded("nTailleMaxArchive", kDefaultArchiveLimitMb, kMinArchiveLimitMb,
+                               kMaxArchiveLimitMb, 0);
+  Archive = std::make_unique<TArchive>(dataDir + kArchiveFileName);
+  ApplyArchiveLimit();
+}
+
+void TMainState::ApplyArchiveLimit() {
+  Archive->SetLimit(static_cast<std::int64_t>(ArchiveLimitMb) * 1024 * 1024);
 }
 
 // outside: the value used for one out of range, 0 for the nearest bound.
@@ -103,6 +111,7 @@ bool TMainState::SaveAtExit(int activeForum) {
   ini.WriteBool("GENERAL", "lAffImg", Params.AffImg);
   WriteKept("GENERAL", "nMaxLHImg", std::to_string(Params.MaxLHImg));
   WriteKept("GENERAL", "nTaillePolice", std::to_string(Params.TaillePolice));
+  WriteKept("GENERAL", "nTailleMaxArchive", std::to_string(ArchiveLimitMb));
   return ini.UpdateFile();
 }
 
