@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "NoProxies.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/ForumPage.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/main/MainWindow.h"
@@ -91,8 +92,8 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
     // gets its rows and then its sorted cells.
     bool reset = false;
     Clock::time_point gridFilled{};
-    QObject::connect(fp.DiscModel, &QAbstractItemModel::modelReset, [&] { reset = true; });
-    QObject::connect(fp.DiscModel, &QAbstractItemModel::dataChanged, [&] {
+    QObject::connect(fp.DiscModel(), &QAbstractItemModel::modelReset, [&] { reset = true; });
+    QObject::connect(fp.DiscModel(), &QAbstractItemModel::dataChanged, [&] {
       if (reset && gridFilled == Clock::time_point{}) gridFilled = Clock::now();
     });
     const auto t0 = Clock::now();
@@ -102,18 +103,18 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
     w.StopImageLoader();
     r.BoardGrid = Ms(t0, gridFilled);
     r.BoardAll = Ms(t0, t1);
-    r.Discussions = fp.DiscModel->rowCount();
+    r.Discussions = fp.DiscModel()->rowCount();
     QCoreApplication::processEvents();  // the first activation: the same forum, nothing to do
 
     // (b) Another discussion chosen in the grid.
     const int row = std::min(1, r.Discussions - 1);
     const auto t2 = Clock::now();
-    fp.DiscGrid->selectRow(row);
+    fp.DiscGrid()->selectRow(row);
     WaitDownloads(w);
     const auto t3 = Clock::now();
     w.StopImageLoader();
     r.Topic = Ms(t2, t3);
-    r.Messages = fp.MessModel->rowCount();
+    r.Messages = fp.MessModel()->rowCount();
     QCoreApplication::processEvents();
 
     // The same files again, stage by stage.
@@ -146,10 +147,11 @@ TRun RunOnce(qfb::demo::DemoForum& forum, int run) {
       r.TopicParse = Ms(a, b);
       // The panel rebuilt on the discussion the reader holds.
       w.StopImageLoader();
-      delete fp.MessPanel->takeWidget();
+      delete fp.MessPanel()->takeWidget();
       QCoreApplication::processEvents();
       const auto c = Clock::now();
-      w.BuildMessagePanel(qfb::DefaultForumCode(kForum), *disc);
+      fp.MessPanel()->Build(*disc, qfb::DefaultForumCode(kForum), w.GaugeSink());
+      w.Pictures().Show(fp.MessPanel()->Content());
       r.Panel = Ms(c, Clock::now());
       w.StopImageLoader();
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/main/DiscPictures.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
     w.show();
     QCoreApplication::processEvents();
     qfb::TForumPage& fp = w.ForumPage(0);
-    fp.Page->show();
-    fp.MessPanel->show();
+    fp.show();
+    fp.MessPanel()->show();
     QCoreApplication::processEvents();
 
     for (int n : sizes) {
@@ -133,29 +134,30 @@ int main(int argc, char** argv) {
       const auto t1 = Clock::now();
       qfb::SortMessages(disc);
       const auto t2 = Clock::now();
-      w.BuildMessagePanel("9", disc);
+      fp.MessPanel()->Build(disc, "9", w.GaugeSink());
+      w.Pictures().Show(fp.MessPanel()->Content());
       const auto t3 = Clock::now();
-      w.FillMessageGrid(disc);
+      fp.FillMessageGrid(disc);
       const auto t4 = Clock::now();
       w.StopImageLoader();  // the pictures are not what is measured here
-      fp.MessPanel->viewport()->repaint();
+      fp.MessPanel()->viewport()->repaint();
       QCoreApplication::processEvents();
       const auto t5 = Clock::now();
 
       // The last message, far beyond 32,767 pixels for the large discussions.
       const auto t6 = Clock::now();
-      w.ScrollToMessage(0, n);
-      fp.MessPanel->viewport()->repaint();
+      fp.ScrollToMessage(0, n);
+      fp.MessPanel()->viewport()->repaint();
       const auto t7 = Clock::now();
-      const qfb::TPanelContent* content = w.ForumPage(0).MessPanel->Content();
+      const qfb::TPanelContent* content = w.ForumPage(0).MessPanel()->Content();
       const int last = static_cast<int>(disc.Messages.size()) - 1;
       const QWidget* label = content ? content->AuthorLabel(last) : nullptr;
-      const int y = label ? label->mapTo(fp.MessPanel->viewport(), QPoint(0, 0)).y() : -1;
-      const bool seen = label && y >= 0 && y < fp.MessPanel->viewport()->height();
+      const int y = label ? label->mapTo(fp.MessPanel()->viewport(), QPoint(0, 0)).y() : -1;
+      const bool seen = label && y >= 0 && y < fp.MessPanel()->viewport()->height();
 
       const auto t8 = Clock::now();
       w.StopImageLoader();
-      delete fp.MessPanel->takeWidget();
+      delete fp.MessPanel()->takeWidget();
       QCoreApplication::processEvents();
       const auto t9 = Clock::now();
 
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
                   Ms(t8, t9), ok ? "" : "  (parse failed)",
                   seen ? "" : "  (last message NOT in view)");
       std::fflush(stdout);
-      fp.MessModel->SetDiscussion(nullptr, 0);
+      fp.MessModel()->SetDiscussion(nullptr, 0);
     }
   }
   std::filesystem::remove_all(dir);

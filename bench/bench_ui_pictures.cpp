@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     ticker.start(5);
 
     const auto t0 = Clock::now();
-    fp.DiscGrid->selectRow(row);
+    fp.DiscGrid()->selectRow(row);
     while (w.Fetcher().Downloading() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     const auto t1 = Clock::now();
     // The panel's first paint belongs to showing the discussion.
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     measuring = false;
     const TCount c = Count(w);
     std::printf("demo forum %s, discussion of %d messages (row %d)\n", forum.PrefUrl().c_str(),
-                fp.MessModel->rowCount(), row);
+                fp.MessModel()->rowCount(), row);
     std::printf("  topic fetched and shown      %10.1f ms\n", Ms(t0, t1));
     if (memory) {
       std::printf("  all pictures loaded after    %10.1f ms\n", Ms(t1, t2));

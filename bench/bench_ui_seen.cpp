@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         if (withMarks) ApplySeenMarks(forum, store.Marks(code), store.Baseline(code));
         const auto t2 = Clock::now();
         page.FillDiscussionGrid();
-        page.DiscGrid->viewport()->repaint();
+        page.DiscGrid()->viewport()->repaint();
         const auto t3 = Clock::now();
         (withMarks ? marked : plain).push_back(Ms(t0, t3));
         if (withMarks) {

@@ -18,6 +18,7 @@
 #include "ui/common/Notice.h"
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
+#include "ui/main/DiscPictures.h"
 #include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 #include "ui/main/SortArrowStyle.h"
@@ -26,6 +27,8 @@
 namespace qfb {
 
 namespace {
+
+std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m.PostDate); }
 
 // The 6 pixels a grid cell adds around its text, or what this style's cells
 // need, so that no author or title is cut short.
@@ -37,80 +40,144 @@ int TextPadding(const QTableView* grid) {
 }  // namespace
 
 TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMainState& state,
-                       const std::array<QPixmap, 4>* linkPictures)
-    : QWidget(parent), Index_(index), Forum_(forum), State_(state) {
+                       const std::array<QPixmap, 4>* linkPictures, TDiscPictures* pictures,
+                       IProgressSink* gauge)
+    : QWidget(parent),
+      Index_(index),
+      Forum_(forum),
+      State_(state),
+      Pictures_(pictures),
+      Gauge_(gauge) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  Panel = new TExpColPanel(this);
-  Panel->SetAlign(TExpColPanel::alTop);
-  Panel->SetLargHautRef(0);  // 300 from the first display on
-  auto* gridsLayout = new QHBoxLayout(Panel);
+  Panel_ = new TExpColPanel(this);
+  Panel_->SetAlign(TExpColPanel::alTop);
+  Panel_->SetLargHautRef(0);  // 300 from the first display on
+  auto* gridsLayout = new QHBoxLayout(Panel_);
   gridsLayout->setContentsMargins(0, 0, 0, 0);
   gridsLayout->setSpacing(0);
-  DiscGrid = new QTableView(Panel);
-  MessGrid = new QTableView(Panel);
-  gridsLayout->addWidget(DiscGrid);
+  DiscGrid_ = new QTableView(Panel_);
+  MessGrid_ = new QTableView(Panel_);
+  gridsLayout->addWidget(DiscGrid_);
   gridsLayout->addStretch(1);
-  gridsLayout->addWidget(MessGrid);
-  DiscModel = new TDiscModel(&forum, DiscGrid);
-  MessModel = new TMessModel(linkPictures, MessGrid);
+  gridsLayout->addWidget(MessGrid_);
+  DiscModel_ = new TDiscModel(&forum, DiscGrid_);
+  MessModel_ = new TMessModel(linkPictures, MessGrid_);
   SetupGrid(true);
   SetupGrid(false);
   BuildMenus();
 
-  MessPanel = new TMessagePanel(this, state);
-  auto* bar = new TSplitterBar(Panel, MessPanel, this);
+  MessPanel_ = new TMessagePanel(this, state);
+  auto* bar = new TSplitterBar(Panel_, MessPanel_, this);
   bar->OnMoved = [this] { SplitterMoved(); };
-  Splitter = bar;
+  Splitter_ = bar;
 
-  layout->addWidget(Panel);
-  layout->addWidget(Splitter);
-  layout->addWidget(MessPanel, 1);
+  layout->addWidget(Panel_);
+  layout->addWidget(Splitter_);
+  layout->addWidget(MessPanel_, 1);
   // A discussion that cannot be shown hides its grid and panel: the page
   // keeps its layout, with their room left empty.
-  for (QWidget* part : {static_cast<QWidget*>(MessGrid), static_cast<QWidget*>(MessPanel)}) {
+  for (QWidget* part : {static_cast<QWidget*>(MessGrid_), static_cast<QWidget*>(MessPanel_)}) {
     QSizePolicy policy = part->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     part->setSizePolicy(policy);
   }
-  TopicNotice = new TNotice(this);
-  TopicNotice->setObjectName(QStringLiteral("stNoticeDiscussion"));
-  BoardNotice = new TNotice(this);
-  BoardNotice->setObjectName(QStringLiteral("stNoticeForum"));
+  TopicNotice_ = new TNotice(this);
+  TopicNotice_->setObjectName(QStringLiteral("stNoticeDiscussion"));
+  BoardNotice_ = new TNotice(this);
+  BoardNotice_->setObjectName(QStringLiteral("stNoticeForum"));
 }
 
 void TForumPage::ShowBoard(const QString& notice) {
   const bool shown = notice.isEmpty();
-  Panel->setVisible(shown);
-  Splitter->setVisible(shown);
-  MessPanel->setVisible(shown && !TopicFailed_);
+  Panel_->setVisible(shown);
+  Splitter_->setVisible(shown);
+  MessPanel_->setVisible(shown && !TopicFailed_);
   if (shown)
-    BoardNotice->Clear();
+    BoardNotice_->Clear();
   else
-    BoardNotice->Show(notice, this);
+    BoardNotice_->Show(notice, this);
+}
+
+void TForumPage::ShowTopicFailure(const TEnrDisc& disc, const QString& notice) {
+  SetTitleHeading(disc);
+  ShowTopic(notice);
+}
+
+void TForumPage::SetTitleHeading(const TEnrDisc& disc) {
+  MessModel_->SetTitleHeading(QStringLiteral("\"%1\" (%2)")
+                                  .arg(ToQ(disc.Title))
+                                  .arg(static_cast<int>(disc.Messages.size())));
 }
 
 void TForumPage::ShowTopic(const QString& notice) {
   TopicFailed_ = !notice.isEmpty();
-  MessGrid->setVisible(!TopicFailed_);
-  MessPanel->setVisible(!TopicFailed_ && BoardNotice->isHidden());
+  MessGrid_->setVisible(!TopicFailed_);
+  MessPanel_->setVisible(!TopicFailed_ && BoardNotice_->isHidden());
   if (TopicFailed_)
-    TopicNotice->Show(notice, MessPanel);
+    TopicNotice_->Show(notice, MessPanel_);
   else
-    TopicNotice->Clear();
+    TopicNotice_->Clear();
+}
+
+bool TForumPage::BoardFailed() const { return !BoardNotice_->Text().isEmpty(); }
+
+void TForumPage::ClearDiscussion() {
+  // No picture step may reach the blocks freed below.
+  if (Pictures_) Pictures_->StopLoader();
+  if (Shown_) {
+    if (const TEnrContDisc* m = MessModel_->Message(CurrentMessRow() - 1))
+      Shown_->MessKey = MessageKey(*m);
+  }
+  Shown_ = nullptr;
+  ClearMessageGrid();
+  MessPanel_->Clear();
+}
+
+void TForumPage::ShowDiscussion(TEnrDisc& disc, const std::string& forumCode) {
+  ClearDiscussion();
+  MessPanel_->Build(disc, forumCode, Gauge_);
+  if (Pictures_) Pictures_->Show(MessPanel_->Content());
+  FillMessageGrid(disc);
+  Shown_ = &disc;
+  SelectCurrentMessage(disc);
+  // Its count and last date may have changed with this reading.
+  DiscModel_->Reload();
+  SetTitleHeading(disc);
+  ShowTopic(QString());
+}
+
+void TForumPage::SelectCurrentMessage(const TEnrDisc& d) {
+  const int firstNew = FirstNewMessage(d);
+  int n = std::max(0, firstNew);
+  if (firstNew < 0 && !d.MessKey.empty()) {
+    for (size_t i = 0; i < d.Messages.size(); ++i)
+      if (MessageKey(*d.Messages[i]) == d.MessKey) {
+        n = static_cast<int>(i);
+        break;
+      }
+  }
+  SetCurrentMessRow(n + 1);
+  ScrollToMessage(0, n + 1);
+}
+
+void TForumPage::RefreshMarks() {
+  DiscModel_->Reload();
+  MessModel_->Reload();
+  MessPanel_->UpdateNewMarks();
 }
 
 QString TForumPage::NoticeText() const {
-  const QString board = BoardNotice->Text();
-  return board.isEmpty() ? TopicNotice->Text() : board;
+  const QString board = BoardNotice_->Text();
+  return board.isEmpty() ? TopicNotice_->Text() : board;
 }
 
 void TForumPage::SetupGrid(bool discGrid) {
-  QTableView* g = discGrid ? DiscGrid : MessGrid;
-  g->setModel(discGrid ? static_cast<QAbstractItemModel*>(DiscModel)
-                       : static_cast<QAbstractItemModel*>(MessModel));
+  QTableView* g = discGrid ? DiscGrid_ : MessGrid_;
+  g->setModel(discGrid ? static_cast<QAbstractItemModel*>(DiscModel_)
+                       : static_cast<QAbstractItemModel*>(MessModel_));
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -127,7 +194,7 @@ void TForumPage::SetupGrid(bool discGrid) {
   dateFont.setPointSize(7);
   g->verticalHeader()->setDefaultSectionSize(17);
   if (discGrid) {
-    DiscModel->SetDateFont(dateFont);
+    DiscModel_->SetDateFont(dateFont);
     g->horizontalHeader()->setSectionsClickable(true);
     auto* arrows = new TSortArrowStyle;
     arrows->setParent(g->horizontalHeader());
@@ -140,12 +207,12 @@ void TForumPage::SetupGrid(bool discGrid) {
             [this](int section) { emit SortRequested(section + 1); });
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
-              if (DiscBusy != 0) return;
+              if (DiscQuiet_ != 0) return;
               // The view selects the row only after this signal, and the
               // discussion's download runs inside it: the row clicked is
               // shown chosen while it comes.
               if (now.isValid())
-                DiscGrid->selectionModel()->select(
+                DiscGrid_->selectionModel()->select(
                     now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
               emit DiscussionChanged(before.isValid() ? before.row() + 1 : 0, now.row() + 1);
             });
@@ -154,12 +221,12 @@ void TForumPage::SetupGrid(bool discGrid) {
     // click that chose the row comes after its download.
     g->viewport()->installEventFilter(this);
     connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-      if (DiscBusy != 0 || !TopicFailed_ || !PressedOnCurrent_) return;
+      if (DiscQuiet_ != 0 || !TopicFailed_ || !PressedOnCurrent_) return;
       if (index.row() + 1 != CurrentDiscRow()) return;
       emit DiscussionChanged(0, index.row() + 1);
     });
   } else {
-    MessModel->SetDateFont(dateFont);
+    MessModel_->SetDateFont(dateFont);
     g->horizontalHeader()->setSectionsClickable(false);
     g->horizontalHeader()->setFixedHeight(30);
     g->setIconSize(QSize(16, 16));
@@ -174,29 +241,29 @@ void TForumPage::SetupGrid(bool discGrid) {
 }
 
 bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == DiscGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (watched == DiscGrid_->viewport() && event->type() == QEvent::MouseButtonPress) {
     const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    const QModelIndex at = DiscGrid->indexAt(pos);
+    const QModelIndex at = DiscGrid_->indexAt(pos);
     PressedOnCurrent_ = at.isValid() && at.row() + 1 == CurrentDiscRow();
   }
   return QWidget::eventFilter(watched, event);
 }
 
 void TForumPage::BuildMenus() {
-  DiscMenu = new QMenu(DiscGrid);
-  connect(DiscMenu->addAction(QStringLiteral("Marquer comme lu")), &QAction::triggered, this,
+  DiscMenu_ = new QMenu(DiscGrid_);
+  connect(DiscMenu_->addAction(QStringLiteral("Marquer comme lu")), &QAction::triggered, this,
           [this] { emit MarkReadAsked(); });
-  connect(DiscMenu->addAction(QStringLiteral("Marquer le forum comme lu")), &QAction::triggered,
+  connect(DiscMenu_->addAction(QStringLiteral("Marquer le forum comme lu")), &QAction::triggered,
           this, [this] { emit MarkForumReadAsked(); });
-  MessMenu = new QMenu(MessGrid);
-  connect(MessMenu->addAction(QStringLiteral("Marquer comme non lu à partir d'ici")),
+  MessMenu_ = new QMenu(MessGrid_);
+  connect(MessMenu_->addAction(QStringLiteral("Marquer comme non lu à partir d'ici")),
           &QAction::triggered, this, [this] { emit MarkUnreadFromAsked(CurrentMessRow()); });
   // The press that opens the menu has made the row under the pointer current.
-  for (QTableView* g : {DiscGrid, MessGrid}) {
+  for (QTableView* g : {DiscGrid_, MessGrid_}) {
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& at) {
       if (!g->indexAt(at).isValid()) return;
-      (g == DiscGrid ? DiscMenu : MessMenu)->popup(g->viewport()->mapToGlobal(at));
+      (g == DiscGrid_ ? DiscMenu_ : MessMenu_)->popup(g->viewport()->mapToGlobal(at));
     });
   }
 }
@@ -211,36 +278,37 @@ int TForumPage::DateColumnWidth() const {
 }
 
 int TForumPage::CurrentDiscRow() const {
-  const QModelIndex i = DiscGrid->currentIndex();
+  const QModelIndex i = DiscGrid_->currentIndex();
   return i.isValid() ? i.row() + 1 : 0;
 }
 
 int TForumPage::CurrentMessRow() const {
-  const QModelIndex i = MessGrid->currentIndex();
+  const QModelIndex i = MessGrid_->currentIndex();
   return i.isValid() ? i.row() + 1 : 0;
 }
 
-void TForumPage::SetCurrentRow(QTableView* grid, int& busy, int row) {
-  ++busy;
+void TForumPage::SetCurrentRow(QTableView* grid, int& quiet, int row) {
   const QModelIndex index = grid->model()->index(row - 1, 0);
-  grid->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  --busy;
+  {
+    const TQuiet q(quiet);
+    grid->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
   grid->scrollTo(index);
 }
 
-void TForumPage::SetCurrentDiscRow(int row) { SetCurrentRow(DiscGrid, DiscBusy, row); }
-void TForumPage::SetCurrentMessRow(int row) { SetCurrentRow(MessGrid, MessBusy, row); }
+void TForumPage::SetCurrentDiscRow(int row) { SetCurrentRow(DiscGrid_, DiscQuiet_, row); }
+void TForumPage::SetCurrentMessRow(int row) { SetCurrentRow(MessGrid_, MessQuiet_, row); }
 
 void TForumPage::SplitterMoved() {
-  if (Panel->PanelState() == TExpColPanel::psCollapsed)
-    Panel->SetSizeAlong(TExpColPanel::kStrip);
+  if (Panel_->PanelState() == TExpColPanel::psCollapsed)
+    Panel_->SetSizeAlong(TExpColPanel::kStrip);
   else
-    Panel->SetLargHautRef(Panel->height());
+    Panel_->SetLargHautRef(Panel_->height());
 }
 
 void TForumPage::UpdateSortPictures() {
-  DiscGrid->horizontalHeader()->setSortIndicator(
+  DiscGrid_->horizontalHeader()->setSortIndicator(
       Forum_.SortCol - 1, Forum_.SortDesc ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
@@ -256,7 +324,7 @@ void TForumPage::SortByColumn(int column) {
 
 void TForumPage::SortDiscussions(bool keepCurrentRow) {
   const TEnrDisc* kept = nullptr;
-  if (keepCurrentRow) kept = DiscModel->Disc(CurrentDiscRow() - 1);
+  if (keepCurrentRow) kept = DiscModel_->Disc(CurrentDiscRow() - 1);
   SortDiscussionList(Forum_);
   if (kept) {
     for (size_t i = 0; i < Forum_.Discs.size(); ++i)
@@ -265,15 +333,16 @@ void TForumPage::SortDiscussions(bool keepCurrentRow) {
         break;
       }
   }
-  DiscModel->Reload();
+  DiscModel_->Reload();
 }
 
 void TForumPage::FillDiscussionGrid() {
-  ++DiscBusy;
-  DiscModel->SetRowCount(static_cast<int>(Forum_.Discs.size()));
-  --DiscBusy;
-  const QFontMetrics fm(DiscGrid->font());
-  QFont bold = DiscGrid->font();
+  {
+    const TQuiet q(DiscQuiet_);
+    DiscModel_->SetRowCount(static_cast<int>(Forum_.Discs.size()));
+  }
+  const QFontMetrics fm(DiscGrid_->font());
+  QFont bold = DiscGrid_->font();
   bold.setBold(true);
   const QFontMetrics fmBold(bold);  // unread titles
   int t = 0, a = 0;
@@ -281,49 +350,49 @@ void TForumPage::FillDiscussionGrid() {
     t = std::max(t, (HasUnread(*d) ? fmBold : fm).horizontalAdvance(ToQ(d->Title)));
     a = std::max(a, fm.horizontalAdvance(ToQ(d->Author)));
   }
-  const int pad = TextPadding(DiscGrid);
+  const int pad = TextPadding(DiscGrid_);
   const int w0 = std::min(t + pad, 300), w1 = a + pad;
-  DiscGrid->setColumnWidth(0, w0);
-  DiscGrid->setColumnWidth(1, w1);
-  DiscGrid->setColumnWidth(2, 30);
-  DiscGrid->setColumnWidth(3, DateColumnWidth());
-  DiscGrid->setFixedWidth(w0 + w1 + 30 + DateColumnWidth() + 22);
+  DiscGrid_->setColumnWidth(0, w0);
+  DiscGrid_->setColumnWidth(1, w1);
+  DiscGrid_->setColumnWidth(2, 30);
+  DiscGrid_->setColumnWidth(3, DateColumnWidth());
+  DiscGrid_->setFixedWidth(w0 + w1 + 30 + DateColumnWidth() + 22);
   // The message grid takes the rest now, not when its first discussion has
   // come: no grid shows a size of the moment meanwhile.
-  if (MessModel->rowCount() == 0) SizeMessageGrid(40);
+  if (MessModel_->rowCount() == 0) SizeMessageGrid(40);
   UpdateSortPictures();
   SortDiscussions(false);
 }
 
 void TForumPage::ScrollToMessage(int oldRow, int newRow) {
-  if (MessBusy != 0) return;
-  if (const TEnrContDisc* m = MessModel->Message(newRow - 1))
-    MessPanel->verticalScrollBar()->setValue(m->PanelTop);
+  if (MessQuiet_ != 0) return;
+  if (const TEnrContDisc* m = MessModel_->Message(newRow - 1))
+    MessPanel_->verticalScrollBar()->setValue(m->PanelTop);
 }
 
 void TForumPage::ClearMessageGrid() {
-  ++MessBusy;
-  MessModel->SetDiscussion(nullptr, 0);
-  --MessBusy;
+  const TQuiet q(MessQuiet_);
+  MessModel_->SetDiscussion(nullptr, 0);
 }
 
 void TForumPage::FillMessageGrid(TEnrDisc& disc) {
-  ++MessBusy;
-  MessModel->SetDiscussion(&disc, static_cast<int>(disc.Messages.size()));
-  --MessBusy;
-  const QFontMetrics fm(MessGrid->font());
+  {
+    const TQuiet q(MessQuiet_);
+    MessModel_->SetDiscussion(&disc, static_cast<int>(disc.Messages.size()));
+  }
+  const QFontMetrics fm(MessGrid_->font());
   int a = 0;
   for (const auto& m : disc.Messages) a = std::max(a, fm.horizontalAdvance(ToQ(m->Author)));
-  SizeMessageGrid(std::max(a + TextPadding(MessGrid), 40));
+  SizeMessageGrid(std::max(a + TextPadding(MessGrid_), 40));
 }
 
 void TForumPage::SizeMessageGrid(int authorWidth) {
-  const int gridWidth = std::max(200, width() - DiscGrid->width() - 8);
-  MessGrid->setFixedWidth(gridWidth);
-  MessGrid->setColumnWidth(1, authorWidth);
-  MessGrid->setColumnWidth(2, 20);
-  MessGrid->setColumnWidth(3, DateColumnWidth());
-  MessGrid->setColumnWidth(0, std::max(20, gridWidth - authorWidth - 20 - DateColumnWidth() - 22));
+  const int gridWidth = std::max(200, width() - DiscGrid_->width() - 8);
+  MessGrid_->setFixedWidth(gridWidth);
+  MessGrid_->setColumnWidth(1, authorWidth);
+  MessGrid_->setColumnWidth(2, 20);
+  MessGrid_->setColumnWidth(3, DateColumnWidth());
+  MessGrid_->setColumnWidth(0, std::max(20, gridWidth - authorWidth - 20 - DateColumnWidth() - 22));
 }
 
 }  // namespace qfb

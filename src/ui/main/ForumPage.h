@@ -14,7 +14,9 @@ class QTableView;
 
 namespace qfb {
 
+class IProgressSink;
 class TDiscModel;
+class TDiscPictures;
 class TExpColPanel;
 class TMainState;
 class TMessModel;
@@ -24,33 +26,32 @@ class TNotice;
 class TForumPage final : public QWidget {
   Q_OBJECT
  public:
-  // linkPictures: the message grid's pictures by link kind, kept by the caller.
+  // linkPictures: the message grid's pictures by link kind, kept by the
+  // caller. pictures loads the thumbnails of the discussion shown, gauge
+  // shows the panel's building; either may be null (no pictures, no gauge).
   TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMainState& state,
-             const std::array<QPixmap, 4>* linkPictures);
+             const std::array<QPixmap, 4>* linkPictures, TDiscPictures* pictures = nullptr,
+             IProgressSink* gauge = nullptr);
 
-  // The parts, as the window and its tests reach them.
-  QWidget* const Page = this;
-  TExpColPanel* Panel = nullptr;
-  QTableView* DiscGrid = nullptr;
-  QTableView* MessGrid = nullptr;
-  TDiscModel* DiscModel = nullptr;
-  TMessModel* MessModel = nullptr;
-  QWidget* Splitter = nullptr;
-  TMessagePanel* MessPanel = nullptr;
-  int DiscBusy = 0;  // grid "tags": row changes are ignored while not 0
-  int MessBusy = 0;
-  // What could not be shown is said in its place: the board's over the
-  // whole page, the discussion's over the message panel.
-  TNotice* BoardNotice = nullptr;
-  TNotice* TopicNotice = nullptr;
-
+  // ---- What the window asks of the page ----
   // The grids and panel, or, with a notice, the notice in their place.
   void ShowBoard(const QString& notice);
-  // The message grid and panel, or the notice over the panel's room.
-  void ShowTopic(const QString& notice);
+  // disc, just read, in the message grid and panel, at its first new
+  // message (else the one chosen last time), its pictures loading.
+  void ShowDiscussion(TEnrDisc& disc, const std::string& forumCode);
+  // disc could not be had: the notice over the panel's room, the message
+  // grid's heading still naming it.
+  void ShowTopicFailure(const TEnrDisc& disc, const QString& notice);
+  // Before the records shown are freed or read again: nothing of them is
+  // left on screen, and the current message is kept in its discussion so
+  // that coming back shows it again.
+  void ClearDiscussion();
+  // Bold titles and new-message marks, after the reading changed.
+  void RefreshMarks();
   // What the page says now in place of its board or discussion; empty when
   // both are shown.
   QString NoticeText() const;
+  bool BoardFailed() const;
 
   int Index() const { return Index_; }
   int CurrentDiscRow() const;  // from 1, 0 for none
@@ -58,21 +59,31 @@ class TForumPage final : public QWidget {
   // Makes row (from 1) current without reporting it.
   void SetCurrentDiscRow(int row);
   void SetCurrentMessRow(int row);
+  // The message shown at the panel's top follows the grid's current row.
+  void ScrollToMessage(int oldRow, int newRow);
+  // The discussion shown, or null.
+  TEnrDisc* Shown() const { return Shown_; }
 
   void SortByColumn(int column);  // 1..4
   void SortDiscussions(bool keepCurrentRow);
-  void UpdateSortPictures();
   void FillDiscussionGrid();
-  // Width of the message grid and its columns, given the author column's.
-  void SizeMessageGrid(int authorWidth);
   void FillMessageGrid(TEnrDisc& disc);
-  void ClearMessageGrid();
-  void ScrollToMessage(int oldRow, int newRow);
   void SplitterMoved();
   int DateColumnWidth() const;
+
+  // ---- The parts, for searching, copying and tests ----
+  TExpColPanel* Panel() const { return Panel_; }
+  QTableView* DiscGrid() const { return DiscGrid_; }
+  QTableView* MessGrid() const { return MessGrid_; }
+  TDiscModel* DiscModel() const { return DiscModel_; }
+  TMessModel* MessModel() const { return MessModel_; }
+  QWidget* Splitter() const { return Splitter_; }
+  TMessagePanel* MessPanel() const { return MessPanel_; }
+  TNotice* BoardNotice() const { return BoardNotice_; }
+  TNotice* TopicNotice() const { return TopicNotice_; }
   // The context menus of the two grids, built once.
-  QMenu* DiscMenu = nullptr;
-  QMenu* MessMenu = nullptr;
+  QMenu* DiscMenu() const { return DiscMenu_; }
+  QMenu* MessMenu() const { return MessMenu_; }
 
  signals:
   void DiscussionChanged(int oldRow, int newRow);
@@ -87,15 +98,55 @@ class TForumPage final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Row changes made by the program are not the user's: the grid's signal
+  // is ignored while one of these lives.
+  class TQuiet {
+   public:
+    explicit TQuiet(int& depth) : Depth_(depth) { ++Depth_; }
+    ~TQuiet() { --Depth_; }
+    TQuiet(const TQuiet&) = delete;
+    TQuiet& operator=(const TQuiet&) = delete;
+
+   private:
+    int& Depth_;
+  };
+
   void SetupGrid(bool discGrid);
   void BuildMenus();
-  void SetCurrentRow(QTableView* grid, int& busy, int row);
+  void SetCurrentRow(QTableView* grid, int& quiet, int row);
+  void UpdateSortPictures();
+  // Width of the message grid and its columns, given the author column's.
+  void SizeMessageGrid(int authorWidth);
+  void ClearMessageGrid();
+  // The message grid and panel, or the notice over the panel's room.
+  void ShowTopic(const QString& notice);
+  // The first new message, else the one chosen last time, else the first.
+  void SelectCurrentMessage(const TEnrDisc& disc);
+  void SetTitleHeading(const TEnrDisc& disc);
 
+  QWidget* Splitter_ = nullptr;
+  TExpColPanel* Panel_ = nullptr;
+  QTableView* DiscGrid_ = nullptr;
+  QTableView* MessGrid_ = nullptr;
+  TDiscModel* DiscModel_ = nullptr;
+  TMessModel* MessModel_ = nullptr;
+  TMessagePanel* MessPanel_ = nullptr;
+  // What could not be shown is said in its place: the board's over the
+  // whole page, the discussion's over the message panel.
+  TNotice* BoardNotice_ = nullptr;
+  TNotice* TopicNotice_ = nullptr;
+  QMenu* DiscMenu_ = nullptr;
+  QMenu* MessMenu_ = nullptr;
+  int DiscQuiet_ = 0;
+  int MessQuiet_ = 0;
   int Index_;
   bool TopicFailed_ = false;
   bool PressedOnCurrent_ = false;  // the discussion grid's last press
   TEnrForum& Forum_;
   const TMainState& State_;
+  TDiscPictures* Pictures_;
+  IProgressSink* Gauge_;
+  TEnrDisc* Shown_ = nullptr;
 };
 
 }  // namespace qfb

@@ -118,7 +118,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   connect(tvQFB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
     if (!PressedOnCurrent_ || node != tvQFB->currentItem()) return;
     if (node->data(0, Qt::UserRole).toInt() != State_->CurrentForum) return;
-    if (!CurrentPage().BoardNotice->Text().isEmpty()) pcQFBChange();
+    if (CurrentPage().BoardFailed()) pcQFBChange();
   });
   cbCopierPP->setCurrentIndex(0);
   cbCopierPPSeparateur->setCurrentIndex(0);
@@ -319,17 +319,18 @@ void TfmMainQFB::BuildForumTree() {
 }
 
 void TfmMainQFB::BuildForumPage(int i) {
-  auto* page = new TForumPage(pcQFB, i, *State_->Forums[i], *State_, &LinkPictures_);
+  auto* page =
+      new TForumPage(pcQFB, i, *State_->Forums[i], *State_, &LinkPictures_, Pictures_, GaugeSink());
   ForumPages_[i] = page;
   connect(page, &TForumPage::DiscussionChanged, this,
-          [this](int oldRow, int newRow) { OpenDiscussion(oldRow, newRow); });
+          [this](int, int newRow) { OpenDiscussion(newRow); });
   connect(page, &TForumPage::SortRequested, this, [this](int column) { SortByColumn(column); });
   connect(page, &TForumPage::MarkReadAsked, this, [this] { MarkDiscussionRead(); });
   connect(page, &TForumPage::MarkForumReadAsked, this, [this] { MarkForumRead(); });
   connect(page, &TForumPage::MarkUnreadFromAsked, this, [this](int row) { MarkUnreadFrom(row); });
-  connect(page->MessPanel, &TMessagePanel::LinkClicked, this,
+  connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,
           [](const std::string& url) { OpenAddress(url); });
-  connect(page->MessPanel, &TMessagePanel::PictureLinkClicked, this,
+  connect(page->MessPanel(), &TMessagePanel::PictureLinkClicked, this,
           [this](const std::string& url, int message) {
             if (const TEnrDisc* d = CurrentDiscussion())
               Pictures_->OpenImageViewer(url, State_->Forums[State_->CurrentForum]->Code, message,
@@ -423,23 +424,7 @@ void TfmMainQFB::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
-// ---- The parts' own work, as the window's tests reach it ----
-
 void TfmMainQFB::SortByColumn(int column) { CurrentPage().SortByColumn(column); }
-void TfmMainQFB::FillDiscussionGrid(int forumIndex) {
-  ForumPages_[forumIndex]->FillDiscussionGrid();
-}
-void TfmMainQFB::ScrollToMessage(int oldRow, int newRow) {
-  CurrentPage().ScrollToMessage(oldRow, newRow);
-}
-void TfmMainQFB::FillMessageGrid(TEnrDisc& disc) { CurrentPage().FillMessageGrid(disc); }
-
-void TfmMainQFB::BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc) {
-  TMessagePanel* panel = CurrentPage().MessPanel;
-  panel->Build(disc, forumCode, GaugeSink());
-  Pictures_->Show(panel->Content());
-}
-
 void TfmMainQFB::StopImageLoader() { Pictures_->StopLoader(); }
 
 }  // namespace qfb

@@ -64,20 +64,11 @@ class TfmMainQFB final : public QMainWindow {
   void pcQFBChanging();
   void pcQFBChange();
   void SelectCurrentDiscussion();
-  void OpenDiscussion(int oldRow, int newRow);  // rows from 1
-  void SelectCurrentMessage(int discIndex);
+  void OpenDiscussion(int row);  // from 1
   void btRafraichirClick();
   // A passing word in the status bar (nothing to refresh in local mode).
   void ShowStatus(const QString& text);
-  void SplitterMoved(int forumIndex);
-  bool LoadMessages(const std::string& forumCode, TEnrDisc& disc, const std::string& fileName);
-
-  // The parts' own work, reached through the window by its tests.
   void SortByColumn(int column);  // 1..4, the current forum
-  void FillDiscussionGrid(int forumIndex);
-  void ScrollToMessage(int oldRow, int newRow);
-  void FillMessageGrid(TEnrDisc& disc);
-  void BuildMessagePanel(const std::string& forumCode, TEnrDisc& disc);
   void StopImageLoader();
   IProgressSink* GaugeSink() const;
 
@@ -97,7 +88,7 @@ class TfmMainQFB final : public QMainWindow {
   // nothing to copy.
   std::string BuildCopyText();
 
-  // What was read, kept between sessions (MainWindowSeen.cpp).
+  // What was read, kept between sessions.
   // After a board parse: the forum's marks, in one query.
   void ApplySeen(int forumIndex);
   // Stores what the user saw of the discussion open until now.
@@ -161,6 +152,9 @@ class TfmMainQFB final : public QMainWindow {
                       bool useCache, std::function<void(const TFetchResult&)> done);
   void ShowBoardResult(int forumIndex, const TFetchResult& r);
   void ShowTopicResult(int forumIndex, int discIndex, const TFetchResult& r);
+  // The discussion's messages read anew from fileName, sorted; false when
+  // the page holds none.
+  bool ReadDiscussion(TForumPage& page, TEnrDisc& disc, const std::string& fileName);
   // The search box offers these authors, sorted.
   void SetSearchChoices(const TStringList& authors);
   TForumPage& CurrentPage() { return *ForumPages_[State_->CurrentForum]; }

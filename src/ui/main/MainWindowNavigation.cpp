@@ -1,4 +1,6 @@
-// Moving between forums and discussions, and the two grids of a forum page.
+// Moving between forums and discussions, and what the user saw of them:
+// marks kept between sessions, bold titles, the menus that mark discussions
+// read or unread.
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "ui/main/MainWindow.h"
 #include "forum/BoardParser.h"
@@ -39,8 +42,6 @@ namespace {
 
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
-
-std::string MessageKey(const TEnrContDisc& m) { return m.Author + DateTimeText(m.PostDate); }
 
 }  // namespace
 
@@ -103,10 +104,10 @@ void TfmMainQFB::pcQFBChange() {
   TForumPage& fp = *ForumPages_[f];
   TEnrForum& forum = *State_->Forums[f];
   LeaveDiscussion();  // another forum, or this one again (refresh)
-  if (fp.Panel->LargHautRef() == 0) fp.Panel->SetLargHautRef(300);
+  if (fp.Panel()->LargHautRef() == 0) fp.Panel()->SetLargHautRef(300);
   StopImageLoader();
 
-  FetchForumPage(TPageKind::kBoard, forum.Code, std::string(), fp.DiscModel->rowCount() > 0,
+  FetchForumPage(TPageKind::kBoard, forum.Code, std::string(), fp.DiscModel()->rowCount() > 0,
                  [this, f](const TFetchResult& r) { ShowBoardResult(f, r); });
 }
 
@@ -117,14 +118,13 @@ void TfmMainQFB::ShowBoardResult(int f, const TFetchResult& r) {
   if (visible) fp.ShowBoard(QString());  // its discussion may say why it is not shown
   if (r.Code == TFetchCode::kReady) {
     TBusyPointer busy;
-    fp.ClearMessageGrid();  // the grid and the blocks point at the records that go now
-    fp.MessPanel->Clear();
+    fp.ClearDiscussion();  // the grid and the blocks point at the records that go now
     const TBoardResult br = ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
     if (br.Found) ApplySeen(f);
     if (br.Found)
       fp.FillDiscussionGrid();
     else
-      fp.DiscModel->Reload();  // the records are gone; the page is hidden
+      fp.DiscModel()->Reload();  // the records are gone; the page is hidden
     if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);
     if (br.Found)
       SelectCurrentDiscussion();
@@ -155,22 +155,16 @@ void TfmMainQFB::SelectCurrentDiscussion() {
       }
   }
   fp.SetCurrentDiscRow(n + 1);
-  OpenDiscussion(0, n + 1);
+  OpenDiscussion(n + 1);
 }
 
-void TfmMainQFB::OpenDiscussion(int oldRow, int newRow) {
-  TForumPage& fp = CurrentPage();
-  if (fp.DiscBusy != 0) return;
+void TfmMainQFB::OpenDiscussion(int newRow) {
   TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   const int count = static_cast<int>(forum.Discs.size());
   if (newRow < 1 || newRow > count) return;
   TEnrDisc& d = *forum.Discs[newRow - 1];
   LeaveDiscussion();
   State_->MessSearchMemory.Reset();
-  if (oldRow > 0 && oldRow <= count && !forum.Discs[oldRow - 1]->Messages.empty()) {
-    if (const TEnrContDisc* m = fp.MessModel->Message(fp.CurrentMessRow() - 1))
-      forum.Discs[oldRow - 1]->MessKey = MessageKey(*m);
-  }
   StopImageLoader();
   FetchForumPage(TPageKind::kTopic, forum.Code, d.TopicId, true,
                  [this, f = State_->CurrentForum, n = newRow - 1](const TFetchResult& r) {
@@ -183,44 +177,17 @@ void TfmMainQFB::ShowTopicResult(int f, int discIndex, const TFetchResult& r) {
   TEnrForum& forum = *State_->Forums[f];
   // Nothing else moves the records while their download runs: input waits.
   TEnrDisc& d = *forum.Discs[discIndex];
-  const bool stopped = Runner_->LastStopped();
-
-  bool visible = r.Code != TFetchCode::kFailed;
-  if (r.Code != TFetchCode::kFailed) {
-    if (LoadMessages(forum.Code, d, r.Path)) {
-      NoteOpened(d);
-      SelectCurrentMessage(discIndex);
-      if (r.Code == TFetchCode::kReady) {
-        d.NbMess = static_cast<std::int32_t>(d.Messages.size());
-        d.LastDate = d.Messages.back()->PostDate;
-        fp.DiscModel->Reload();
-      }
-    } else {
-      visible = false;
+  if (r.Code != TFetchCode::kFailed && ReadDiscussion(fp, d, r.Path)) {
+    // What leaving it stores counts the board's last date as seen too.
+    NoteOpened(d);
+    if (r.Code == TFetchCode::kReady) {
+      d.NbMess = static_cast<std::int32_t>(d.Messages.size());
+      d.LastDate = d.Messages.back()->PostDate;
     }
+    fp.ShowDiscussion(d, forum.Code);
+  } else {
+    fp.ShowTopicFailure(d, FailureText(TFailedPage::Topic, r, Runner_->LastStopped()));
   }
-  fp.ShowTopic(visible ? QString() : FailureText(TFailedPage::Topic, r, stopped));
-  fp.MessModel->SetTitleHeading(
-      QStringLiteral("\"%1\" (%2)").arg(ToQ(d.Title)).arg(static_cast<int>(d.Messages.size())));
-}
-
-void TfmMainQFB::SelectCurrentMessage(int discIndex) {
-  TForumPage& fp = CurrentPage();
-  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
-  if (discIndex < 0 || discIndex >= static_cast<int>(forum.Discs.size())) return;
-  const TEnrDisc& d = *forum.Discs[discIndex];
-  // The first new message, in place of the one chosen last time.
-  const int firstNew = FirstNewMessage(d);
-  int n = std::max(0, firstNew);
-  if (firstNew < 0 && !d.MessKey.empty()) {
-    for (size_t i = 0; i < d.Messages.size(); ++i)
-      if (MessageKey(*d.Messages[i]) == d.MessKey) {
-        n = static_cast<int>(i);
-        break;
-      }
-  }
-  fp.SetCurrentMessRow(n + 1);
-  fp.ScrollToMessage(0, n + 1);
 }
 
 void TfmMainQFB::btRafraichirClick() {
@@ -256,25 +223,119 @@ void TfmMainQFB::ShowStatus(const QString& text) {
   bar->showMessage(text, 10000);
 }
 
-void TfmMainQFB::SplitterMoved(int forumIndex) { ForumPages_[forumIndex]->SplitterMoved(); }
-
-bool TfmMainQFB::LoadMessages(const std::string& forumCode, TEnrDisc& disc,
-                              const std::string& fileName) {
+bool TfmMainQFB::ReadDiscussion(TForumPage& fp, TEnrDisc& disc, const std::string& fileName) {
   TBusyPointer busy;
-  TForumPage& fp = CurrentPage();
-  StopImageLoader();  // no picture step may reach the blocks freed below
-  fp.ClearMessageGrid();
-  fp.MessPanel->Clear();
+  fp.ClearDiscussion();  // its grid and blocks may point at the messages freed here
   ReleaseMessages(disc);
   State_->MessAuthors.clear();
   const bool ok = ParseTopicPage(disc, fileName, ParsePrefix(), State_->MessAuthors, Clock);
-  if (ok) {
-    SortMessages(disc);
-    BuildMessagePanel(forumCode, disc);
-    fp.FillMessageGrid(disc);
-  }
+  if (ok) SortMessages(disc);
   if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
   return ok;
+}
+
+// ---- What was read ----
+namespace {
+
+TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
+  for (auto& d : forum.Discs)
+    if (d->TopicId == topicId) return d.get();
+  return nullptr;
+}
+
+// Marks that cannot be kept are said once, at the first one lost; the
+// reader goes on without them.
+void SayMarksLost(QWidget* window, TSeenStore& store) {
+  const std::string why = store.TakeFailure();
+  if (why.empty()) return;
+  TDialogs::ShowError(window, QStringLiteral("Attention"),
+                      QStringLiteral("Les messages lus ne peuvent pas être enregistrés "
+                                     "dans « %1 » : %2.")
+                          .arg(ToQ(store.Path()), ToQ(why)));
+}
+
+}  // namespace
+
+void TfmMainQFB::ApplySeen(int forumIndex) {
+  TEnrForum& forum = *State_->Forums[forumIndex];
+  TSeenStore& store = *State_->Seen;
+  const auto fresh = ApplySeenMarks(forum, store.Marks(forum.Code), store.Baseline(forum.Code));
+  if (fresh && !store.SetBaseline(forum.Code, *fresh)) SayMarksLost(this, store);
+}
+
+void TfmMainQFB::NoteOpened(const TEnrDisc& disc) {
+  Open_.Forum = State_->CurrentForum;
+  Open_.TopicId = disc.TopicId;
+  Open_.Seen = SeenOnLeaving(disc);
+  Open_.Store = true;
+}
+
+void TfmMainQFB::LeaveDiscussion() {
+  const TOpenDiscussion left = std::exchange(Open_, TOpenDiscussion{});
+  if (left.Forum < 0 || !left.Store) return;
+  TEnrForum& forum = *State_->Forums[left.Forum];
+  if (!State_->Seen->Mark(forum.Code, left.TopicId, left.Seen))
+    SayMarksLost(isVisible() ? this : nullptr, *State_->Seen);
+  if (TEnrDisc* d = DiscOfTopic(forum, left.TopicId)) d->ReadUpTo = left.Seen.Date;
+  ShowSeen(left.Forum);
+}
+
+void TfmMainQFB::MarkDiscussionRead() {
+  TEnrDisc* d = CurrentDiscussion();
+  if (!d) return;
+  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  TSeenMark mark{d->LastDate, d->NbMess};
+  if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) {
+    mark = SeenOnLeaving(*d);
+    mark.Date = std::max(mark.Date, Open_.Seen.Date);
+    Open_.Seen = mark;
+    Open_.Store = true;
+  }
+  if (!State_->Seen->Mark(forum.Code, d->TopicId, mark)) SayMarksLost(this, *State_->Seen);
+  d->ReadUpTo = mark.Date;
+  ShowSeen(State_->CurrentForum);
+}
+
+void TfmMainQFB::MarkForumRead() {
+  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  if (forum.Discs.empty()) return;
+  TDateTime upTo = 0;
+  for (const auto& d : forum.Discs) {
+    upTo = std::max(upTo, d->LastDate);
+    if (!d->Messages.empty()) upTo = std::max(upTo, d->Messages.back()->PostDate);
+  }
+  if (!State_->Seen->MarkForumRead(forum.Code, upTo)) SayMarksLost(this, *State_->Seen);
+  for (auto& d : forum.Discs) d->ReadUpTo = std::max(d->ReadUpTo, upTo);
+  if (Open_.Forum == State_->CurrentForum) Open_.Store = true;
+  ShowSeen(State_->CurrentForum);
+}
+
+void TfmMainQFB::MarkUnreadFrom(int messRow) {
+  TEnrDisc* d = CurrentDiscussion();
+  if (!d || messRow < 1 || messRow > static_cast<int>(d->Messages.size())) return;
+  TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  const TSeenMark mark = UnreadFrom(*d, messRow - 1);
+  if (!State_->Seen->Mark(forum.Code, d->TopicId, mark)) SayMarksLost(this, *State_->Seen);
+  d->ReadUpTo = mark.Date;
+  // Leaving it now must not undo the mark.
+  if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) Open_.Store = false;
+  ShowSeen(State_->CurrentForum);
+}
+
+QTreeWidgetItem* TfmMainQFB::ForumNode(int forumIndex) const {
+  for (QTreeWidgetItemIterator it(tvQFB); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toInt() == forumIndex) return *it;
+  return nullptr;
+}
+
+void TfmMainQFB::ShowSeen(int forumIndex) {
+  ForumPages_[forumIndex]->RefreshMarks();
+  if (QTreeWidgetItem* node = ForumNode(forumIndex)) {
+    // The tree's own font: an item without one reports the application's.
+    QFont f = tvQFB->font();
+    f.setBold(AnyUnread(*State_->Forums[forumIndex]));
+    if (node->font(0) != f) node->setFont(0, f);
+  }
 }
 
 }  // namespace qfb

@@ -64,10 +64,10 @@ void TfmMainQFB::SearchDiscussionsStep(bool forward) {
       SearchDiscussions(forum.Discs, fp.CurrentDiscRow() - 1, FromQ(cbRech->currentText()), fields,
                         forward, State_->DiscSearchMemory);
   if (!hit.Found) return;
-  fp.DiscGrid->setCurrentIndex(fp.DiscModel->index(hit.Index, 0));  // opens the discussion
-  fp.DiscGrid->viewport()->repaint();
-  const QModelIndex cell = fp.DiscModel->index(hit.Index, hit.Field == -1 ? 1 : 0);
-  FlashRect(fp.DiscGrid->viewport(), fp.DiscGrid->visualRect(cell));
+  fp.DiscGrid()->setCurrentIndex(fp.DiscModel()->index(hit.Index, 0));  // opens the discussion
+  fp.DiscGrid()->viewport()->repaint();
+  const QModelIndex cell = fp.DiscModel()->index(hit.Index, hit.Field == -1 ? 1 : 0);
+  FlashRect(fp.DiscGrid()->viewport(), fp.DiscGrid()->visualRect(cell));
 }
 
 void TfmMainQFB::SearchMessagesStep(bool forward) {
@@ -80,9 +80,9 @@ void TfmMainQFB::SearchMessagesStep(bool forward) {
   const TSearchHit hit = SearchMessages(d->Messages, fp.CurrentMessRow() - 1, text, fields, forward,
                                         State_->MessSearchMemory);
   if (!hit.Found) return;
-  fp.MessGrid->setCurrentIndex(fp.MessModel->index(hit.Index, 0));  // scrolls the panel
+  fp.MessGrid()->setCurrentIndex(fp.MessModel()->index(hit.Index, 0));  // scrolls the panel
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const TPanelContent* panel = fp.MessPanel->Content();
+  const TPanelContent* panel = fp.MessPanel()->Content();
   if (!panel) return;
   TMessageTextBox* textBox = panel->TextBox(hit.Index);
   if (hit.Field >= 0) {
@@ -127,9 +127,9 @@ std::string TfmMainQFB::BuildCopyText() {
   const int choice = cbCopierPP->currentIndex();
   if (choice == 0) {
     std::vector<std::string> heads;
-    for (int c = 0; c < fp.DiscModel->columnCount(); ++c)
+    for (int c = 0; c < fp.DiscModel()->columnCount(); ++c)
       heads.push_back(
-          FromQ(fp.DiscModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+          FromQ(fp.DiscModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
     return DiscussionListText(forumName, heads, FromQ(cbCopierPPSeparateur->currentText()), forum);
   }
   const TEnrDisc* d = CurrentDiscussion();
@@ -138,13 +138,13 @@ std::string TfmMainQFB::BuildCopyText() {
   if (choice == 1) {
     for (const auto& m : d->Messages) messages.push_back(m.get());
   } else {
-    const TEnrContDisc* m = fp.MessModel->Message(fp.CurrentMessRow() - 1);
+    const TEnrContDisc* m = fp.MessModel()->Message(fp.CurrentMessRow() - 1);
     if (!m) return {};
     messages.push_back(m);
   }
-  const QString label = fp.MessModel->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString() +
+  const QString label = fp.MessModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString() +
                         QLatin1Char(' ') +
-                        fp.MessModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString();
+                        fp.MessModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString();
   const TCopyParts parts{cbCopierPPTitre->isChecked(), cbCopierPPAuteurDate->isChecked(),
                          cbCopierPPTexte->isChecked()};
   return MessagesText(forumName, *d, messages, parts, FromQ(label));

@@ -45,13 +45,13 @@ class BadFilesSession : public ::testing::Test {
     w->resize(TfmMainQFB::kWidth, 800);
     w->show();
     // The forum of the settings, or the first one when they say nothing.
-    ASSERT_TRUE(
-        PumpUntil([&] { return w->ForumPage(w->State().CurrentForum).MessModel->rowCount() > 0; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return w->ForumPage(w->State().CurrentForum).MessModel()->rowCount() > 0; }));
     TForumPage& fp = w->ForumPage(w->State().CurrentForum);
-    ASSERT_GE(fp.DiscModel->rowCount(), 2);
-    fp.DiscGrid->selectRow(1);
-    fp.DiscGrid->selectRow(0);
-    for (QAction* a : fp.DiscMenu->actions())
+    ASSERT_GE(fp.DiscModel()->rowCount(), 2);
+    fp.DiscGrid()->selectRow(1);
+    fp.DiscGrid()->selectRow(0);
+    for (QAction* a : fp.DiscMenu()->actions())
       if (a->text() == QStringLiteral("Marquer le forum comme lu")) a->trigger();
     w->findChild<QToolButton*>(QStringLiteral("btQuitter"))->click();
     QApplication::processEvents();

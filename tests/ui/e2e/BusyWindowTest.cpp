@@ -83,8 +83,8 @@ class BusyWindow : public ::testing::Test {
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
       TForumPage& fp = w_->ForumPage(kForum);
-      if (w_->Fetcher().Downloading() > 0 && fp.DiscModel->rowCount() > 0)
-        startWidths_.push_back(fp.MessGrid->width());
+      if (w_->Fetcher().Downloading() > 0 && fp.DiscModel()->rowCount() > 0)
+        startWidths_.push_back(fp.MessGrid()->width());
     });
     sample.start(10);
     w_->show();
@@ -104,10 +104,10 @@ class BusyWindow : public ::testing::Test {
   // A real click on a discussion's row, through the window system's path.
   void ClickRow(int topicId) {
     TForumPage& fp = w_->ForumPage(kForum);
-    const QModelIndex index = fp.DiscGrid->model()->index(Row(topicId), 1);
-    fp.DiscGrid->scrollTo(index);
-    QTest::mouseClick(fp.DiscGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      fp.DiscGrid->visualRect(index).center());
+    const QModelIndex index = fp.DiscGrid()->model()->index(Row(topicId), 1);
+    fp.DiscGrid()->scrollTo(index);
+    QTest::mouseClick(fp.DiscGrid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      fp.DiscGrid()->visualRect(index).center());
   }
   bool Downloading() { return w_->Fetcher().Downloading() > 0; }
   QToolButton* QuitButton() { return w_->findChild<QToolButton*>(QStringLiteral("btQuitter")); }
@@ -124,7 +124,7 @@ TEST_F(BusyWindow, PicturesLoadingBlockNeitherClicksNorQuitting) {
   // A picture takes seconds to trickle in.
   Start("pics/=drip", 64, 100);
   ASSERT_GE(Row(pictures_), 0);
-  w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
+  w_->ForumPage(kForum).DiscGrid()->selectRow(Row(pictures_));
   ASSERT_TRUE(test::PumpUntil([&] { return Showing(pictures_) && !Downloading(); }));
   ASSERT_NE(w_->Pictures().Loader(), nullptr);
 
@@ -149,7 +149,7 @@ TEST_F(BusyWindow, AClickDuringADiscussionsDownloadTakesEffectAfterIt) {
   std::vector<bool> shownAtEnd;
   QObject::connect(&w_->Fetcher(), &TFetchRunner::Finished, w_.get(),
                    [&] { shownAtEnd.push_back(Showing(pictures_)); });
-  w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
+  w_->ForumPage(kForum).DiscGrid()->selectRow(Row(pictures_));
   EXPECT_TRUE(Downloading()) << "the window waited for the download";
   EXPECT_TRUE(test::PumpUntil([&] { return Showing(other_) && !Downloading(); }))
       << "the click made during the download was lost";
@@ -165,13 +165,13 @@ TEST_F(BusyWindow, DuringADownloadTheClickedRowIsChosenAndNoGridChangesSize) {
   Start("topic,=drip", 4096, 30);
   TForumPage& fp = w_->ForumPage(kForum);
   ASSERT_FALSE(startWidths_.empty()) << "the first discussion came too fast for the test";
-  for (int width : startWidths_) EXPECT_EQ(width, fp.MessGrid->width());
+  for (int width : startWidths_) EXPECT_EQ(width, fp.MessGrid()->width());
 
   bool sampled = false, chosen = false;
   QTimer::singleShot(200, w_.get(), [&] {
     sampled = w_->Fetcher().Downloading() > 0;
-    chosen = fp.DiscGrid->selectionModel()->isRowSelected(Row(pictures_)) &&
-             fp.DiscGrid->selectionModel()->selectedRows().size() == 1;
+    chosen = fp.DiscGrid()->selectionModel()->isRowSelected(Row(pictures_)) &&
+             fp.DiscGrid()->selectionModel()->selectedRows().size() == 1;
   });
   ClickRow(pictures_);
   ASSERT_TRUE(test::PumpUntil([&] { return Showing(pictures_) && !Downloading(); }));
@@ -193,10 +193,10 @@ TEST_F(BusyWindow, DuringADownloadTheLoopTurnsAndInputComesBackInOrder) {
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] { ticks += Downloading(); });
   tick.start(20);
-  fp.DiscGrid->selectRow(Row(pictures_));
+  fp.DiscGrid()->selectRow(Row(pictures_));
   ASSERT_TRUE(Downloading()) << "the window waited for the download";
   ClickRow(other_);
-  QTest::keyClick(fp.DiscGrid, Qt::Key_Down);  // after the click: the row below other_
+  QTest::keyClick(fp.DiscGrid(), Qt::Key_Down);  // after the click: the row below other_
   ASSERT_TRUE(Downloading()) << "the download ended too soon for the test";
   EXPECT_TRUE(Showing(pictures_)) << "input went through during the download";
   EXPECT_TRUE(test::PumpUntil([&] {
@@ -212,7 +212,7 @@ TEST_F(BusyWindow, DuringADownloadTheLoopTurnsAndInputComesBackInOrder) {
 TEST_F(BusyWindow, EscapeAsksAndOuiStopsTheDownload) {
   Start("endless", 64, 50);
   TForumPage& fp = w_->ForumPage(kForum);
-  fp.DiscGrid->selectRow(Row(pictures_));
+  fp.DiscGrid()->selectRow(Row(pictures_));
   ASSERT_TRUE(Downloading());
   const auto question = [&] {
     QMessageBox* box = nullptr;
@@ -224,7 +224,7 @@ TEST_F(BusyWindow, EscapeAsksAndOuiStopsTheDownload) {
         3000);
     return box;
   };
-  QTest::keyClick(fp.DiscGrid, Qt::Key_Escape);
+  QTest::keyClick(fp.DiscGrid(), Qt::Key_Escape);
   QMessageBox* box = question();
   ASSERT_NE(box, nullptr) << "Escape asked nothing";
   EXPECT_EQ(box->windowTitle(), QStringLiteral("Attention"));
@@ -239,7 +239,7 @@ TEST_F(BusyWindow, EscapeAsksAndOuiStopsTheDownload) {
   test::PumpUntil([&] { return !Downloading(); }, 300);
   EXPECT_TRUE(Downloading()) << "\"Non\" stopped the download";
 
-  QTest::keyClick(fp.DiscGrid, Qt::Key_Escape);
+  QTest::keyClick(fp.DiscGrid(), Qt::Key_Escape);
   box = question();
   ASSERT_NE(box, nullptr) << "the second Escape asked nothing";
   box->button(QMessageBox::Yes)->click();
@@ -272,7 +272,7 @@ TEST_F(BusyWindow, QuittingEndsADownloadAtOnce) {
     });
     QElapsedTimer t;
     t.start();
-    w_->ForumPage(kForum).DiscGrid->selectRow(Row(pictures_));
+    w_->ForumPage(kForum).DiscGrid()->selectRow(Row(pictures_));
     EXPECT_TRUE(test::PumpUntil([&] { return quitDuringDownload && !Downloading(); }, 10000));
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(w_->LastFetchResult(), TFetchCode::kFailed);

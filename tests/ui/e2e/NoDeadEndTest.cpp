@@ -79,16 +79,16 @@ TEST(NoDeadEnd, AForumThatIsDownIsSaidAndRefreshShowsItOnceUp) {
       << said.toStdString();
   EXPECT_TRUE(said.endsWith(QStringLiteral("« Rafraîchir » pour réessayer.")))
       << said.toStdString();
-  EXPECT_EQ(fp.DiscModel->rowCount(), 0);
+  EXPECT_EQ(fp.DiscModel()->rowCount(), 0);
 
   test::RunningDemo up(Options(), port);
   ASSERT_EQ(up.Port, port);
   w->btRafraichirClick();
   EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
-  EXPECT_EQ(fp.DiscModel->rowCount(), 40);
-  EXPECT_GT(fp.MessModel->rowCount(), 0);
+  EXPECT_EQ(fp.DiscModel()->rowCount(), 40);
+  EXPECT_GT(fp.MessModel()->rowCount(), 0);
   EXPECT_TRUE(fp.NoticeText().isEmpty()) << fp.NoticeText().toStdString();
-  EXPECT_TRUE(fp.MessPanel->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.MessPanel()->isVisibleTo(w.get()));
 }
 
 TEST(NoDeadEnd, AStoppedDiscussionIsAskedForAgainByAClickOnItsRow) {
@@ -112,7 +112,7 @@ TEST(NoDeadEnd, AStoppedDiscussionIsAskedForAgainByAClickOnItsRow) {
   WriteSettings(dir, demo.Forum.PrefUrl());
   auto w = Start(dir);
   TForumPage& fp = w->ForumPage(kForum);
-  ASSERT_EQ(fp.DiscModel->rowCount(), 40);
+  ASSERT_EQ(fp.DiscModel()->rowCount(), 40);
   int row = -1;
   const auto& discs = w->State().Forums[kForum]->Discs;
   for (size_t i = 0; i < discs.size(); ++i)
@@ -129,7 +129,7 @@ TEST(NoDeadEnd, AStoppedDiscussionIsAskedForAgainByAClickOnItsRow) {
     QCoreApplication::postEvent(w.get(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   });
-  fp.DiscGrid->selectRow(row);
+  fp.DiscGrid()->selectRow(row);
   EXPECT_TRUE(test::PumpUntil(
       [&] { return pressedDuringDownload && w->Fetcher().Downloading() == 0; }, 10000));
   ASSERT_TRUE(pressedDuringDownload) << "the discussion came too fast for the test";
@@ -137,19 +137,19 @@ TEST(NoDeadEnd, AStoppedDiscussionIsAskedForAgainByAClickOnItsRow) {
   EXPECT_EQ(w->LastFetchResult(), TFetchCode::kFailed);
   EXPECT_TRUE(fp.NoticeText().startsWith(QStringLiteral("Téléchargement interrompu. ")))
       << fp.NoticeText().toStdString();
-  EXPECT_FALSE(fp.MessPanel->isVisibleTo(w.get()));
+  EXPECT_FALSE(fp.MessPanel()->isVisibleTo(w.get()));
   EXPECT_EQ(fp.CurrentDiscRow(), row + 1);
 
   // The same row, clicked again: asked for, and shown this time.
-  const QModelIndex index = fp.DiscGrid->model()->index(row, 0);
-  QTest::mouseClick(fp.DiscGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    fp.DiscGrid->visualRect(index).center());
+  const QModelIndex index = fp.DiscGrid()->model()->index(row, 0);
+  QTest::mouseClick(fp.DiscGrid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    fp.DiscGrid()->visualRect(index).center());
   EXPECT_TRUE(test::PumpUntil([&] {
-    return w->Fetcher().Downloading() == 0 && fp.MessModel->rowCount() > 0 &&
-           fp.MessModel->Discussion() == discs[static_cast<size_t>(row)].get();
+    return w->Fetcher().Downloading() == 0 && fp.MessModel()->rowCount() > 0 &&
+           fp.MessModel()->Discussion() == discs[static_cast<size_t>(row)].get();
   })) << "the click on the same row asked nothing";
   EXPECT_TRUE(fp.NoticeText().isEmpty()) << fp.NoticeText().toStdString();
-  EXPECT_TRUE(fp.MessPanel->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.MessPanel()->isVisibleTo(w.get()));
   TDialogs::NextAnswers().clear();
   TDialogs::ShownTexts().clear();
 }
@@ -166,8 +166,8 @@ TEST(NoDeadEnd, LocalModeReadsTheSamplesWhateverTheStoredAddress) {
     auto w = Start(dir);
     ASSERT_FALSE(w->State().Online);
     TForumPage& fp = w->ForumPage(kForum);
-    EXPECT_GE(fp.DiscModel->rowCount(), 2);
-    EXPECT_GE(fp.MessModel->rowCount(), 2);
+    EXPECT_GE(fp.DiscModel()->rowCount(), 2);
+    EXPECT_GE(fp.MessModel()->rowCount(), 2);
     EXPECT_TRUE(fp.NoticeText().isEmpty()) << fp.NoticeText().toStdString();
   }
   TBigIniFile ini(dir.file("QFB.ini"));

@@ -269,7 +269,7 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
   static void Choose(TfmMainQFB& w, int f, const TExpectedTopic& t) {
     const int row = RowOf(w, f, t.Id);
     ASSERT_GE(row, 0) << "topic " << t.Id << " is not in the grid";
-    w.ForumPage(f).DiscGrid->selectRow(row);
+    w.ForumPage(f).DiscGrid()->selectRow(row);
     EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
   }
 
@@ -279,11 +279,11 @@ class ReaderSession : public ::testing::TestWithParam<TFaultCase> {
     TForumPage& fp = w.ForumPage(f);
     ASSERT_NE(w.CurrentDiscussion(), nullptr);
     EXPECT_EQ(w.CurrentDiscussion()->TopicId, std::to_string(t.Id));
-    EXPECT_EQ(fp.MessModel->rowCount(), t.Messages()) << t.Title;
+    EXPECT_EQ(fp.MessModel()->rowCount(), t.Messages()) << t.Title;
     EXPECT_EQ(w.CurrentDiscussion()->NbMess, downloaded ? t.Messages() : kTopicSize);
-    EXPECT_TRUE(fp.MessGrid->isVisibleTo(&w));
-    EXPECT_TRUE(fp.MessPanel->isVisibleTo(&w));
-    TPanelContent* panel = w.ForumPage(f).MessPanel->Content();
+    EXPECT_TRUE(fp.MessGrid()->isVisibleTo(&w));
+    EXPECT_TRUE(fp.MessPanel()->isVisibleTo(&w));
+    TPanelContent* panel = w.ForumPage(f).MessPanel()->Content();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->MessageCount(), t.Messages());
   }
@@ -311,14 +311,14 @@ void ReaderSession::StartAndShowTheStoredForum(TfmMainQFB& w) {
   w.show();
   // The first activation shows nNumForum's board and its newest discussion.
   ASSERT_TRUE(PumpUntil([&] {
-    return w.State().CurrentForum == kForumB && w.ForumPage(kForumB).MessModel->rowCount() > 0;
+    return w.State().CurrentForum == kForumB && w.ForumPage(kForumB).MessModel()->rowCount() > 0;
   })) << "the stored forum was not shown";
   TForumPage& fp = w.ForumPage(kForumB);
-  EXPECT_EQ(fp.DiscModel->rowCount(), kBoardSize);
+  EXPECT_EQ(fp.DiscModel()->rowCount(), kBoardSize);
   const QString node = QStringLiteral("%1 (%2)").arg(ToQ(ForumName(kForumB))).arg(kBoardSize);
   EXPECT_EQ(w.Tree()->currentItem()->text(0), node);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("QFB - News Lumivore - ") + node);
-  EXPECT_TRUE(fp.Page->isVisibleTo(&w));
+  EXPECT_TRUE(fp.isVisibleTo(&w));
   ExpectOpened(w, kForumB, targetsB_.First);
 }
 
@@ -327,12 +327,12 @@ int ReaderSession::ChooseForumA(TfmMainQFB& w) {
   EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
   EXPECT_EQ(w.State().CurrentForum, kForumA);
   TForumPage& fp = w.ForumPage(kForumA);
-  const int rows = fp.DiscModel->rowCount();
+  const int rows = fp.DiscModel()->rowCount();
   const QString name = ToQ(ForumName(kForumA));
   if (BoardBroken(Break())) {
     // Nothing to show: the page says so in place of its grids and the node
     // counts nothing; the session goes on in the forum shown at start.
-    EXPECT_FALSE(fp.Panel->isVisibleTo(&w));
+    EXPECT_FALSE(fp.Panel()->isVisibleTo(&w));
     EXPECT_TRUE(fp.NoticeText().endsWith(QStringLiteral("« Rafraîchir » pour réessayer.")))
         << fp.NoticeText().toStdString();
     // Random bytes came whole: no network fault is claimed for them.
@@ -348,11 +348,11 @@ int ReaderSession::ChooseForumA(TfmMainQFB& w) {
     w.Tree()->setCurrentItem(Node(w.Tree(), ForumNodeOf(kForumB)));
     EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
     EXPECT_EQ(w.State().CurrentForum, kForumB);
-    EXPECT_TRUE(w.ForumPage(kForumB).Page->isVisibleTo(&w));
-    EXPECT_EQ(w.ForumPage(kForumB).DiscModel->rowCount(), kBoardSize);
+    EXPECT_TRUE(w.ForumPage(kForumB).isVisibleTo(&w));
+    EXPECT_EQ(w.ForumPage(kForumB).DiscModel()->rowCount(), kBoardSize);
     return kForumB;
   }
-  EXPECT_TRUE(fp.Page->isVisibleTo(&w));
+  EXPECT_TRUE(fp.isVisibleTo(&w));
   EXPECT_EQ(rows, kBoardSize);
   EXPECT_EQ(w.Tree()->currentItem()->text(0), QStringLiteral("%1 (%2)").arg(name).arg(rows));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("QFB - News Lumivore - %1 (%2)").arg(name).arg(rows));
@@ -397,8 +397,8 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   }
   EXPECT_LT(timer.elapsed(), 10000);
   EXPECT_EQ(w.LastFetchResult(), TFetchCode::kFailed);
-  EXPECT_FALSE(fp.MessGrid->isVisibleTo(&w));
-  EXPECT_FALSE(fp.MessPanel->isVisibleTo(&w));
+  EXPECT_FALSE(fp.MessGrid()->isVisibleTo(&w));
+  EXPECT_FALSE(fp.MessPanel()->isVisibleTo(&w));
   // Said where the messages would be: stopped by the user, or failed.
   const QString said = Break() == TBreak::EndlessTopic
                            ? QStringLiteral("Téléchargement interrompu. ")
@@ -407,7 +407,8 @@ void ReaderSession::OpenTheDiscussionThatMayFail(TfmMainQFB& w, int f, const TTa
   // The discussion stays chosen and the heading still names it.
   ASSERT_NE(w.CurrentDiscussion(), nullptr);
   EXPECT_EQ(w.CurrentDiscussion()->TopicId, std::to_string(t.Other.Id));
-  EXPECT_TRUE(fp.MessModel->headerData(0, Qt::Horizontal, Qt::DisplayRole)
+  EXPECT_TRUE(fp.MessModel()
+                  ->headerData(0, Qt::Horizontal, Qt::DisplayRole)
                   .toString()
                   .startsWith(QStringLiteral("\"%1\"").arg(ToQ(t.Other.Title))));
   // No half page to be served later as a whole one.
@@ -438,7 +439,7 @@ void ReaderSession::PicturesArriveAndAPlaceholderLoads(TfmMainQFB& w, int f, con
   ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; }))
       << "the loader did not end";
 
-  TPanelContent* panel = w.ForumPage(f).MessPanel->Content();
+  TPanelContent* panel = w.ForumPage(f).MessPanel()->Content();
   ASSERT_NE(panel, nullptr);
   int thumbnails = 0;
   TPictureControl* placeholder = nullptr;
@@ -513,7 +514,7 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   const TFileStamp boardBefore = Stamp(BoardFile(f));
   ASSERT_TRUE(topicBefore.Exists);
   ASSERT_TRUE(boardBefore.Exists);
-  const int rows = w.ForumPage(f).DiscModel->rowCount();
+  const int rows = w.ForumPage(f).DiscModel()->rowCount();
 
   w.btRafraichirClick();
   EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
@@ -524,7 +525,7 @@ void ReaderSession::RefreshFindsTheTopicUnchanged(TfmMainQFB& w, int f, const TT
   EXPECT_EQ(w.LastFetchResult(), TFetchCode::kUnchanged);
   EXPECT_EQ(Stamp(topic), topicBefore);
   EXPECT_EQ(Stamp(BoardFile(f)).Bytes, boardBefore.Bytes);
-  EXPECT_EQ(w.ForumPage(f).DiscModel->rowCount(), rows);
+  EXPECT_EQ(w.ForumPage(f).DiscModel()->rowCount(), rows);
   ExpectOpened(w, f, t.Pictures, false);
   EXPECT_TRUE(NoDownloadFileLeft());
   ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; }))
@@ -566,7 +567,7 @@ void ReaderSession::SearchAndCopy(TfmMainQFB& w, int f, const TTargets& t) {
   if (w.CurrentDiscussion()->TopicId == std::to_string(t.First.Id)) {
     ExpectOpened(w, f, t.First);
   } else {  // another discussion of that title, opened all the same
-    EXPECT_GT(w.ForumPage(f).MessModel->rowCount(), 0);
+    EXPECT_GT(w.ForumPage(f).MessModel()->rowCount(), 0);
   }
 
   // The list of discussions, then the current discussion whole.
@@ -580,7 +581,7 @@ void ReaderSession::SearchAndCopy(TfmMainQFB& w, int f, const TTargets& t) {
   QString copied = QGuiApplication::clipboard()->text();
   EXPECT_TRUE(copied.startsWith(node + QStringLiteral("\r\n\r\nTitre|Auteur|Nb|Date|\r\n")))
       << copied.left(200).toStdString();
-  EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 3 + fp.DiscModel->rowCount());
+  EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 3 + fp.DiscModel()->rowCount());
 
   what->setCurrentIndex(1);
   w.findChild<QCheckBox*>(QStringLiteral("cbCopierPPAuteurDate"))->setChecked(true);

@@ -88,7 +88,7 @@ class SeenSession : public ::testing::Test {
     w->resize(TfmMainQFB::kWidth, 800);
     w->show();
     EXPECT_TRUE(PumpUntil([&] {
-      return w->State().CurrentForum == kForum && w->ForumPage(kForum).MessModel->rowCount() > 0;
+      return w->State().CurrentForum == kForum && w->ForumPage(kForum).MessModel()->rowCount() > 0;
     })) << "the stored forum was not shown";
     return w;
   }
@@ -116,7 +116,7 @@ class SeenSession : public ::testing::Test {
   static void Choose(TfmMainQFB& w, const std::string& topicId) {
     const int row = RowOf(w, topicId);
     ASSERT_GE(row, 0);
-    w.ForumPage(kForum).DiscGrid->selectRow(row);
+    w.ForumPage(kForum).DiscGrid()->selectRow(row);
     EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
     ASSERT_EQ(w.CurrentDiscussion()->TopicId, topicId);
   }
@@ -135,7 +135,7 @@ class SeenSession : public ::testing::Test {
   // The title bars of the panel that carry the new-message mark.
   static std::vector<int> MarkedBars(TfmMainQFB& w) {
     std::vector<int> out;
-    TPanelContent* content = w.ForumPage(kForum).MessPanel->Content();
+    TPanelContent* content = w.ForumPage(kForum).MessPanel()->Content();
     if (!content) return out;
     for (int i = 0; i < content->MessageCount(); ++i)
       if (content->TitleBar(i) && content->TitleBar(i)->NewMark()) out.push_back(i);
@@ -143,8 +143,8 @@ class SeenSession : public ::testing::Test {
   }
   static void ExpectNothingNew(TfmMainQFB& w) {
     TForumPage& fp = w.ForumPage(kForum);
-    EXPECT_EQ(BoldRows(fp.DiscModel), std::vector<int>{});
-    EXPECT_EQ(BoldRows(fp.MessModel), std::vector<int>{});
+    EXPECT_EQ(BoldRows(fp.DiscModel()), std::vector<int>{});
+    EXPECT_EQ(BoldRows(fp.MessModel()), std::vector<int>{});
     EXPECT_EQ(MarkedBars(w), std::vector<int>{});
     EXPECT_FALSE(NodeBold(w));
   }
@@ -161,22 +161,22 @@ TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
   // First visit: the whole board counts as read.
   ExpectNothingNew(*w);
   const std::string x = w->CurrentDiscussion()->TopicId;
-  const int oldCount = fp.MessModel->rowCount();
+  const int oldCount = fp.MessModel()->rowCount();
 
   AddMessages(x, 1);
   w->btRafraichirClick();
   EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
   ASSERT_EQ(w->CurrentDiscussion()->TopicId, x);  // still the current one
   const int row = RowOf(*w, x);
-  EXPECT_EQ(BoldRows(fp.DiscModel), std::vector<int>{row});
+  EXPECT_EQ(BoldRows(fp.DiscModel()), std::vector<int>{row});
   EXPECT_TRUE(NodeBold(*w));
-  ASSERT_EQ(fp.MessModel->rowCount(), oldCount + 1);
+  ASSERT_EQ(fp.MessModel()->rowCount(), oldCount + 1);
   // Its new message, and only it, is new; it is the current one, on show.
-  EXPECT_EQ(BoldRows(fp.MessModel), std::vector<int>{oldCount});
+  EXPECT_EQ(BoldRows(fp.MessModel()), std::vector<int>{oldCount});
   EXPECT_EQ(MarkedBars(*w), std::vector<int>{oldCount});
   EXPECT_EQ(fp.CurrentMessRow(), oldCount + 1);
   // As far down as the panel goes: the last message cannot come to the top.
-  const QScrollBar* bar = fp.MessPanel->verticalScrollBar();
+  const QScrollBar* bar = fp.MessPanel()->verticalScrollBar();
   EXPECT_GT(bar->value(), 0);
   EXPECT_EQ(bar->value(),
             std::min(bar->maximum(), w->CurrentDiscussion()->Messages.back()->PanelTop));
@@ -184,7 +184,7 @@ TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
   // Leave it: read. Back to it: nothing new, the message chosen last.
   const std::string y = w->State().Forums[kForum]->Discs[row == 0 ? 1 : 0]->TopicId;
   Choose(*w, y);
-  EXPECT_EQ(BoldRows(fp.DiscModel), std::vector<int>{});
+  EXPECT_EQ(BoldRows(fp.DiscModel()), std::vector<int>{});
   EXPECT_FALSE(NodeBold(*w));
   Choose(*w, x);
   ExpectNothingNew(*w);
@@ -204,45 +204,45 @@ TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
   AddMessages(q, 1);
   w->btRafraichirClick();
   EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
-  EXPECT_EQ(BoldRows(again.DiscModel).size(), 2u);
-  EXPECT_TRUE(Bold(again.DiscModel, RowOf(*w, p)));
-  EXPECT_TRUE(Bold(again.DiscModel, RowOf(*w, q)));
+  EXPECT_EQ(BoldRows(again.DiscModel()).size(), 2u);
+  EXPECT_TRUE(Bold(again.DiscModel(), RowOf(*w, p)));
+  EXPECT_TRUE(Bold(again.DiscModel(), RowOf(*w, q)));
   EXPECT_TRUE(NodeBold(*w));
-  ASSERT_NE(again.DiscMenu, nullptr);
-  QAction* forumRead = MenuAction(again.DiscMenu, "Marquer le forum comme lu");
+  ASSERT_NE(again.DiscMenu(), nullptr);
+  QAction* forumRead = MenuAction(again.DiscMenu(), "Marquer le forum comme lu");
   ASSERT_NE(forumRead, nullptr);
   forumRead->trigger();
   ExpectNothingNew(*w);
 
   // "Marquer comme non lu à partir d'ici" on the fifth message of the open one.
   const std::string open = w->CurrentDiscussion()->TopicId;
-  const int messages = again.MessModel->rowCount();
+  const int messages = again.MessModel()->rowCount();
   ASSERT_GE(messages, 6);
-  again.MessGrid->selectRow(4);
-  QAction* unread = MenuAction(again.MessMenu, "Marquer comme non lu \xC3\xA0 partir d'ici");
+  again.MessGrid()->selectRow(4);
+  QAction* unread = MenuAction(again.MessMenu(), "Marquer comme non lu \xC3\xA0 partir d'ici");
   ASSERT_NE(unread, nullptr);
   unread->trigger();
   std::vector<int> fromFifth;
   for (int i = 4; i < messages; ++i) fromFifth.push_back(i);
-  EXPECT_EQ(BoldRows(again.MessModel), fromFifth);
+  EXPECT_EQ(BoldRows(again.MessModel()), fromFifth);
   EXPECT_EQ(MarkedBars(*w), fromFifth);
-  EXPECT_EQ(BoldRows(again.DiscModel), std::vector<int>{RowOf(*w, open)});
+  EXPECT_EQ(BoldRows(again.DiscModel()), std::vector<int>{RowOf(*w, open)});
   EXPECT_TRUE(NodeBold(*w));
   // Leaving it does not undo that, nor does a new session; back in it, the
   // fifth message is where reading starts again.
   Choose(*w, p == open ? q : p);
-  EXPECT_EQ(BoldRows(again.DiscModel), std::vector<int>{RowOf(*w, open)});
+  EXPECT_EQ(BoldRows(again.DiscModel()), std::vector<int>{RowOf(*w, open)});
   Quit(w);
   w = Start();
   if (HasFatalFailure()) return;
   TForumPage& third = w->ForumPage(kForum);
-  EXPECT_EQ(BoldRows(third.DiscModel), std::vector<int>{RowOf(*w, open)});
+  EXPECT_EQ(BoldRows(third.DiscModel()), std::vector<int>{RowOf(*w, open)});
   Choose(*w, open);
   EXPECT_EQ(third.CurrentMessRow(), 5);
-  EXPECT_EQ(BoldRows(third.MessModel), fromFifth);
+  EXPECT_EQ(BoldRows(third.MessModel()), fromFifth);
 
   // "Marquer comme lu" on it: read at once, the next session too.
-  MenuAction(third.DiscMenu, "Marquer comme lu")->trigger();
+  MenuAction(third.DiscMenu(), "Marquer comme lu")->trigger();
   ExpectNothingNew(*w);
   Quit(w);
   w = Start();
@@ -274,7 +274,7 @@ TEST_F(SeenSession, DamagedFileIsSetAsideOnceAndTheSettingsLeftAlone) {
   AddMessages(x, 1);
   w->btRafraichirClick();
   EXPECT_TRUE(test::PumpUntil([&] { return w->Fetcher().Downloading() == 0; }));
-  EXPECT_EQ(BoldRows(w->ForumPage(kForum).DiscModel), std::vector<int>{RowOf(*w, x)});
+  EXPECT_EQ(BoldRows(w->ForumPage(kForum).DiscModel()), std::vector<int>{RowOf(*w, x)});
   Quit(w);
 
   // Said once, not at every start: the answer queued is still there.
@@ -299,21 +299,21 @@ TEST_F(SeenSession, LocalModeKeepsMarksOnTheSamples) {
   if (HasFatalFailure()) return;
   ASSERT_FALSE(w->State().Online);
   TForumPage& fp = w->ForumPage(kForum);
-  ASSERT_GE(fp.DiscModel->rowCount(), 2);
-  ASSERT_GE(fp.MessModel->rowCount(), 4);
+  ASSERT_GE(fp.DiscModel()->rowCount(), 2);
+  ASSERT_GE(fp.MessModel()->rowCount(), 4);
   ExpectNothingNew(*w);
   const std::string first = w->CurrentDiscussion()->TopicId;
 
-  fp.MessGrid->selectRow(3);
-  MenuAction(fp.MessMenu, "Marquer comme non lu \xC3\xA0 partir d'ici")->trigger();
-  EXPECT_TRUE(Bold(fp.DiscModel, RowOf(*w, first)));
+  fp.MessGrid()->selectRow(3);
+  MenuAction(fp.MessMenu(), "Marquer comme non lu \xC3\xA0 partir d'ici")->trigger();
+  EXPECT_TRUE(Bold(fp.DiscModel(), RowOf(*w, first)));
   Choose(*w, w->State().Forums[kForum]->Discs[1]->TopicId);
   Quit(w);
 
   w = Start();
   if (HasFatalFailure()) return;
   TForumPage& again = w->ForumPage(kForum);
-  EXPECT_EQ(BoldRows(again.DiscModel), std::vector<int>{RowOf(*w, first)});
+  EXPECT_EQ(BoldRows(again.DiscModel()), std::vector<int>{RowOf(*w, first)});
   EXPECT_TRUE(NodeBold(*w));
   Choose(*w, first);
   EXPECT_EQ(again.CurrentMessRow(), 4);

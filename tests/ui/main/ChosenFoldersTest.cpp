@@ -60,8 +60,8 @@ TEST(ChosenFolders, LocalModeReadsTheInstalledSamplesEverywhere) {
     w.resize(TfmMainQFB::kWidth, 800);
     w.show();
     // The first forum's board and its discussion, from the samples.
-    ASSERT_TRUE(PumpUntil([&] { return w.ForumPage(0).MessModel->rowCount() > 0; }));
-    EXPECT_GT(w.ForumPage(0).DiscModel->rowCount(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return w.ForumPage(0).MessModel()->rowCount() > 0; }));
+    EXPECT_GT(w.ForumPage(0).DiscModel()->rowCount(), 0);
     // The picture loader takes its pictures from the same samples.
     ASSERT_TRUE(PumpUntil([&] { return w.Pictures().Loader() == nullptr; }));
     TEnrDisc* disc = w.CurrentDiscussion();

@@ -100,19 +100,19 @@ TEST_F(FailureNotice, ABoardThatCannotBeHadIsSaidAndRefreshAsksForItAgain) {
       << said.toStdString();
   EXPECT_TRUE(said.endsWith(QStringLiteral("« Rafraîchir » pour réessayer.")))
       << said.toStdString();
-  EXPECT_TRUE(fp.BoardNotice->isVisibleTo(w.get()));
-  EXPECT_FALSE(fp.Panel->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.BoardNotice()->isVisibleTo(w.get()));
+  EXPECT_FALSE(fp.Panel()->isVisibleTo(w.get()));
   EXPECT_EQ(w->Tree()->currentItem()->text(0), QStringLiteral("Critique photo (0)"));
 
   HealBoard();
   w->btRafraichirClick();
   Settle(*w);
-  EXPECT_EQ(fp.DiscModel->rowCount(), 3);
+  EXPECT_EQ(fp.DiscModel()->rowCount(), 3);
   EXPECT_TRUE(fp.NoticeText().isEmpty());
-  EXPECT_FALSE(fp.BoardNotice->isVisibleTo(w.get()));
-  EXPECT_TRUE(fp.Panel->isVisibleTo(w.get()));
-  EXPECT_TRUE(fp.MessPanel->isVisibleTo(w.get()));
-  EXPECT_EQ(fp.MessModel->rowCount(), 4);
+  EXPECT_FALSE(fp.BoardNotice()->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.Panel()->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.MessPanel()->isVisibleTo(w.get()));
+  EXPECT_EQ(fp.MessModel()->rowCount(), 4);
 
   // Failing again later is said again.
   BreakBoard();
@@ -133,7 +133,7 @@ TEST_F(FailureNotice, AClickOnTheForumAgainAsksForItsBoardAgain) {
   const size_t before = BoardRequests();
   QTest::mouseClick(w->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     w->Tree()->visualItemRect(node).center());
-  EXPECT_TRUE(test::PumpUntil([&] { return fp.DiscModel->rowCount() == 3; }, 5000))
+  EXPECT_TRUE(test::PumpUntil([&] { return fp.DiscModel()->rowCount() == 3; }, 5000))
       << "the click on the forum asked nothing";
   EXPECT_TRUE(fp.NoticeText().isEmpty());
   // A forum shown is not asked for again by a click.
@@ -147,26 +147,26 @@ TEST_F(FailureNotice, ADiscussionThatCannotBeHadIsAskedForAgainByAClickOnItsRow)
   BreakTopics();
   auto w = Show();
   TForumPage& fp = w->ForumPage(kCritique);
-  ASSERT_EQ(fp.DiscModel->rowCount(), 3);
+  ASSERT_EQ(fp.DiscModel()->rowCount(), 3);
   const QString said = fp.NoticeText();
   EXPECT_TRUE(said.startsWith(QStringLiteral("La discussion n'a pas pu être téléchargée : ")))
       << said.toStdString();
-  EXPECT_TRUE(fp.TopicNotice->isVisibleTo(w.get()));
-  EXPECT_FALSE(fp.MessPanel->isVisibleTo(w.get()));
-  EXPECT_TRUE(fp.Panel->isVisibleTo(w.get()));  // the board is there
+  EXPECT_TRUE(fp.TopicNotice()->isVisibleTo(w.get()));
+  EXPECT_FALSE(fp.MessPanel()->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.Panel()->isVisibleTo(w.get()));  // the board is there
 
   HealTopics();
   const int row = fp.CurrentDiscRow();
   ASSERT_GE(row, 1);
-  const QModelIndex index = fp.DiscGrid->model()->index(row - 1, 0);
-  QTest::mouseClick(fp.DiscGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    fp.DiscGrid->visualRect(index).center());
-  EXPECT_TRUE(test::PumpUntil([&] { return fp.MessModel->rowCount() == 4; }, 5000))
+  const QModelIndex index = fp.DiscGrid()->model()->index(row - 1, 0);
+  QTest::mouseClick(fp.DiscGrid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    fp.DiscGrid()->visualRect(index).center());
+  EXPECT_TRUE(test::PumpUntil([&] { return fp.MessModel()->rowCount() == 4; }, 5000))
       << "the click on the same row asked nothing";
   EXPECT_EQ(fp.CurrentDiscRow(), row);
   EXPECT_TRUE(fp.NoticeText().isEmpty());
-  EXPECT_TRUE(fp.MessPanel->isVisibleTo(w.get()));
-  EXPECT_TRUE(fp.MessGrid->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.MessPanel()->isVisibleTo(w.get()));
+  EXPECT_TRUE(fp.MessGrid()->isVisibleTo(w.get()));
 }
 
 // The click that chooses a failing discussion asks for it once, not once
@@ -174,7 +174,7 @@ TEST_F(FailureNotice, ADiscussionThatCannotBeHadIsAskedForAgainByAClickOnItsRow)
 TEST_F(FailureNotice, ChoosingAFailingDiscussionAsksForItOnce) {
   auto w = Show();
   TForumPage& fp = w->ForumPage(kCritique);
-  ASSERT_EQ(fp.DiscModel->rowCount(), 3);
+  ASSERT_EQ(fp.DiscModel()->rowCount(), 3);
   const int row = fp.CurrentDiscRow() == 1 ? 2 : 1;
   const std::string id = w->State().Forums[kCritique]->Discs[static_cast<size_t>(row - 1)]->TopicId;
   site_.SetTopic(id, {});
@@ -183,9 +183,9 @@ TEST_F(FailureNotice, ChoosingAFailingDiscussionAsksForItOnce) {
     for (const auto& p : site_.PagePaths()) n += p.find("topic," + id + ".") != std::string::npos;
     return n;
   };
-  const QModelIndex index = fp.DiscGrid->model()->index(row - 1, 0);
-  QTest::mouseClick(fp.DiscGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    fp.DiscGrid->visualRect(index).center());
+  const QModelIndex index = fp.DiscGrid()->model()->index(row - 1, 0);
+  QTest::mouseClick(fp.DiscGrid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    fp.DiscGrid()->visualRect(index).center());
   test::PumpUntil([&] { return w->Fetcher().Downloading() == 0 && !fp.NoticeText().isEmpty(); },
                   5000);
   test::PumpUntil([] { return false; }, 200);
@@ -214,7 +214,7 @@ TEST_F(FailureNotice, ChoosingAFailingForumAsksForItOnce) {
 
 TEST_F(FailureNotice, RefreshAfterAClickOnAHeadingActsOnTheForumShown) {
   auto w = Show();
-  ASSERT_EQ(w->ForumPage(kCritique).DiscModel->rowCount(), 3);
+  ASSERT_EQ(w->ForumPage(kCritique).DiscModel()->rowCount(), 3);
   QTreeWidgetItem* heading = Node(w->Tree(), kHeadingNode);
   const QString headingText = heading->text(0);
   w->Tree()->setCurrentItem(heading);

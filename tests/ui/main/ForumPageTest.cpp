@@ -1,5 +1,5 @@
-// A forum page keeps its layout when a discussion cannot be shown: the
-// grids stay where they were, the hidden parts leave their room empty.
+// A forum page on its own: it keeps its layout when a discussion cannot be
+// shown, and shows a discussion handed to it at the right message.
 #include <QApplication>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -7,7 +7,9 @@
 #include "settings/MainState.h"
 #include "support/TempDir.h"
 #include "ui/controls/ExpColPanel.h"
+#include "ui/common/Notice.h"
 #include "ui/main/ForumPage.h"
+#include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 
 namespace qfb {
@@ -19,19 +21,111 @@ TEST(ForumPageLayout, HidingTheMessagesKeepsTheGridsInPlace) {
   TMainState state(dir.path());
   std::array<QPixmap, 4> pictures;
   TForumPage page(nullptr, 0, *state.Forums[0], state, &pictures);
-  page.Panel->SetLargHautRef(300);
+  page.Panel()->SetLargHautRef(300);
   page.resize(1024, 700);
   page.show();
   QApplication::processEvents();
-  const QRect panel = page.Panel->geometry(), splitter = page.Splitter->geometry();
-  const QRect discs = page.DiscGrid->geometry();
+  const QRect panel = page.Panel()->geometry(), splitter = page.Splitter()->geometry();
+  const QRect discs = page.DiscGrid()->geometry();
 
-  page.MessGrid->hide();
-  page.MessPanel->hide();
+  page.MessGrid()->hide();
+  page.MessPanel()->hide();
   QApplication::processEvents();
-  EXPECT_EQ(page.Panel->geometry(), panel);
-  EXPECT_EQ(page.Splitter->geometry(), splitter);
-  EXPECT_EQ(page.DiscGrid->geometry(), discs);
+  EXPECT_EQ(page.Panel()->geometry(), panel);
+  EXPECT_EQ(page.Splitter()->geometry(), splitter);
+  EXPECT_EQ(page.DiscGrid()->geometry(), discs);
+}
+
+std::unique_ptr<TEnrDisc> Discussion(const char* topic, int messages) {
+  auto d = std::make_unique<TEnrDisc>();
+  d->Title = std::string("Discussion ") + topic;
+  d->TopicId = topic;
+  d->NbMess = messages;
+  for (int i = 0; i < messages; ++i) {
+    auto m = std::make_unique<TEnrContDisc>();
+    m->Author = "Auteur" + std::to_string(i);
+    m->PostDate = 46000.0 + i;
+    m->Texts.push_back(TEnrTexte{});
+    m->Texts.back().Text = "Message " + std::to_string(i);
+    d->Messages.push_back(std::move(m));
+  }
+  d->LastDate = d->Messages.back()->PostDate;
+  return d;
+}
+
+class ForumPageFlow : public ::testing::Test {
+ protected:
+  ForumPageFlow() : state_(LocalDir()) {
+    forum_ = state_.Forums[0].get();
+    forum_->Discs.push_back(Discussion("11", 6));
+    forum_->Discs.push_back(Discussion("22", 3));
+    page_ = std::make_unique<TForumPage>(nullptr, 0, *forum_, state_, &pictures_);
+    page_->resize(1024, 700);
+    page_->show();
+    page_->FillDiscussionGrid();
+  }
+  std::string LocalDir() {
+    test::WriteAll(dir_.file("local.txt"), "x");
+    return dir_.path();
+  }
+  TEnrDisc& Disc(int i) { return *forum_->Discs[i]; }
+
+  test::TempDir dir_;
+  TMainState state_;
+  TEnrForum* forum_ = nullptr;
+  std::array<QPixmap, 4> pictures_;
+  std::unique_ptr<TForumPage> page_;
+};
+
+TEST_F(ForumPageFlow, OpensAtTheFirstNewMessageElseWhereTheUserLeftIt) {
+  Disc(0).ReadUpTo = Disc(0).Messages[2]->PostDate;  // messages 4 to 6 are new
+  page_->ShowDiscussion(Disc(0), forum_->Code);
+  EXPECT_EQ(page_->Shown(), &Disc(0));
+  EXPECT_EQ(page_->MessModel()->rowCount(), 6);
+  EXPECT_EQ(page_->CurrentMessRow(), 4);
+  ASSERT_NE(page_->MessPanel()->Content(), nullptr);
+
+  // Nothing new: the message chosen last time, kept when the page let the
+  // discussion go.
+  Disc(0).ReadUpTo = kReadToTheEnd;
+  page_->SetCurrentMessRow(5);
+  page_->ShowDiscussion(Disc(1), forum_->Code);
+  EXPECT_EQ(page_->CurrentMessRow(), 1);
+  EXPECT_EQ(page_->MessModel()->rowCount(), 3);
+  page_->ShowDiscussion(Disc(0), forum_->Code);
+  EXPECT_EQ(page_->CurrentMessRow(), 5);
+
+  page_->ClearDiscussion();
+  EXPECT_EQ(page_->Shown(), nullptr);
+  EXPECT_EQ(page_->MessModel()->rowCount(), 0);
+  EXPECT_EQ(page_->MessPanel()->Content(), nullptr);
+}
+
+TEST_F(ForumPageFlow, AFailedDiscussionIsSaidInItsPlaceUntilTheNextOneShows) {
+  page_->ShowDiscussion(Disc(0), forum_->Code);
+  page_->ShowTopicFailure(Disc(1), QStringLiteral("Le forum n'a pas pu être joint."));
+  QApplication::processEvents();
+  EXPECT_FALSE(page_->MessPanel()->isVisible());
+  EXPECT_FALSE(page_->MessGrid()->isVisible());
+  EXPECT_EQ(page_->NoticeText(), QStringLiteral("Le forum n'a pas pu être joint."));
+  EXPECT_FALSE(page_->BoardFailed());
+  EXPECT_EQ(page_->MessModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("\"Discussion 22\" (3)"));
+
+  page_->ShowDiscussion(Disc(1), forum_->Code);
+  QApplication::processEvents();
+  EXPECT_TRUE(page_->MessPanel()->isVisible());
+  EXPECT_TRUE(page_->NoticeText().isEmpty());
+}
+
+TEST_F(ForumPageFlow, RowsChosenByTheProgramAreNotReported) {
+  int reported = 0;
+  QObject::connect(page_.get(), &TForumPage::DiscussionChanged, [&](int, int) { ++reported; });
+  page_->SetCurrentDiscRow(2);
+  page_->FillDiscussionGrid();
+  EXPECT_EQ(reported, 0);
+  page_->DiscGrid()->setCurrentIndex(page_->DiscModel()->index(0, 0));  // the user's choice
+  EXPECT_EQ(reported, 1);
 }
 
 }  // namespace

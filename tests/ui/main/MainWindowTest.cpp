@@ -95,14 +95,14 @@ TEST_F(MainWindowTest, ShowsAForumAndOpensItsCurrentDiscussion) {
   EXPECT_EQ(w->windowTitle(), QStringLiteral("QFB - News Lumivore - Critique photo (6)"));
   EXPECT_EQ(Node(w->Tree(), 2)->text(0), QStringLiteral("Critique photo (6)"));
   TForumPage& fp = w->ForumPage(1);
-  EXPECT_EQ(fp.DiscModel->rowCount(), 6);
+  EXPECT_EQ(fp.DiscModel()->rowCount(), 6);
   EXPECT_EQ(BoardRequests(), 2u);
   // Sorted newest first: the board's dates grow with the discussion number.
   TEnrDisc* d = w->CurrentDiscussion();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d, w->State().Forums[1]->Discs[0].get());
-  EXPECT_EQ(fp.MessModel->rowCount(), 4);
-  EXPECT_EQ(fp.MessModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+  EXPECT_EQ(fp.MessModel()->rowCount(), 4);
+  EXPECT_EQ(fp.MessModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("\"%1\" (4)").arg(ToQ(d->Title)));
   EXPECT_EQ(d->NbMess, 4);
 }
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, SecondShowUsesTheCachedBoardAndHeadingsChangeNothing) {
   w->Tree()->setCurrentItem(Node(w->Tree(), 1));  // forum 0 has no board: said in its place
   Settle(*w);
   EXPECT_EQ(w->State().CurrentForum, 0);
-  EXPECT_FALSE(w->ForumPage(0).Panel->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->ForumPage(0).Panel()->isVisibleTo(w.get()));
   EXPECT_FALSE(w->ForumPage(0).NoticeText().isEmpty());
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, SortingKeepsTheCurrentDiscussionWithoutReopeningIt) {
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
   TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid->selectRow(2);
+  fp.DiscGrid()->selectRow(2);
   Settle(*w);
   TEnrDisc* current = w->CurrentDiscussion();
   const size_t requests = server_.RequestCount();
@@ -143,8 +143,8 @@ TEST_F(MainWindowTest, SortingKeepsTheCurrentDiscussionWithoutReopeningIt) {
   EXPECT_FALSE(w->State().Forums[1]->SortDesc);
   EXPECT_LT(discs.front()->LastDate, discs.back()->LastDate);
   EXPECT_EQ(w->CurrentDiscussion(), current);
-  EXPECT_EQ(fp.DiscGrid->horizontalHeader()->sortIndicatorSection(), 3);
-  EXPECT_EQ(fp.DiscGrid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(fp.DiscGrid()->horizontalHeader()->sortIndicatorSection(), 3);
+  EXPECT_EQ(fp.DiscGrid()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 
   w->SortByColumn(3);  // another column: ascending
   EXPECT_EQ(w->State().Forums[1]->SortCol, 3);
@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, RefreshDownloadsTheBoardAgainAndKeepsTheDiscussionByTitle
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
   TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid->selectRow(4);
+  fp.DiscGrid()->selectRow(4);
   Settle(*w);
   const std::string title = w->CurrentDiscussion()->Title;
   w->btRafraichirClick();
@@ -174,17 +174,17 @@ TEST_F(MainWindowTest, ChoosingADiscussionAgainComesBackToItsMessage) {
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
   TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid->selectRow(0);
+  fp.DiscGrid()->selectRow(0);
   Settle(*w);
-  fp.MessGrid->selectRow(2);
-  const TEnrContDisc* chosen = fp.MessModel->Message(2);
+  fp.MessGrid()->selectRow(2);
+  const TEnrContDisc* chosen = fp.MessModel()->Message(2);
   const std::string key = chosen->Author + DateTimeText(chosen->PostDate);
-  fp.DiscGrid->selectRow(1);
+  fp.DiscGrid()->selectRow(1);
   Settle(*w);
-  fp.DiscGrid->selectRow(0);
+  fp.DiscGrid()->selectRow(0);
   Settle(*w);
-  EXPECT_EQ(fp.MessGrid->currentIndex().row(), 2);
-  const TEnrContDisc* again = fp.MessModel->Message(2);
+  EXPECT_EQ(fp.MessGrid()->currentIndex().row(), 2);
+  const TEnrContDisc* again = fp.MessModel()->Message(2);
   EXPECT_EQ(again->Author + DateTimeText(again->PostDate), key);
 }
 
@@ -193,13 +193,13 @@ TEST_F(MainWindowTest, TitleColumnIsAtMost300PixelsWide) {
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
   TForumPage& fp = w->ForumPage(1);
-  EXPECT_LT(fp.DiscGrid->columnWidth(0), 300);
+  EXPECT_LT(fp.DiscGrid()->columnWidth(0), 300);
   w->State().Forums[1]->Discs[0]->Title = std::string(400, 'W');
-  w->FillDiscussionGrid(1);
-  EXPECT_EQ(fp.DiscGrid->columnWidth(0), 300);
+  w->ForumPage(1).FillDiscussionGrid();
+  EXPECT_EQ(fp.DiscGrid()->columnWidth(0), 300);
   int sum = 0;
-  for (int c = 0; c < 4; ++c) sum += fp.DiscGrid->columnWidth(c);
-  EXPECT_EQ(fp.DiscGrid->width(), sum + 22);
+  for (int c = 0; c < 4; ++c) sum += fp.DiscGrid()->columnWidth(c);
+  EXPECT_EQ(fp.DiscGrid()->width(), sum + 22);
 }
 
 TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
   TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid->selectRow(0);
+  fp.DiscGrid()->selectRow(0);
   Settle(*w);
   auto* box = w->findChild<QComboBox*>(QStringLiteral("cbRech"));
   auto* next = w->findChild<QToolButton*>(QStringLiteral("btRechSuiv"));
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   ASSERT_NE(w->CurrentDiscussion(), nullptr);
   EXPECT_EQ(w->CurrentDiscussion()->Title, "Sujet 22-1-2");
   Settle(*w);
-  EXPECT_EQ(fp.MessModel->Discussion(), w->CurrentDiscussion());  // opened
+  EXPECT_EQ(fp.MessModel()->Discussion(), w->CurrentDiscussion());  // opened
 
   w->findChild<QToolButton*>(QStringLiteral("btCopierPP"))->click();
   const QString copied = QGuiApplication::clipboard()->text();
@@ -249,12 +249,12 @@ TEST_F(MainWindowTest, MessageSearchFindsTextAndSelectsIt) {
   auto* box = w->findChild<QComboBox*>(QStringLiteral("cbRech"));
   box->setEditText(QStringLiteral("MESSAGE 3"));
   w->findChild<QToolButton*>(QStringLiteral("btRechSuiv"))->click();
-  const int row = fp.MessGrid->currentIndex().row();
-  const TEnrContDisc* m = fp.MessModel->Message(row);
+  const int row = fp.MessGrid()->currentIndex().row();
+  const TEnrContDisc* m = fp.MessModel()->Message(row);
   ASSERT_NE(m, nullptr);
   ASSERT_FALSE(m->Texts.empty());
   EXPECT_EQ(m->Texts[0].Text, "Texte du message 3");
-  auto* textBox = fp.MessPanel->findChild<TMessageTextBox*>(QStringLiteral("mmTexte%1").arg(row));
+  auto* textBox = fp.MessPanel()->findChild<TMessageTextBox*>(QStringLiteral("mmTexte%1").arg(row));
   ASSERT_NE(textBox, nullptr);
   EXPECT_EQ(textBox->SelStart(), 9);
   EXPECT_EQ(textBox->SelLength(), 0);  // the blinking ends with nothing selected
@@ -292,7 +292,7 @@ TEST(MainWindowDownload, EscapeAndYesStopsAStalledBoard) {
             QStringList({QStringLiteral("Interrompre le téléchargement ?"),
                          QStringLiteral("Interrompre le téléchargement ?")}));
   // The grids give way to the word that the download was stopped.
-  EXPECT_FALSE(w.ForumPage(1).Panel->isVisibleTo(&w));
+  EXPECT_FALSE(w.ForumPage(1).Panel()->isVisibleTo(&w));
   EXPECT_TRUE(w.ForumPage(1).NoticeText().startsWith(QStringLiteral("Téléchargement interrompu. ")))
       << w.ForumPage(1).NoticeText().toStdString();
   EXPECT_FALSE(std::filesystem::exists(w.State().CacheDir + "22.htm"));

@@ -134,14 +134,14 @@ class PanelFixture : public ::testing::Test {
   }
 
   static TPanelContent& Content(TfmMainQFB& w) {
-    TPanelContent* c = w.ForumPage(0).MessPanel->Content();
+    TPanelContent* c = w.ForumPage(0).MessPanel()->Content();
     if (!c) throw std::runtime_error("no message panel");
     return *c;
   }
 
   // Top-left of a control in the panel's coordinates.
   static QPoint InPanel(TfmMainQFB& w, const QWidget* control) {
-    return control->mapTo(w.ForumPage(0).MessPanel->Content(), QPoint(0, 0));
+    return control->mapTo(w.ForumPage(0).MessPanel()->Content(), QPoint(0, 0));
   }
 
   TempDir dir_;

@@ -34,7 +34,7 @@ TEST_F(PanelLayout, BlocksFollowEachOtherWithTheirControls) {
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->Messages.size(), 3u);
   TPanelContent& c = Content(*w);
-  const int W = w->ForumPage(0).Page->width();
+  const int W = w->ForumPage(0).width();
   const int H = w->State().LineHeight;
   ASSERT_EQ(H, 13);
   const QFontMetrics fm(w->font());
@@ -111,23 +111,23 @@ TEST_F(PanelLayout, OneMessageHasNoSeparatorAndNoPicturesWithoutTheSetting) {
 TEST_F(PanelLayout, PictureBoxesWrapTheirCells) {
   SetMessages({Msg("Alice", 1, "Bonjour")});
   auto w = Open();
-  ASSERT_EQ(w->ForumPage(0).Page->width(), 1024);  // 988 pixels for the pictures
+  ASSERT_EQ(w->ForumPage(0).width(), 1024);  // 988 pixels for the pictures
   QWidget box;
-  w->ForumPage(0).MessPanel->SizeImageBox(&box, 12);
+  w->ForumPage(0).MessPanel()->SizeImageBox(&box, 12);
   EXPECT_EQ(box.size(), QSize(880, 660));
-  w->ForumPage(0).MessPanel->SizeImageBox(&box, 4);
+  w->ForumPage(0).MessPanel()->SizeImageBox(&box, 4);
   EXPECT_EQ(box.size(), QSize(880, 220));
-  w->ForumPage(0).MessPanel->SizeImageBox(&box, 5);
+  w->ForumPage(0).MessPanel()->SizeImageBox(&box, 5);
   EXPECT_EQ(box.size(), QSize(880, 440));
 }
 
 TEST_F(PanelLayout, ReopeningReplacesTheBlocks) {
   SetMessages({Msg("Alice", 1, "Un"), Msg("Bob", 2, "Deux")});
   auto w = Open();
-  QPointer<TPanelContent> first = w->ForumPage(0).MessPanel->Content();
+  QPointer<TPanelContent> first = w->ForumPage(0).MessPanel()->Content();
   ASSERT_TRUE(first);
   SetMessages({Msg("Chlo\xE9", 1, "Trois")});
-  w->OpenDiscussion(0, 1);
+  w->OpenDiscussion(1);
   EXPECT_TRUE(first.isNull());
   TPanelContent& c = Content(*w);
   EXPECT_EQ(c.MessageCount(), 1);
@@ -147,15 +147,15 @@ TEST_F(PanelLayout, ScrollsToAMessageFarBeyond32767Pixels) {
   ASSERT_EQ(d->Messages.size(), 1000u);
   const int top = d->Messages.back()->PanelTop;
   ASSERT_GT(top, 40000);
-  fp.MessGrid->selectRow(999);  // the grid's row change scrolls the panel
-  EXPECT_EQ(fp.MessPanel->verticalScrollBar()->value(),
-            std::min(top, fp.MessPanel->verticalScrollBar()->maximum()));
+  fp.MessGrid()->selectRow(999);  // the grid's row change scrolls the panel
+  EXPECT_EQ(fp.MessPanel()->verticalScrollBar()->value(),
+            std::min(top, fp.MessPanel()->verticalScrollBar()->maximum()));
   const QWidget* label = Content(*w).AuthorLabel(999);
   QCoreApplication::processEvents();
   EXPECT_TRUE(label->isVisible());
-  const int y = label->mapTo(fp.MessPanel->viewport(), QPoint(0, 0)).y();
+  const int y = label->mapTo(fp.MessPanel()->viewport(), QPoint(0, 0)).y();
   EXPECT_GE(y, 0);
-  EXPECT_LT(y, fp.MessPanel->viewport()->height());
+  EXPECT_LT(y, fp.MessPanel()->viewport()->height());
 }
 
 }  // namespace

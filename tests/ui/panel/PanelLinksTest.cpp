@@ -97,7 +97,7 @@ class PanelLinks : public test::PanelFixture {
   }
 
   const TEnrContDisc& Message() { return *w_->CurrentDiscussion()->Messages[0]; }
-  TMessagePanel& Panel() { return *w_->ForumPage(0).MessPanel; }
+  TMessagePanel& Panel() { return *w_->ForumPage(0).MessPanel(); }
 
   // Middle of `word` after `before` on display line d, in box coordinates.
   QPoint At(int d, const char* before, const char* word, int indent = 0) {

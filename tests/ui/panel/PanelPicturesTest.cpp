@@ -178,14 +178,14 @@ TEST_F(PanelPictures, ANewDiscussionStopsTheOldLoaderAndClosingWaitsForIt) {
   auto w = Open();
   TThreadRemplisSB* first = w->Pictures().Loader();
   ASSERT_NE(first, nullptr);
-  w->OpenDiscussion(0, 1);  // before the first loader could do anything
+  w->OpenDiscussion(1);  // before the first loader could do anything
   EXPECT_TRUE(first->StopRequested());
   ASSERT_NE(w->Pictures().Loader(), nullptr);
   EXPECT_NE(w->Pictures().Loader(), first);
   WaitForLoader(*w);
   EXPECT_EQ(Image(*w, 1, 0).State, 1);
   // A window destroyed while its loader waits for a step.
-  w->OpenDiscussion(0, 1);
+  w->OpenDiscussion(1);
   ASSERT_NE(w->Pictures().Loader(), nullptr);
   w.reset();
   QCoreApplication::processEvents();
