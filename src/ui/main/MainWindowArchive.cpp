@@ -55,9 +55,7 @@ bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchRes
   if (!copy || copy->Messages.empty()) return false;
 
   TForumPage& fp = *ForumPages_[forumIndex];
-  StopImageLoader();  // no picture step may reach the blocks freed below
-  fp.ClearMessageGrid();
-  fp.MessPanel->Clear();
+  fp.ClearDiscussion();  // its grid and blocks may point at the messages freed here
   ReleaseMessages(d);
   TakeArchivedMessages(*copy, d);
   State_->MessAuthors.clear();
@@ -65,15 +63,9 @@ bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchRes
     if (std::find(State_->MessAuthors.begin(), State_->MessAuthors.end(), m->Author) ==
         State_->MessAuthors.end())
       State_->MessAuthors.push_back(m->Author);
-  BuildMessagePanel(forum.Code, d);
-  fp.FillMessageGrid(d);
   if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
   NoteOpened(d);
-  SelectCurrentMessage(discIndex);
-  fp.DiscModel->Reload();
-  fp.ShowTopic(QString());
-  fp.MessModel->SetTitleHeading(
-      QStringLiteral("\"%1\" (%2)").arg(ToQ(d.Title)).arg(static_cast<int>(d.Messages.size())));
+  fp.ShowDiscussion(d, forum.Code);
   ShowArchiveLine(forumIndex, ToQ(ArchivedCopyLine(copy->SavedAt, r.Reason)));
   return true;
 }
@@ -93,7 +85,7 @@ void TfmMainQFB::ShowArchiveLine(int forumIndex, const QString& text) {
     line->setStyleSheet(
         QStringLiteral("QLabel { background: #fff4c2; color: #5a4300; "
                        "border-bottom: 1px solid #d9c27a; }"));
-    box->insertWidget(box->indexOf(fp.MessPanel), line);
+    box->insertWidget(box->indexOf(fp.MessPanel()), line);
   }
   line->setText(text);
   line->setVisible(!text.isEmpty());
@@ -147,7 +139,7 @@ void TfmMainQFB::OpenArchivedTopic(int f, const std::string& topicId, int messag
     row = TopicRow(forum, topicId);
   }
   fp.SetCurrentDiscRow(row);
-  OpenDiscussion(0, row);
+  OpenDiscussion(row);
   Runner_->WhenIdle([this, f, topicId, message, author, date] {
     if (f != State_->CurrentForum) return;
     TEnrForum& now = *State_->Forums[f];
