@@ -244,6 +244,10 @@ TArchiveStore::TArchiveStore(std::string path)
 TArchiveStore::~TArchiveStore() = default;
 
 int TArchiveStore::Prepare(sqlite3* db) {
+  // A discussion's messages land all over the index and the message table
+  // (numbered by date): with SQLite's 2 MB of cache, most of a large write
+  // went in reading back pages it had just written.
+  sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
   const struct {
     sqlite3_stmt** Stmt;
     const char* Sql;

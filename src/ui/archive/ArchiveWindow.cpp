@@ -110,9 +110,10 @@ TfmArchive::TfmArchive(QWidget* parent, TArchive& archive,
   header->setStretchLastSection(true);
   header->resizeSection(TArchiveHitsModel::kDate,
                         fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 16);
-  header->resizeSection(TArchiveHitsModel::kForum, 150);
-  header->resizeSection(TArchiveHitsModel::kDiscussion, 220);
-  header->resizeSection(TArchiveHitsModel::kAuthor, 110);
+  // The extract takes what the others leave.
+  header->resizeSection(TArchiveHitsModel::kForum, 130);
+  header->resizeSection(TArchiveHitsModel::kDiscussion, 190);
+  header->resizeSection(TArchiveHitsModel::kAuthor, 100);
   grResultats->installEventFilter(this);
   layout->addWidget(grResultats, 1);
 
@@ -126,7 +127,7 @@ TfmArchive::TfmArchive(QWidget* parent, TArchive& archive,
   connect(edAuteur, &QLineEdit::returnPressed, this, [this] { btChercherClick(); });
   connect(grResultats, &QTableView::doubleClicked, this, [this] { OpenCurrent(); });
   connect(Model, &TArchiveHitsModel::MoreWanted, this, [this](int offset) { Ask(offset); });
-  resize(900, 520);
+  resize(1000, 560);
 }
 
 TArchiveQuery TfmArchive::Query() const {

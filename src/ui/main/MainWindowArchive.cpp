@@ -42,7 +42,14 @@ int TopicRow(const TEnrForum& forum, const std::string& topicId) {
 void TfmMainQFB::ArchiveShown(int forumIndex, const TEnrDisc& disc) {
   ShowArchiveLine(forumIndex, QString());
   // The samples of local mode are no discussion read.
-  if (State_->Online) State_->Archive->Archive(State_->Forums[forumIndex]->Code, disc, Now());
+  if (!State_->Online) return;
+  TArchive& archive = *State_->Archive;
+  archive.Archive(State_->Forums[forumIndex]->Code, disc, Now());
+  // Found when the worker opened it, which is after an earlier write.
+  if (const std::string aside = archive.TakeSetAside(); !aside.empty())
+    ShowStatus(QStringLiteral("L'archive « %1 » était endommagée : elle a été mise de côté sous "
+                              "le nom « %2 » et une nouvelle a été commencée.")
+                   .arg(ToQ(archive.Path()), ToQ(aside)));
 }
 
 bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r) {
