@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "text/Win1252.h"
 
 namespace qfb {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: the layout blob compressed.
+constexpr int kSchemaVersion = 2;
 
 // The message text is kept once, in UTF-8 (FTS5 folds accents only there):
 // the index reads it from the message table, and the layout blob says how
@@ -88,6 +91,39 @@ class TReader {
   std::size_t Pos_ = 0;
 };
 
+// The blob is mostly addresses of links and pictures, which deflate well:
+// its size first, then its deflated bytes.
+constexpr std::uint32_t kMaxLayout = 64u << 20;
+
+std::string Deflate(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(4 + size, '\0');
+  const auto n = static_cast<std::uint32_t>(raw.size());
+  std::memcpy(out.data(), &n, 4);
+  if (compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                Z_BEST_SPEED) != Z_OK)
+    return {};
+  out.resize(4 + size);
+  return out;
+}
+
+// Empty when the blob is not one Deflate made (or claims too much).
+std::optional<std::string> Inflate(std::string_view blob) {
+  std::uint32_t n = 0;
+  if (blob.size() < 4) return std::nullopt;
+  std::memcpy(&n, blob.data(), 4);
+  if (n > kMaxLayout) return std::nullopt;
+  std::string out(n, '\0');
+  uLongf size = n;
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                 reinterpret_cast<const Bytef*>(blob.data() + 4),
+                 static_cast<uLong>(blob.size() - 4)) != Z_OK ||
+      size != n)
+    return std::nullopt;
+  return out;
+}
+
 // The lines joined by "\n" in UTF-8, and the blob of the rest.
 void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
   TWriter w;
@@ -114,14 +150,17 @@ void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
     w.Text(im.Url);
     w.Text(im.Label);
   }
-  layout = std::move(w.Bytes);
+  layout = Deflate(w.Bytes);
 }
 
 // At most as many items as the blob could hold: a damaged count must not
 // reserve gigabytes.
 bool Count(TReader& r, std::uint32_t& n, std::size_t blobSize) { return r.U32(n) && n <= blobSize; }
 
-bool Unflatten(std::string_view body, std::string_view layout, TEnrContDisc& m) {
+bool Unflatten(std::string_view body, std::string_view blob, TEnrContDisc& m) {
+  const std::optional<std::string> raw = Inflate(blob);
+  if (!raw) return false;
+  const std::string_view layout = *raw;
   TReader r(layout);
   std::uint32_t v, n;
   if (!r.U32(v)) return false;
