@@ -30,7 +30,10 @@ void ConnectOtherWindows(TfmMainQFB& window) {
     options.PrepareOptions(names, state.Forums, *window.Tree(), *state.IniFile);
     options.LoadSettings(state.Params);
     options.LoadArchive(state.Archive.get(), state.ArchiveLimitMb);
-    if (options.exec() == QDialog::Accepted) ApplyOptions(options, state);
+    if (options.exec() == QDialog::Accepted) {
+      ApplyOptions(options, state);
+      window.OptionsApplied();
+    }
   });
   // One search window, kept once opened: its results stay between uses.
   auto archive = std::make_shared<QPointer<TfmArchive>>();

@@ -102,6 +102,9 @@ struct TEnrForum {
   std::vector<std::unique_ptr<TEnrDisc>> Discs;
 };
 
+// A day: a longer period is no check at all in practice.
+inline constexpr int kMaxCheckMinutes = 1440;
+
 struct TEnrParam {
   std::string PrefURL;
   std::int32_t NbDiscPForum = 50;
@@ -109,6 +112,8 @@ struct TEnrParam {
   std::int32_t MaxLHImg = 200;
   std::int32_t TaillePolice = 8;
   bool AffImg = true;
+  // Minutes between two background checks of every forum; 0: never.
+  std::int32_t CheckMinutes = 10;
 };
 
 // Memory of one search target.

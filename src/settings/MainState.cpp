@@ -61,6 +61,7 @@ TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
   // memory without bound, a font size past them makes text unreadable.
   Params.MaxLHImg = ReadBounded("nMaxLHImg", 200, 60, 360, 0);
   Params.TaillePolice = ReadBounded("nTaillePolice", 8, 8, 12, 8);
+  Params.CheckMinutes = ReadBounded("nVerifMinutes", 10, 0, kMaxCheckMinutes, 0);
   ApplyFontSize();
   ArchiveLimitMb = ReadBounded("nTailleMaxArchive", kDefaultArchiveLimitMb, kMinArchiveLimitMb,
                                kMaxArchiveLimitMb, 0);
@@ -111,6 +112,7 @@ bool TMainState::SaveAtExit(int activeForum) {
   ini.WriteBool("GENERAL", "lAffImg", Params.AffImg);
   WriteKept("GENERAL", "nMaxLHImg", std::to_string(Params.MaxLHImg));
   WriteKept("GENERAL", "nTaillePolice", std::to_string(Params.TaillePolice));
+  WriteKept("GENERAL", "nVerifMinutes", std::to_string(Params.CheckMinutes));
   WriteKept("GENERAL", "nTailleMaxArchive", std::to_string(ArchiveLimitMb));
   return ini.UpdateFile();
 }

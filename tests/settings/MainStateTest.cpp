@@ -34,6 +34,7 @@ TEST(MainStateTest, FirstExitWritesEverySettingInFileOrder) {
       "lAffImg=1\r\n"
       "nMaxLHImg=200\r\n"
       "nTaillePolice=8\r\n"
+      "nVerifMinutes=10\r\n"
       "nTailleMaxArchive=500\r\n"
       "[URL]\r\n";
   const char* codes[kForumCount] = {"9",  "22", "24", "25", "8",  "19", "6", "4", "35", "36",
@@ -88,7 +89,8 @@ TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
   std::string expected =
       "; mine\r\n[general]\r\nnNumForum=2\r\nnNbDiscPForum=25\r\nlAffImg=0\r\n"
       "nMaxLHImg=1000\r\nnTaillePolice=10\r\nkcVersion=v 1.00\r\nnNbMessPDisc=40\r\n"
-      "nTailleMaxArchive=500\r\n[URL]\r\ncURL7=77\r\ncPrefURL=http://example.org/f/\r\n";
+      "nVerifMinutes=10\r\nnTailleMaxArchive=500\r\n"
+      "[URL]\r\ncURL7=77\r\ncPrefURL=http://example.org/f/\r\n";
   for (int i = 0; i < kForumCount; ++i)
     if (i != 7) expected += "cURL" + std::to_string(i) + "=" + DefaultForumCode(i) + "\r\n";
   EXPECT_EQ(ReadAll(dir.file(kIniFileName)), expected);

@@ -221,9 +221,16 @@ void TfmOptions::BuildGeneralPage() {
   counts->addWidget(edNbDiscPForum, 0, 1);
   counts->addWidget(stNbMessPDisc, 1, 0);
   counts->addWidget(edNbMessPDisc, 1, 1);
+  edVerifMinutes = new TSpinEdit(tsGeneral, 0, kMaxCheckMinutes, 1, 0);
+  edVerifMinutes->setObjectName(QStringLiteral("edVerifMinutes"));
+  stVerifMinutes =
+      Label(QStringLiteral("Vérifier les nouveaux messages toutes les N minutes (0 : jamais)"),
+            tsGeneral, edVerifMinutes);
+  counts->addWidget(stVerifMinutes, 2, 0);
+  counts->addWidget(edVerifMinutes, 2, 1);
   counts->setColumnStretch(2, 1);
-  for (QSpinBox* s :
-       {static_cast<QSpinBox*>(edNbDiscPForum), static_cast<QSpinBox*>(edNbMessPDisc)})
+  for (QSpinBox* s : {static_cast<QSpinBox*>(edNbDiscPForum), static_cast<QSpinBox*>(edNbMessPDisc),
+                      static_cast<QSpinBox*>(edVerifMinutes)})
     s->setFixedWidth(80);
   page->addLayout(counts);
 
@@ -343,6 +350,7 @@ void TfmOptions::LoadSettings(const TEnrParam& params) {
   edPrefURL->setText(ToQ(params.PrefURL));
   edNbDiscPForum->setValue(params.NbDiscPForum);
   edNbMessPDisc->setValue(params.NbMessPDisc);
+  edVerifMinutes->setValue(params.CheckMinutes);
   cbCDAffImg->setChecked(params.AffImg);
   cbCDAffImgClick();
   edCDMaxLHImg->setValue(params.MaxLHImg);  // brought to the nearest bound
@@ -501,6 +509,7 @@ void ApplyOptions(const TfmOptions& dialog, TMainState& state) {
     state.Forums[i]->Code = dialog.ForumCodes[i];
   p.NbDiscPForum = dialog.edNbDiscPForum->Value();
   p.NbMessPDisc = dialog.edNbMessPDisc->Value();
+  p.CheckMinutes = dialog.edVerifMinutes->Value();
   p.AffImg = dialog.cbCDAffImg->isChecked();
   p.MaxLHImg = dialog.edCDMaxLHImg->Value();
   // With no size chosen (one stored by hand outside the list) the size stays.

@@ -79,6 +79,8 @@ class TfmOptions final : public QDialog {
   TSpinEdit* edNbDiscPForum = nullptr;
   QLabel* stNbMessPDisc = nullptr;
   TSpinEdit* edNbMessPDisc = nullptr;
+  QLabel* stVerifMinutes = nullptr;
+  TSpinEdit* edVerifMinutes = nullptr;
   QGroupBox* gbContDisc = nullptr;
   QCheckBox* cbCDAffImg = nullptr;
   QLabel* stCDMaxLHImg = nullptr;

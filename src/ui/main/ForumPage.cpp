@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "forum/DiscSort.h"
 #include "forum/Unread.h"
@@ -219,7 +220,6 @@ void TForumPage::SetupGrid(bool discGrid) {
     // The row stays current after its discussion failed: a click on it asks
     // again. Only a click that began on the current row: the release of the
     // click that chose the row comes after its download.
-    g->viewport()->installEventFilter(this);
     connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
       if (DiscQuiet_ != 0 || !TopicFailed_ || !PressedOnCurrent_) return;
       if (index.row() + 1 != CurrentDiscRow()) return;
@@ -241,6 +241,13 @@ void TForumPage::SetupGrid(bool discGrid) {
 }
 
 bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
+  // A right-click shows the menu of the row under the pointer without
+  // making it current: nothing is opened, downloaded or scrolled to.
+  const bool grid = watched == DiscGrid_->viewport() || watched == MessGrid_->viewport();
+  if (grid &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+    return true;
   if (watched == DiscGrid_->viewport() && event->type() == QEvent::MouseButtonPress) {
     const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
     const QModelIndex at = DiscGrid_->indexAt(pos);
@@ -252,20 +259,30 @@ bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
 void TForumPage::BuildMenus() {
   DiscMenu_ = new QMenu(DiscGrid_);
   connect(DiscMenu_->addAction(QStringLiteral("Marquer comme lu")), &QAction::triggered, this,
-          [this] { emit MarkReadAsked(); });
+          [this] { emit MarkReadAsked(MenuRow(MenuDiscRow_, CurrentDiscRow())); });
   connect(DiscMenu_->addAction(QStringLiteral("Marquer le forum comme lu")), &QAction::triggered,
           this, [this] { emit MarkForumReadAsked(); });
   MessMenu_ = new QMenu(MessGrid_);
   connect(MessMenu_->addAction(QStringLiteral("Marquer comme non lu à partir d'ici")),
-          &QAction::triggered, this, [this] { emit MarkUnreadFromAsked(CurrentMessRow()); });
-  // The press that opens the menu has made the row under the pointer current.
+          &QAction::triggered, this,
+          [this] { emit MarkUnreadFromAsked(MenuRow(MenuMessRow_, CurrentMessRow())); });
   for (QTableView* g : {DiscGrid_, MessGrid_}) {
     g->setContextMenuPolicy(Qt::CustomContextMenu);
+    g->viewport()->installEventFilter(this);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& at) {
-      if (!g->indexAt(at).isValid()) return;
+      const QModelIndex index = g->indexAt(at);
+      if (!index.isValid()) return;
+      (g == DiscGrid_ ? MenuDiscRow_ : MenuMessRow_) = index.row() + 1;
       (g == DiscGrid_ ? DiscMenu_ : MessMenu_)->popup(g->viewport()->mapToGlobal(at));
     });
   }
+}
+
+int TForumPage::MenuRow(int& menuRow, int current) {
+  // The row the menu was opened on; the current one when it was not opened
+  // on a row (its action reached some other way).
+  const int row = std::exchange(menuRow, 0);
+  return row > 0 ? row : current;
 }
 
 int TForumPage::DateColumnWidth() const {

@@ -88,9 +88,9 @@ class TForumPage final : public QWidget {
  signals:
   void DiscussionChanged(int oldRow, int newRow);
   void SortRequested(int column);
-  // The grids' context menus: the current discussion, the whole forum, the
-  // current message and those after it.
-  void MarkReadAsked();
+  // The grids' context menus: the discussion of the row clicked, the whole
+  // forum, the message of the row clicked and those after it (rows from 1).
+  void MarkReadAsked(int discRow);
   void MarkForumReadAsked();
   void MarkUnreadFromAsked(int messRow);
 
@@ -123,6 +123,7 @@ class TForumPage final : public QWidget {
   // The first new message, else the one chosen last time, else the first.
   void SelectCurrentMessage(const TEnrDisc& disc);
   void SetTitleHeading(const TEnrDisc& disc);
+  static int MenuRow(int& menuRow, int current);
 
   QWidget* Splitter_ = nullptr;
   TExpColPanel* Panel_ = nullptr;
@@ -137,6 +138,8 @@ class TForumPage final : public QWidget {
   TNotice* TopicNotice_ = nullptr;
   QMenu* DiscMenu_ = nullptr;
   QMenu* MessMenu_ = nullptr;
+  int MenuDiscRow_ = 0;  // the rows the menus were opened on, from 1
+  int MenuMessRow_ = 0;
   int DiscQuiet_ = 0;
   int MessQuiet_ = 0;
   int Index_;

@@ -29,6 +29,7 @@
 #include "ui/common/Notice.h"
 #include "ui/common/WindowPlace.h"
 #include "ui/main/DiscPictures.h"
+#include "ui/main/ForumCheck.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MessagePanel.h"
 #include "ui/main/WheelRouter.h"
@@ -103,6 +104,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   BuildCommandPanel();
   Runner_ = std::make_unique<TFetchRunner>(this, *State_, ggTrtLong);
   Pictures_ = new TDiscPictures(this, *State_, *Runner_);
+  BuildKeys();
   layout->addWidget(pnCommandes);
   pcQFB = new QStackedWidget(central);
   pcQFB->setObjectName(QStringLiteral("pcQFB"));
@@ -325,7 +327,7 @@ void TfmMainQFB::BuildForumPage(int i) {
   connect(page, &TForumPage::DiscussionChanged, this,
           [this](int, int newRow) { OpenDiscussion(newRow); });
   connect(page, &TForumPage::SortRequested, this, [this](int column) { SortByColumn(column); });
-  connect(page, &TForumPage::MarkReadAsked, this, [this] { MarkDiscussionRead(); });
+  connect(page, &TForumPage::MarkReadAsked, this, [this](int row) { MarkDiscussionRead(row); });
   connect(page, &TForumPage::MarkForumReadAsked, this, [this] { MarkForumRead(); });
   connect(page, &TForumPage::MarkUnreadFromAsked, this, [this](int row) { MarkUnreadFrom(row); });
   connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,
@@ -412,6 +414,7 @@ void TfmMainQFB::FirstActivation() {
     }
   }
   tvQFB->setCurrentItem(chosen ? chosen : second);
+  OptionsApplied();  // the first check of every forum, and the next ones
 }
 
 void TfmMainQFB::closeEvent(QCloseEvent* e) {
@@ -420,6 +423,7 @@ void TfmMainQFB::closeEvent(QCloseEvent* e) {
   // waited for once the window is gone.
   SaveSettings();
   Pictures_->StopLoader();
+  Check_->RemoveFiles();
   if (State_->Online) ClearCache(State_->CacheDir);
   QMainWindow::closeEvent(e);
 }

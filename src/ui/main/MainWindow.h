@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "forum/ForumText.h"
 #include "net/FetchPage.h"
@@ -30,7 +31,9 @@ class QTreeWidgetItem;
 
 namespace qfb {
 
+struct TCheckedBoard;
 class TDiscPictures;
+class TForumCheck;
 class TExpColPanel;
 class TFetchRunner;
 class TForumPage;
@@ -55,6 +58,7 @@ class TfmMainQFB final : public QMainWindow {
   TForumPage& ForumPage(int i) { return *ForumPages_[i]; }
   TDiscPictures& Pictures() { return *Pictures_; }
   TFetchRunner& Fetcher() { return *Runner_; }
+  TForumCheck& Check() { return *Check_; }
   QTreeWidget* Tree() const { return tvQFB; }
   QStackedWidget* Pages() const { return pcQFB; }
   QProgressBar* Gauge() const { return ggTrtLong; }
@@ -93,12 +97,21 @@ class TfmMainQFB final : public QMainWindow {
   void ApplySeen(int forumIndex);
   // Stores what the user saw of the discussion open until now.
   void LeaveDiscussion();
-  void MarkDiscussionRead();         // the current discussion
+  void MarkDiscussionRead(int row);  // from 1, in the current forum
   void MarkForumRead();              // the current forum
   void MarkUnreadFrom(int messRow);  // from 1, in the open discussion
   // Bold titles, new-message marks and the forum's node, as the records say.
   void ShowSeen(int forumIndex);
 
+  // What is new (MainWindowNews.cpp).
+  // Discussions of the forum with new messages, from its board shown this
+  // session and from the last background check.
+  int NewDiscussions(int forumIndex) const;
+  // Space (scroll first) and N: on to the next discussion with new messages,
+  // in this forum, then in the next forums in tree order.
+  void ReadOn(bool scrollFirst);
+  // The settings changed in the Options dialog.
+  void OptionsApplied();
   // The archive of discussions read (MainWindowArchive.cpp).
   // A discussion shown from the forum: kept, and its page's archive line
   // hidden.
@@ -175,6 +188,15 @@ class TfmMainQFB final : public QMainWindow {
   };
   void NoteOpened(const TEnrDisc& disc);
   QTreeWidgetItem* ForumNode(int forumIndex) const;
+  void BoardChecked(const std::shared_ptr<TCheckedBoard>& board);
+  // The forum's node: its name, its discussions, how many have news; bold
+  // when some have.
+  void UpdateForumNode(int forumIndex);
+  // The forum's discussions with new messages: those of its board shown
+  // (in the grid's order), then those only its last check has seen.
+  std::vector<const TEnrDisc*> News(int forumIndex) const;
+  bool OpenNextNew();
+  void BuildKeys();
   void OpenArchivedTopic(int forumIndex, const std::string& topicId, int message,
                          const std::string& author, TDateTime date);
   void ShowArchiveLine(int forumIndex, const QString& text);
@@ -189,6 +211,12 @@ class TfmMainQFB final : public QMainWindow {
   bool PressedOnCurrent_ = false;  // the tree's last press fell on its current node
   bool FramePlaced_ = false;
   std::unique_ptr<TFetchRunner> Runner_;
+  TForumCheck* Check_ = nullptr;
+  // Per forum: the last check's board, when it could be had; when it was
+  // checked and why it failed; whether its board was shown this session.
+  std::array<std::shared_ptr<TCheckedBoard>, kForumCount> Checked_{};
+  std::array<QString, kForumCount> CheckNote_{};
+  std::array<bool, kForumCount> BoardShown_{};
   TDiscPictures* Pictures_ = nullptr;
 
   TExpColPanel* pnCommandes = nullptr;

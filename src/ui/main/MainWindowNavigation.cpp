@@ -131,16 +131,12 @@ void TfmMainQFB::ShowBoardResult(int f, const TFetchResult& r) {
     else
       visible = false;
   }
-  // The forum's own node: the selection may be a heading clicked since.
-  QTreeWidgetItem* node = ForumNode(f);
-  if (node) {
-    node->setText(
-        0,
-        QStringLiteral("%1 (%2)").arg(ToQ(ForumName(f))).arg(static_cast<int>(forum.Discs.size())));
-  }
-  ShowSeen(f);
+  BoardShown_[f] = true;
+  ShowSeen(f);  // the forum's own node too: the selection may be a heading clicked since
   if (!visible) fp.ShowBoard(FailureText(TFailedPage::Board, r, Runner_->LastStopped()));
-  setWindowTitle(QStringLiteral("QFB - News Lumivore - ") + (node ? node->text(0) : QString()));
+  setWindowTitle(QStringLiteral("QFB - News Lumivore - %1 (%2)")
+                     .arg(ToQ(ForumName(f)))
+                     .arg(static_cast<int>(forum.Discs.size())));
 }
 
 void TfmMainQFB::SelectCurrentDiscussion() {
@@ -281,10 +277,10 @@ void TfmMainQFB::LeaveDiscussion() {
   ShowSeen(left.Forum);
 }
 
-void TfmMainQFB::MarkDiscussionRead() {
-  TEnrDisc* d = CurrentDiscussion();
-  if (!d) return;
+void TfmMainQFB::MarkDiscussionRead(int row) {
   TEnrForum& forum = *State_->Forums[State_->CurrentForum];
+  if (row < 1 || row > static_cast<int>(forum.Discs.size())) return;
+  TEnrDisc* d = forum.Discs[row - 1].get();
   TSeenMark mark{d->LastDate, d->NbMess};
   if (Open_.Forum == State_->CurrentForum && Open_.TopicId == d->TopicId) {
     mark = SeenOnLeaving(*d);
@@ -331,12 +327,7 @@ QTreeWidgetItem* TfmMainQFB::ForumNode(int forumIndex) const {
 
 void TfmMainQFB::ShowSeen(int forumIndex) {
   ForumPages_[forumIndex]->RefreshMarks();
-  if (QTreeWidgetItem* node = ForumNode(forumIndex)) {
-    // The tree's own font: an item without one reports the application's.
-    QFont f = tvQFB->font();
-    f.setBold(AnyUnread(*State_->Forums[forumIndex]));
-    if (node->font(0) != f) node->setFont(0, f);
-  }
+  UpdateForumNode(forumIndex);
 }
 
 }  // namespace qfb

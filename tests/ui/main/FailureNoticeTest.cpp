@@ -53,7 +53,8 @@ class FailureNotice : public ::testing::Test {
     HealTopics();
     server_.Start();
     test::WriteAll(dir_.file("QFB.ini"), "[URL]\r\ncPrefURL=" + site_.PrefURL() +
-                                             "\r\n[GENERAL]\r\nnNbDiscPForum=3\r\nnNumForum=1\r\n");
+                                             "\r\n[GENERAL]\r\nnNbDiscPForum=3\r\nnNumForum=1\r\n"
+                                             "nVerifMinutes=0\r\n");  // only the clicks ask
   }
   void HealBoard() { site_.SetBoard("22", {test::BoardPage(site_.PrefURL(), "22", 1, 1, 3)}); }
   void BreakBoard() { site_.SetBoard("22", {}); }

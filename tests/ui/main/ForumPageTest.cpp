@@ -1,7 +1,9 @@
 // A forum page on its own: it keeps its layout when a discussion cannot be
 // shown, and shows a discussion handed to it at the right message.
 #include <QApplication>
+#include <QMenu>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "settings/MainState.h"
@@ -126,6 +128,26 @@ TEST_F(ForumPageFlow, RowsChosenByTheProgramAreNotReported) {
   EXPECT_EQ(reported, 0);
   page_->DiscGrid()->setCurrentIndex(page_->DiscModel()->index(0, 0));  // the user's choice
   EXPECT_EQ(reported, 1);
+}
+
+TEST_F(ForumPageFlow, ARightClickShowsTheRowsMenuWithoutOpeningIt) {
+  page_->SetCurrentDiscRow(1);
+  int opened = 0, markedRow = 0;
+  QObject::connect(page_.get(), &TForumPage::DiscussionChanged, [&](int, int) { ++opened; });
+  QObject::connect(page_.get(), &TForumPage::MarkReadAsked, [&](int row) { markedRow = row; });
+  QTableView* grid = page_->DiscGrid();
+  const QPoint second = grid->visualRect(page_->DiscModel()->index(1, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, second);
+  emit grid->customContextMenuRequested(second);  // as the right press asks
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(page_->CurrentDiscRow(), 1);
+  ASSERT_TRUE(page_->DiscMenu()->isVisible());
+  page_->DiscMenu()->actions().front()->trigger();  // "Marquer comme lu"
+  page_->DiscMenu()->hide();
+  EXPECT_EQ(markedRow, 2);
+  // From the keyboard, with no row under the pointer: the current one.
+  page_->DiscMenu()->actions().front()->trigger();
+  EXPECT_EQ(markedRow, 1);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+#include "ui/main/ForumCheck.h"
+
+#include <filesystem>
+
+#include "forum/BoardParser.h"
+#include "forum/Catalogue.h"
+#include "net/FetchPage.h"
+#include "settings/MainState.h"
+
+namespace qfb {
+
+namespace {
+
+struct TRound {
+  TFetchContext Context;
+  std::string PrefUrl;
+  std::string ParsePrefix;
+  int ItemsPerPage = 0;
+  std::vector<std::string> Codes;
+  TodayFunc Clock;
+  std::atomic<int> Next{0};
+};
+
+// Each forum downloads into a folder of its own under the cache: nothing
+// clashes with the pages the user asks for, nor with the other forums.
+std::string CheckFolder(const std::string& cacheDir, const std::string& code) {
+  return cacheDir + "Check/" + code + "/";
+}
+
+std::shared_ptr<TCheckedBoard> CheckOne(const TRound& round, int f) {
+  auto out = std::make_shared<TCheckedBoard>();
+  out->Forum = f;
+  const std::string& code = round.Codes[f];
+  TFetchContext ctx = round.Context;
+  ctx.CacheDir = CheckFolder(round.Context.CacheDir, code);
+  std::error_code ec;
+  std::filesystem::create_directories(ctx.CacheDir, ec);
+  TFetchRequest req;
+  req.Kind = TPageKind::kBoard;
+  req.Code = code;
+  req.Address = BoardAddress(round.PrefUrl);
+  req.ItemsPerPage = round.ItemsPerPage;
+  // No paging: the first page alone is what a check needs.
+  const TFetchResult r = FetchPage(ctx, req);
+  if (r.Code == TFetchCode::kFailed) {
+    out->Reason = r.ErrorText.empty() ? r.Reason : r.ErrorText;
+    return out;
+  }
+  out->Board = std::make_unique<TEnrForum>(code);
+  TStringList authors;
+  out->Ok = ParseBoard(*out->Board, r.Path, round.ParsePrefix, authors, round.Clock).Found;
+  if (!out->Ok) out->Reason = "page sans discussions";
+  return out;
+}
+
+void RemoveCheckFiles(const std::string& cacheDir, const std::vector<std::string>& codes) {
+  std::error_code ec;
+  for (const std::string& code : codes) {
+    const std::string folder = CheckFolder(cacheDir, code);
+    std::filesystem::remove(folder + code + ".htm", ec);
+    std::filesystem::remove(folder + kDownloadFileName, ec);
+    std::filesystem::remove(folder, ec);  // only when empty
+  }
+  std::filesystem::remove(cacheDir + "Check", ec);  // idem
+}
+
+}  // namespace
+
+TForumCheck::TForumCheck(QObject* parent, const TMainState& state)
+    : QObject(parent), State_(state) {
+  connect(&Timer_, &QTimer::timeout, this, [this] { CheckNow(); });
+}
+
+TForumCheck::~TForumCheck() { RemoveFiles(); }
+
+void TForumCheck::RemoveFiles() {
+  Stop();
+  // The settings may be gone by now: what the rounds used was kept.
+  for (const auto& [cacheDir, code] : Made_) RemoveCheckFiles(cacheDir, {code});
+  Made_.clear();
+}
+
+void TForumCheck::SetPeriod(int minutes) {
+  Timer_.stop();
+  if (minutes <= 0) return;
+  Timer_.start(minutes * 60 * 1000);
+  CheckNow();
+}
+
+void TForumCheck::CheckNow() {
+  // The samples of local mode never change.
+  if (Running() || !State_.Online) return;
+  auto round = std::make_shared<TRound>();
+  Stop_ = std::make_shared<std::atomic<bool>>(false);
+  round->Context.Online = true;
+  round->Context.CacheDir = State_.CacheDir;
+  round->Context.CheckAbort = [stop = Stop_] { return stop->load(); };
+  round->PrefUrl = State_.Params.PrefURL;
+  round->ParsePrefix = State_.Params.PrefURL;
+  round->ItemsPerPage = State_.Params.NbDiscPForum;
+  round->Clock = Clock;
+  for (const auto& forum : State_.Forums) {
+    round->Codes.push_back(forum->Code);
+    Made_.emplace(State_.CacheDir, forum->Code);
+  }
+  const int workers = std::min<int>(kWorkers, static_cast<int>(round->Codes.size()));
+  Running_ = workers;
+  for (int w = 0; w < workers; ++w) {
+    Workers_.emplace_back([this, round, stop = Stop_] {
+      for (int f = round->Next++; f < static_cast<int>(round->Codes.size()) && !stop->load();
+           f = round->Next++) {
+        auto board = CheckOne(*round, f);
+        if (stop->load()) break;
+        QMetaObject::invokeMethod(
+            this, [this, board] { emit Checked(board); }, Qt::QueuedConnection);
+      }
+      QMetaObject::invokeMethod(
+          this, [this, stop] { WorkerDone(stop); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void TForumCheck::WorkerDone(const std::shared_ptr<std::atomic<bool>>& round) {
+  // A stopped round's workers were waited for already.
+  if (round != Stop_ || Running_ == 0 || --Running_ > 0) return;
+  Join();
+  emit RoundEnded();
+}
+
+void TForumCheck::Join() {
+  for (std::thread& t : Workers_)
+    if (t.joinable()) t.join();
+  Workers_.clear();
+  Running_ = 0;
+}
+
+void TForumCheck::Stop() {
+  if (Stop_) Stop_->store(true);
+  Join();
+}
+
+}  // namespace qfb
