@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "text/Win1252.h"
 
 namespace qfb {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: the layout blob compressed.
+constexpr int kSchemaVersion = 2;
 
 // The message text is kept once, in UTF-8 (FTS5 folds accents only there):
 // the index reads it from the message table, and the layout blob says how
@@ -88,6 +91,39 @@ class TReader {
   std::size_t Pos_ = 0;
 };
 
+// The blob is mostly addresses of links and pictures, which deflate well:
+// its size first, then its deflated bytes.
+constexpr std::uint32_t kMaxLayout = 64u << 20;
+
+std::string Deflate(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(4 + size, '\0');
+  const auto n = static_cast<std::uint32_t>(raw.size());
+  std::memcpy(out.data(), &n, 4);
+  if (compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                Z_BEST_SPEED) != Z_OK)
+    return {};
+  out.resize(4 + size);
+  return out;
+}
+
+// Empty when the blob is not one Deflate made (or claims too much).
+std::optional<std::string> Inflate(std::string_view blob) {
+  std::uint32_t n = 0;
+  if (blob.size() < 4) return std::nullopt;
+  std::memcpy(&n, blob.data(), 4);
+  if (n > kMaxLayout) return std::nullopt;
+  std::string out(n, '\0');
+  uLongf size = n;
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                 reinterpret_cast<const Bytef*>(blob.data() + 4),
+                 static_cast<uLong>(blob.size() - 4)) != Z_OK ||
+      size != n)
+    return std::nullopt;
+  return out;
+}
+
 // The lines joined by "\n" in UTF-8, and the blob of the rest.
 void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
   TWriter w;
@@ -114,14 +150,17 @@ void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
     w.Text(im.Url);
     w.Text(im.Label);
   }
-  layout = std::move(w.Bytes);
+  layout = Deflate(w.Bytes);
 }
 
 // At most as many items as the blob could hold: a damaged count must not
 // reserve gigabytes.
 bool Count(TReader& r, std::uint32_t& n, std::size_t blobSize) { return r.U32(n) && n <= blobSize; }
 
-bool Unflatten(std::string_view body, std::string_view layout, TEnrContDisc& m) {
+bool Unflatten(std::string_view body, std::string_view blob, TEnrContDisc& m) {
+  const std::optional<std::string> raw = Inflate(blob);
+  if (!raw) return false;
+  const std::string_view layout = *raw;
   TReader r(layout);
   std::uint32_t v, n;
   if (!r.U32(v)) return false;
@@ -244,6 +283,10 @@ TArchiveStore::TArchiveStore(std::string path)
 TArchiveStore::~TArchiveStore() = default;
 
 int TArchiveStore::Prepare(sqlite3* db) {
+  // A discussion's messages land all over the index and the message table
+  // (numbered by date): with SQLite's 2 MB of cache, most of a large write
+  // went in reading back pages it had just written.
+  sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
   const struct {
     sqlite3_stmt** Stmt;
     const char* Sql;
@@ -271,7 +314,7 @@ int TArchiveStore::Prepare(sqlite3* db) {
        " AND (?4 IS NULL OR m.date >= ?4)"
        " AND (?5 IS NULL OR m.date < ?5)"
        " ORDER BY message_fts.rowid DESC LIMIT ?6 OFFSET ?7"},
-      {&Oldest_, "SELECT id FROM discussion ORDER BY saved LIMIT 1"},
+      {&Oldest_, "SELECT id, bytes FROM discussion ORDER BY saved LIMIT 1"},
   };
   int rc = SQLITE_OK;
   for (const auto& st : statements) {
@@ -297,7 +340,7 @@ bool TArchiveStore::RemoveDisc(std::int64_t id) {
 }
 
 bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTime now) {
-  if (!File_.IsOpen() || !File_.Begin()) return false;
+  if (!File_.IsOpen() || Interrupted_ || !File_.Begin()) return false;
   bool ok = true;
   BindText(FindDisc_, 1, forum);
   BindText(FindDisc_, 2, disc.TopicId);
@@ -323,6 +366,10 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
   }
   const std::int64_t id = sqlite3_last_insert_rowid(File_.Db());
   for (std::size_t i = 0; ok && i < disc.Messages.size(); ++i) {
+    if (Interrupted_) {
+      ok = false;
+      break;
+    }
     const TEnrContDisc& m = *disc.Messages[i];
     std::string body, layout;
     Flatten(m, body, layout);
@@ -462,18 +509,50 @@ std::int64_t TArchiveStore::UsedBytes() {
 
 bool TArchiveStore::Trim(std::int64_t limit) {
   if (!File_.IsOpen()) return false;
-  while (UsedBytes() > limit) {
-    std::optional<std::int64_t> id;
-    if (sqlite3_step(Oldest_) == SQLITE_ROW) id = sqlite3_column_int64(Oldest_, 0);
-    sqlite3_reset(Oldest_);
-    if (!id) return true;  // empty: what is left is the tables themselves
-    if (!File_.Begin() || !File_.Commit(RemoveDisc(*id))) return false;
+  const std::int64_t used = UsedBytes();
+  if (used <= limit) return true;
+  // The index frees the room of what is deleted only when its segments
+  // merge, later: measured after each deletion, the archive would seem
+  // as large and lose every discussion. Each goes with its share of the
+  // file, counted from its text.
+  std::int64_t text = 0;
+  {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(File_.Db(), "SELECT total(bytes) FROM discussion", -1, &s, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      text = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
   }
-  return true;
+  const double perByte = text > 0 ? static_cast<double>(used) / static_cast<double>(text) : 0;
+  // A little under the limit, so that the index is not rewritten at every
+  // discussion read once the archive is full.
+  const double target = static_cast<double>(limit) * 0.95;
+  double freed = 0;
+  if (!File_.Begin()) return false;
+  bool ok = true;
+  while (ok && !Interrupted_ && static_cast<double>(used) - freed > target) {
+    std::optional<std::pair<std::int64_t, std::int64_t>> oldest;
+    if (sqlite3_step(Oldest_) == SQLITE_ROW)
+      oldest.emplace(sqlite3_column_int64(Oldest_, 0), sqlite3_column_int64(Oldest_, 1));
+    sqlite3_reset(Oldest_);
+    if (!oldest) break;  // empty: what is left is the tables themselves
+    ok = RemoveDisc(oldest->first);
+    // A discussion without text still frees its rows.
+    freed += std::max(1.0, perByte * static_cast<double>(oldest->second));
+  }
+  if (!File_.Commit(ok && !Interrupted_)) return false;
+  // The index gives back the room of what went.
+  return Interrupted_ || File_.Run("INSERT INTO message_fts(message_fts) VALUES('optimize')");
+}
+
+void TArchiveStore::Interrupt() {
+  Interrupted_ = true;
+  if (sqlite3* db = File_.Db()) sqlite3_interrupt(db);
 }
 
 bool TArchiveStore::Clear() {
-  if (!File_.IsOpen()) return false;
+  if (!File_.IsOpen() || Interrupted_) return false;
   if (!File_.Begin()) return false;
   const bool ok = File_.Run("DELETE FROM message") && File_.Run("DELETE FROM discussion");
   if (!File_.Commit(ok)) return false;

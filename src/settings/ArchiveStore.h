@@ -3,6 +3,7 @@
 // what the message panel needs to show it again, and indexed for search
 // with FTS5 (accents and case folded). Its own file: emptying or losing the
 // archive never touches the read marks.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@ namespace qfb {
 
 inline constexpr const char* kArchiveFileName = "Archive.db";
 inline constexpr std::int64_t kDefaultArchiveLimit = 500LL * 1024 * 1024;
+// The limit as the settings keep it, in megabytes, and its bounds.
+inline constexpr int kDefaultArchiveLimitMb = 500;
+inline constexpr int kMinArchiveLimitMb = 10;
+inline constexpr int kMaxArchiveLimitMb = 100000;
 
 // A discussion as it was archived.
 struct TArchivedDisc {
@@ -86,6 +91,9 @@ class TArchiveStore final {
   // limit bytes.
   bool Trim(std::int64_t limit);
   bool Clear();
+  // From another thread: the write under way stops and is rolled back, and
+  // nothing more is written.
+  void Interrupt();
 
  private:
   int Prepare(sqlite3* db);
@@ -101,6 +109,7 @@ class TArchiveStore final {
   sqlite3_stmt* GetMessages_ = nullptr;
   sqlite3_stmt* Search_ = nullptr;
   sqlite3_stmt* Oldest_ = nullptr;
+  std::atomic<bool> Interrupted_{false};
   TSqliteFile File_;
 };
 

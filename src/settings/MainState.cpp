@@ -64,6 +64,14 @@ TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
   Params.CheckMinutes = ReadBounded("nVerifMinutes", 10, 0, kMaxCheckMinutes, 0);
   Params.ReadDelay = ReadBounded("nDelaiLu", 2, 0, kMaxReadDelay, 0);
   ApplyFontSize();
+  ArchiveLimitMb = ReadBounded("nTailleMaxArchive", kDefaultArchiveLimitMb, kMinArchiveLimitMb,
+                               kMaxArchiveLimitMb, 0);
+  Archive = std::make_unique<TArchive>(dataDir + kArchiveFileName);
+  ApplyArchiveLimit();
+}
+
+void TMainState::ApplyArchiveLimit() {
+  Archive->SetLimit(static_cast<std::int64_t>(ArchiveLimitMb) * 1024 * 1024);
 }
 
 // outside: the value used for one out of range, 0 for the nearest bound.
@@ -107,6 +115,7 @@ bool TMainState::SaveAtExit(int activeForum) {
   WriteKept("GENERAL", "nTaillePolice", std::to_string(Params.TaillePolice));
   WriteKept("GENERAL", "nVerifMinutes", std::to_string(Params.CheckMinutes));
   WriteKept("GENERAL", "nDelaiLu", std::to_string(Params.ReadDelay));
+  WriteKept("GENERAL", "nTailleMaxArchive", std::to_string(ArchiveLimitMb));
   return ini.UpdateFile();
 }
 

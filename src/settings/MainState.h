@@ -12,6 +12,7 @@
 #include "forum/Catalogue.h"
 #include "forum/ForumAddress.h"
 #include "forum/Records.h"
+#include "settings/Archive.h"
 #include "settings/BigIniFile.h"
 #include "settings/ProgramFiles.h"
 #include "settings/SeenStore.h"
@@ -70,6 +71,12 @@ class TMainState final {
   TEnrParam Params;
   // What was read, kept between sessions (QFB.db in the data folder).
   std::unique_ptr<TSeenStore> Seen;
+  // Every discussion shown (Archive.db beside QFB.db), and its size limit
+  // in megabytes (nTailleMaxArchive).
+  std::unique_ptr<TArchive> Archive;
+  int ArchiveLimitMb = kDefaultArchiveLimitMb;
+  // The limit as the archive counts it.
+  void ApplyArchiveLimit();
 
  private:
   // A value from the file that could not be used as it stood: what is used

@@ -6,11 +6,12 @@
 set(core "^(settings|text|net|forum|bonus|image)/")
 set(RULES
   "${core}=>#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt|ui/|app/)"
-  "^ui/common/=>#[ \t]*include[ \t]*\"(ui/(controls|main|bonus|dialogs)|app)/"
-  "^ui/controls/=>#[ \t]*include[ \t]*\"(ui/(main|bonus|dialogs)|app)/"
-  "^ui/main/=>#[ \t]*include[ \t]*\"(ui/(bonus|dialogs)|app)/"
-  "^ui/bonus/=>#[ \t]*include[ \t]*\"(ui/(main|dialogs)|app)/"
-  "^ui/dialogs/=>#[ \t]*include[ \t]*\"(ui/(main|bonus)|app)/"
+  "^ui/common/=>#[ \t]*include[ \t]*\"(ui/(controls|main|bonus|dialogs|archive)|app)/"
+  "^ui/controls/=>#[ \t]*include[ \t]*\"(ui/(main|bonus|dialogs|archive)|app)/"
+  "^ui/main/=>#[ \t]*include[ \t]*\"(ui/(bonus|dialogs|archive)|app)/"
+  "^ui/bonus/=>#[ \t]*include[ \t]*\"(ui/(main|dialogs|archive)|app)/"
+  "^ui/dialogs/=>#[ \t]*include[ \t]*\"(ui/(main|bonus|archive)|app)/"
+  "^ui/archive/=>#[ \t]*include[ \t]*\"(ui/(main|bonus|dialogs)|app)/"
 )
 # The main window's header: only the program and the window's own files.
 set(WINDOW_HEADER "#[ \t]*include[ \t]*\"ui/main/MainWindow\\.h\"")

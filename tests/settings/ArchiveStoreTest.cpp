@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <zlib.h>
+
+#include <cstring>
 
 #include <filesystem>
 
@@ -264,11 +267,31 @@ TEST_F(ArchiveStoreTest, ADamagedLayoutStillShowsTheText) {
   ASSERT_TRUE(store_.Put("4", d, Day(15)));
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(dir_.file(kArchiveFileName).c_str(), &db), SQLITE_OK);
-  // Counts and sizes past the end of the blob, then a blob cut short.
-  for (const char* blob : {"X'0000000000000000000000000100000001000000FFFFFF7F'", "X'0102'"}) {
-    const std::string sql = std::string("UPDATE message SET layout=") + blob +
-                            " WHERE disc=(SELECT id FROM discussion WHERE topic='606')";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  // The blob is its size then its deflated bytes. Counts and sizes past
+  // the end of a blob deflated whole; a size that lies, one past any real
+  // blob; bytes that are no deflate stream; a blob cut short.
+  auto deflated = [](const std::string& raw, std::uint32_t claimed) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(4 + size, '\0');
+    std::memcpy(out.data(), &claimed, 4);
+    compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
+              reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1);
+    out.resize(4 + size);
+    return out;
+  };
+  const std::string lying("\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0\xFF\xFF\xFF\x7F", 24);
+  for (const std::string& blob :
+       {deflated(lying, 24), deflated(lying, 23), deflated(lying, 0xFFFFFFFFu),
+        std::string("\x10\0\0\0garbage!", 12), std::string("\x01\x02", 2)}) {
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "UPDATE message SET layout=?1"
+                                 " WHERE disc=(SELECT id FROM discussion WHERE topic='606')",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(s, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
     const std::optional<TArchivedDisc> back = store_.Load("4", "606");
     ASSERT_TRUE(back);
     ASSERT_EQ(back->Messages.size(), 1u);

@@ -35,6 +35,7 @@ TEST(MainStateTest, FirstExitWritesEverySettingInFileOrder) {
       "nMaxLHImg=200\r\n"
       "nTaillePolice=8\r\n"
       "nVerifMinutes=10\r\nnDelaiLu=2\r\n"
+      "nTailleMaxArchive=500\r\n"
       "[URL]\r\n";
   const char* codes[kForumCount] = {"9",  "22", "24", "25", "8",  "19", "6", "4", "35", "36",
                                     "14", "33", "34", "37", "38", "5",  "7", "3", "17", "2"};
@@ -89,6 +90,7 @@ TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
       "; mine\r\n[general]\r\nnNumForum=2\r\nnNbDiscPForum=25\r\nlAffImg=0\r\n"
       "nMaxLHImg=1000\r\nnTaillePolice=10\r\nkcVersion=v 1.00\r\nnNbMessPDisc=40\r\n"
       "nVerifMinutes=10\r\nnDelaiLu=2\r\n"
+      "nTailleMaxArchive=500\r\n"
       "[URL]\r\ncURL7=77\r\ncPrefURL=http://example.org/f/\r\n";
   for (int i = 0; i < kForumCount; ++i)
     if (i != 7) expected += "cURL" + std::to_string(i) + "=" + DefaultForumCode(i) + "\r\n";
@@ -102,6 +104,7 @@ TEST(MainStateTest, OutOfRangeValuesAreBoundedButKeptInTheFile) {
     std::string lines;
     int picture, font, lineHeight;
     std::string code0;
+    int archiveMb = 500;
   };
   const Case cases[] = {
       {"nMaxLHImg=3000\r\nnTaillePolice=1000\r\n", 360, 8, 13, "9"},
@@ -112,6 +115,9 @@ TEST(MainStateTest, OutOfRangeValuesAreBoundedButKeptInTheFile) {
       {"[URL]\r\ncURL0=a/b\r\n", 200, 8, 13, ""},
       {"[URL]\r\ncURL0=..\r\n", 200, 8, 13, ""},
       {"[URL]\r\ncURL0=\r\n", 200, 8, 13, ""},
+      {"nTailleMaxArchive=2000\r\n", 200, 8, 13, "9", 2000},
+      {"nTailleMaxArchive=0\r\n", 200, 8, 13, "9", 10},
+      {"nTailleMaxArchive=999999999\r\n", 200, 8, 13, "9", 100000},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -124,6 +130,8 @@ TEST(MainStateTest, OutOfRangeValuesAreBoundedButKeptInTheFile) {
     EXPECT_EQ(state.LineHeight, c.lineHeight) << c.lines;
     EXPECT_EQ(asked, 0) << c.lines;
     EXPECT_EQ(state.Forums[0]->Code, c.code0) << c.lines;
+    EXPECT_EQ(state.ArchiveLimitMb, c.archiveMb) << c.lines;
+    EXPECT_EQ(state.Archive->Limit(), c.archiveMb * std::int64_t{1024 * 1024}) << c.lines;
     ASSERT_TRUE(state.SaveAtExit(0));
     const std::string saved = ReadAll(dir.file(kIniFileName));
     EXPECT_NE(saved.find(c.lines), std::string::npos) << saved;

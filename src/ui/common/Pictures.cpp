@@ -136,6 +136,19 @@ QIcon ButtonPicture(TButtonPicture which) {
       g.drawRect(3, 2, 12, 15);
       g.drawRect(9, 7, 12, 15);
       break;
+    case TButtonPicture::Archive:
+      // A box of papers under a magnifying glass.
+      g.setPen(QColor(110, 70, 20));
+      g.setBrush(QColor(215, 170, 100));
+      g.drawRect(QRectF(1.5, 9.5, 15, 11));
+      g.setBrush(QColor(190, 140, 70));
+      g.drawRect(QRectF(0.5, 6.5, 17, 4));
+      g.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+      g.drawLine(QPointF(18, 18), QPointF(22.5, 22.5));
+      g.setPen(QPen(QColor(40, 40, 40), 2));
+      g.setBrush(QColor(200, 230, 255, 200));
+      g.drawEllipse(QPointF(15, 14), 5, 5);
+      break;
     case TButtonPicture::Previous:
     case TButtonPicture::Next: {
       QPolygonF tri;

@@ -9,7 +9,7 @@ namespace qfb {
 QPixmap TreeNodePicture(int node);
 // Link-kind pictures: 1 pictures, 2 other links, 3 both.
 QPixmap LinkKindPicture(int kind);
-enum class TButtonPicture { Refresh, Bonus, Options, About, Quit, Copy, Previous, Next };
+enum class TButtonPicture { Refresh, Bonus, Options, About, Quit, Copy, Previous, Next, Archive };
 QIcon ButtonPicture(TButtonPicture which);
 QIcon ProgramIcon();
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs/OptionsDialog.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,7 +19,10 @@
 #include <climits>
 #include <cmath>
 
+#include <QPointer>
+
 #include "bonus/BonusCatalogue.h"
+#include "settings/Archive.h"
 #include "settings/MainState.h"
 #include "text/TextTools.h"
 #include "ui/common/Dialogs.h"
@@ -259,7 +263,30 @@ void TfmOptions::BuildGeneralPage() {
   content->addWidget(cbCDTaillePolice, 2, 1);
   content->setColumnStretch(0, 1);
   page->addWidget(gbContDisc);
+
+  gbArchive = new QGroupBox(QStringLiteral("&Archive des discussions lues"), tsGeneral);
+  gbArchive->setObjectName(QStringLiteral("gbArchive"));
+  auto* archive = new QGridLayout(gbArchive);
+  stArchiveTaille = new QLabel(gbArchive);
+  stArchiveTaille->setObjectName(QStringLiteral("stArchiveTaille"));
+  btViderArchive = new QPushButton(QStringLiteral("&Vider l'archive"), gbArchive);
+  btViderArchive->setObjectName(QStringLiteral("btViderArchive"));
+  edArchiveMax =
+      new TSpinEdit(gbArchive, kMinArchiveLimitMb, kMaxArchiveLimitMb, 50, kDefaultArchiveLimitMb);
+  edArchiveMax->setObjectName(QStringLiteral("edArchiveMax"));
+  edArchiveMax->setFixedWidth(80);
+  stArchiveMax = Label(QStringLiteral("Taille maximale en Mo (au-delà, les discussions lues "
+                                      "il y a le plus longtemps sont effacées)"),
+                       gbArchive, edArchiveMax);
+  stArchiveMax->setWordWrap(true);
+  archive->addWidget(stArchiveTaille, 0, 0);
+  archive->addWidget(btViderArchive, 0, 1);
+  archive->addWidget(stArchiveMax, 1, 0);
+  archive->addWidget(edArchiveMax, 1, 1);
+  archive->setColumnStretch(0, 1);
+  page->addWidget(gbArchive);
   page->addStretch();
+  connect(btViderArchive, &QPushButton::clicked, this, [this] { btViderArchiveClick(); });
 
   connect(tvForum, &QTreeWidget::currentItemChanged, this, [this] { tvForumChange(); });
   connect(edForumCode, &QLineEdit::textChanged, this, [this] { edForumCodeChange(); });
@@ -336,6 +363,49 @@ void TfmOptions::LoadSettings(const TEnrParam& params) {
   edCDMaxLHImg->setValue(params.MaxLHImg);  // brought to the nearest bound
   const int item = params.TaillePolice - kSmallestFontSize;
   cbCDTaillePolice->setCurrentIndex(item >= 0 && item < cbCDTaillePolice->count() ? item : -1);
+}
+
+namespace {
+
+QString Megabytes(std::int64_t bytes) {
+  return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1)
+             .replace(QLatin1Char('.'), QLatin1Char(',')) +
+         QStringLiteral(" Mo");
+}
+
+}  // namespace
+
+void TfmOptions::LoadArchive(TArchive* archive, int limitMb) {
+  Archive_ = archive;
+  edArchiveMax->setValue(limitMb);
+  ShowArchiveSize();
+}
+
+void TfmOptions::ShowArchiveSize() {
+  btViderArchive->setEnabled(Archive_ != nullptr);
+  stArchiveTaille->setText(Archive_ ? QStringLiteral("Taille de l'archive : ") +
+                                          Megabytes(Archive_->FileBytes())
+                                    : QStringLiteral("Pas d'archive"));
+}
+
+void TfmOptions::btViderArchiveClick() {
+  if (!Archive_ ||
+      !TDialogs::AskYesNo(this, QStringLiteral("Options"),
+                          QStringLiteral("Vider l'archive ? Toutes les discussions enregistrées "
+                                         "seront effacées ; elles ne pourront plus être "
+                                         "cherchées ni lues sans le forum.")))
+    return;
+  btViderArchive->setEnabled(false);
+  stArchiveTaille->setText(QStringLiteral("L'archive est vidée…"));
+  QPointer<TfmOptions> self(this);
+  Archive_->Clear([self](bool) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self] {
+          if (self) self->ShowArchiveSize();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 int TfmOptions::SelectedForum() const {
@@ -456,6 +526,10 @@ void ApplyOptions(const TfmOptions& dialog, TMainState& state) {
   StoreBonusAddresses(*state.IniFile);
   state.TakeOptions();
   state.ApplyFontSize();
+  const int before = state.ArchiveLimitMb;
+  state.ArchiveLimitMb = dialog.edArchiveMax->Value();
+  state.ApplyArchiveLimit();
+  if (state.ArchiveLimitMb < before) state.Archive->TrimNow();
 }
 
 }  // namespace qfb

@@ -23,6 +23,7 @@ class QWidget;
 
 namespace qfb {
 
+class TArchive;
 class TBigIniFile;
 class TImagesPageControl;
 class TKeyPreview;
@@ -42,6 +43,10 @@ class TfmOptions final : public QDialog {
                       const QTreeWidget& forumTree, TBigIniFile& ini);
   // Fills the fields from the current settings.
   void LoadSettings(const TEnrParam& params);
+  // The archive's size and limit; "Vider l'archive" empties it at once.
+  void LoadArchive(TArchive* archive, int limitMb);
+  void ShowArchiveSize();
+  void btViderArchiveClick();
 
   // Handlers.
   void tvForumChange();
@@ -84,6 +89,11 @@ class TfmOptions final : public QDialog {
   TSpinEdit* edCDMaxLHImg = nullptr;
   QLabel* stCDTaillePolice = nullptr;
   QComboBox* cbCDTaillePolice = nullptr;
+  QGroupBox* gbArchive = nullptr;
+  QLabel* stArchiveTaille = nullptr;
+  QLabel* stArchiveMax = nullptr;
+  TSpinEdit* edArchiveMax = nullptr;
+  QPushButton* btViderArchive = nullptr;
   QWidget* tsBonus = nullptr;
   QGroupBox* gbBonus = nullptr;
   QTreeWidget* tvBonus = nullptr;
@@ -102,6 +112,7 @@ class TfmOptions final : public QDialog {
   int SelectedForum() const;
 
   std::unique_ptr<TKeyPreview> KeyPreview_;
+  TArchive* Archive_ = nullptr;
   bool Filling_ = false;  // the program, not the user, is setting a field
 };
 
@@ -111,7 +122,8 @@ QString ForumCodeHint(const QString& name, const std::string& code);
 QString BonusUrlHint(const QString& address);
 
 // What OK changes, in this order: the settings and forum codes, the 55
-// stored Bonus addresses, then the line height from the font size.
+// stored Bonus addresses, the line height from the font size, then the
+// archive's limit.
 void ApplyOptions(const TfmOptions& dialog, TMainState& state);
 
 }  // namespace qfb

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -158,6 +159,9 @@ void TfmMainQFB::SaveSettings() {
 void TfmMainQFB::StopWorkers() {
   // A worker that does not stop in time is left to end with the program.
   Pictures_->StopAllWithin(kQuitWaitMs);
+  // The last discussion shown gets its time to be archived; past it, the
+  // write is rolled back and the file stays whole.
+  State_->Archive->Stop(kArchiveQuitWaitMs);
 }
 
 IProgressSink* TfmMainQFB::GaugeSink() const { return Runner_->Gauge(); }
@@ -197,6 +201,9 @@ void TfmMainQFB::BuildCommandPanel() {
                             ButtonPicture(TButtonPicture::Refresh), true);
   btBonus = MakeButton(p, "btBonus", QStringLiteral("&Bonus..."), 760, 72, 81, 57,
                        ButtonPicture(TButtonPicture::Bonus), true);
+  btArchive = MakeButton(p, "btArchive", QStringLiteral("Arc&hive..."), 844, 5, 81, 57,
+                         ButtonPicture(TButtonPicture::Archive), true);
+  btArchive->setToolTip(QStringLiteral("Rechercher dans l'archive (Ctrl+Maj+F)"));
   btOptions = MakeButton(p, "btOptions", QStringLiteral("&Options..."), 928, 8, 81, 41,
                          ButtonPicture(TButtonPicture::Options), true);
   btAPropos = MakeButton(p, "btAPropos", QStringLiteral("à &propos..."), 928, 56, 81, 25,
@@ -290,6 +297,9 @@ void TfmMainQFB::ConnectCommands() {
   connect(btCopierPP, &QToolButton::clicked, this, [this] { btCopierPPClick(); });
   connect(btBonus, &QToolButton::clicked, this, [this] { btBonusClick(); });
   connect(btOptions, &QToolButton::clicked, this, [this] { btOptionsClick(); });
+  connect(btArchive, &QToolButton::clicked, this, [this] { btArchiveClick(); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this),
+          &QShortcut::activated, this, [this] { btArchiveClick(); });
   connect(btAPropos, &QToolButton::clicked, this, [this] { btAProposClick(); });
 }
 
@@ -334,6 +344,7 @@ void TfmMainQFB::BuildForumPage(int i) {
 // The other windows are the program's to open: this one only asks.
 void TfmMainQFB::btBonusClick() { emit BonusAsked(); }
 void TfmMainQFB::btOptionsClick() { emit OptionsAsked(); }
+void TfmMainQFB::btArchiveClick() { emit ArchiveAsked(); }
 void TfmMainQFB::btAProposClick() { emit AboutAsked(); }
 
 QString TfmMainQFB::CopySeparator() const { return cbCopierPPSeparateur->currentText(); }

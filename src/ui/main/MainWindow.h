@@ -47,6 +47,7 @@ class TfmMainQFB final : public QMainWindow {
   static constexpr int kMinHeight = 400;
   // Quitting waits no longer for the picture workers.
   static constexpr int kQuitWaitMs = 1000;
+  static constexpr int kArchiveQuitWaitMs = 3000;
 
   // programDir: where QFB.ini, local.txt, Cache/ and Local/ live.
   explicit TfmMainQFB(const QString& programDir, QWidget* parent = nullptr);
@@ -83,6 +84,7 @@ class TfmMainQFB final : public QMainWindow {
   void UpdateCopyControls();
   void btCopierPPClick();
   void btBonusClick();
+  void btArchiveClick();
   void btOptionsClick();
   void btAProposClick();
   // The separator chosen for copies, which the Bonus window copies with too.
@@ -111,6 +113,20 @@ class TfmMainQFB final : public QMainWindow {
   void ReadOn(bool scrollFirst);
   // The settings changed in the Options dialog.
   void OptionsApplied();
+  // The archive of discussions read (MainWindowArchive.cpp).
+  // A discussion shown from the forum: kept, and its page's archive line
+  // hidden.
+  void ArchiveShown(int forumIndex, const TEnrDisc& disc);
+  // A discussion that could not be had, shown from the archive with a line
+  // saying so; false when it cannot be (not archived, stopped by the user,
+  // local mode), and the caller says why as before.
+  bool ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r);
+  // A result of the archive's search: its forum, its discussion (from the
+  // forum when it can be had, else from the archive), then its message.
+  void OpenFromArchive(const std::string& forumCode, const std::string& topicId, int message,
+                       const std::string& author, TDateTime date);
+  // The line over an archived copy on that forum's page; empty when none.
+  QString ArchiveLineText(int forumIndex) const;
 
   // The current discussion of the current forum, or null.
   TEnrDisc* CurrentDiscussion();
@@ -124,6 +140,7 @@ class TfmMainQFB final : public QMainWindow {
   // The buttons of the other windows: the program opens them.
   void BonusAsked();
   void OptionsAsked();
+  void ArchiveAsked();
   void AboutAsked();
 
  protected:
@@ -181,6 +198,9 @@ class TfmMainQFB final : public QMainWindow {
   std::vector<const TEnrDisc*> News(int forumIndex) const;
   bool OpenNextNew();
   void BuildKeys();
+  void OpenArchivedTopic(int forumIndex, const std::string& topicId, int message,
+                         const std::string& author, TDateTime date);
+  void ShowArchiveLine(int forumIndex, const QString& text);
 
   TOpenDiscussion Open_;
   // Reached with Space or N: read at once when shown.
@@ -188,6 +208,7 @@ class TfmMainQFB final : public QMainWindow {
   QTimer* ReadTimer_ = nullptr;
   std::unique_ptr<TMainState> State_;
   std::array<TForumPage*, kForumCount> ForumPages_{};
+  std::array<QLabel*, kForumCount> ArchiveLines_{};
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
   bool SettingsSaved_ = false;
@@ -224,6 +245,7 @@ class TfmMainQFB final : public QMainWindow {
   QToolButton* btCopierPP = nullptr;
   QToolButton* btRafraichir = nullptr;
   QToolButton* btBonus = nullptr;
+  QToolButton* btArchive = nullptr;
   QToolButton* btOptions = nullptr;
   QToolButton* btAPropos = nullptr;
   QToolButton* btQuitter = nullptr;

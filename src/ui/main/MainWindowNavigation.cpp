@@ -182,7 +182,8 @@ void TfmMainQFB::ShowTopicResult(int f, int discIndex, const TFetchResult& r) {
       d.LastDate = d.Messages.back()->PostDate;
     }
     fp.ShowDiscussion(d, forum.Code);
-  } else {
+    ArchiveShown(f, d);
+  } else if (!ShowArchivedCopy(f, discIndex, r)) {
     fp.ShowTopicFailure(d, FailureText(TFailedPage::Topic, r, Runner_->LastStopped()));
   }
 }

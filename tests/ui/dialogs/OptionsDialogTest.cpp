@@ -20,6 +20,7 @@
 #include "bonus/BonusCatalogue.h"
 #include "settings/MainState.h"
 #include "support/TempDir.h"
+#include "ui/Pump.h"
 #include "ui/common/QtText.h"
 #include "ui/common/BonusTree.h"
 #include "ui/controls/ImagesPageControl.h"
@@ -338,6 +339,45 @@ TEST_F(OptionsDialogTest, TabsShowTheirImagesAndAreWidened) {
     EXPECT_EQ(pc->TabDrawing(i, QRect(0, 0, 90, 18)).Image, i);
   }
   EXPECT_EQ(pc->TabBitmaps().size(), 2);
+}
+
+TEST_F(OptionsDialogTest, TheArchiveItsSizeItsLimitAndEmptyingIt) {
+  TEnrDisc d;
+  d.TopicId = "12";
+  d.Title = "Sujet";
+  auto m = std::make_unique<TEnrContDisc>();
+  m->Author = "Luc";
+  m->Texts.push_back({kTextPlain, std::string(100000, 'a')});
+  d.Messages.push_back(std::move(m));
+  State->Archive->Archive("4", d, 46000);
+  ASSERT_TRUE(State->Archive->WaitIdle(60000));
+  Dialog->LoadArchive(State->Archive.get(), State->ArchiveLimitMb);
+  EXPECT_EQ(Dialog->edArchiveMax->value(), 500);
+  const QString full = Dialog->stArchiveTaille->text();
+  EXPECT_TRUE(full.startsWith(QStringLiteral("Taille de l'archive : "))) << full.toStdString();
+  EXPECT_TRUE(full.endsWith(QStringLiteral(" Mo")));
+  EXPECT_NE(full, QStringLiteral("Taille de l'archive : 0,0 Mo"));
+
+  // Asked first: "Non" keeps it.
+  TDialogs::NextAnswers() = {QMessageBox::No};
+  Dialog->btViderArchive->click();
+  ASSERT_TRUE(State->Archive->WaitIdle(60000));
+  EXPECT_TRUE(State->Archive->Load("4", "12"));
+  TDialogs::NextAnswers() = {QMessageBox::Yes};
+  Dialog->btViderArchive->click();
+  EXPECT_TRUE(TDialogs::ShownTexts().back().startsWith(QStringLiteral("Vider l'archive ?")));
+  ASSERT_TRUE(test::PumpUntil([&] { return Dialog->btViderArchive->isEnabled(); }));
+  EXPECT_FALSE(State->Archive->Load("4", "12"));
+  TDialogs::NextAnswers().clear();
+
+  // The limit is taken on OK, and kept at exit.
+  Dialog->edArchiveMax->setValue(50);
+  ApplyOptions(*Dialog, *State);
+  EXPECT_EQ(State->ArchiveLimitMb, 50);
+  EXPECT_EQ(State->Archive->Limit(), 50 * 1024 * 1024);
+  ASSERT_TRUE(State->SaveAtExit(0));
+  TBigIniFile saved(dir_.file(kIniFileName));
+  EXPECT_EQ(saved.ReadInteger("GENERAL", "nTailleMaxArchive", -1), 50);
 }
 
 }  // namespace

@@ -383,8 +383,8 @@ TEST(MainWindowSettings, AFirstRunWritesEverySettingInOrder) {
   { TfmMainQFB w(QString::fromStdString(dir.path())); }
   std::string expected =
       "[GENERAL]\r\nkcVersion=v 1.00\r\nnNumForum=0\r\nnNbDiscPForum=50\r\nnNbMessPDisc=40\r\n"
-      "lAffImg=1\r\nnMaxLHImg=200\r\nnTaillePolice=8\r\nnVerifMinutes=10\r\nnDelaiLu=2\r\n[URL]"
-      "\r\n";
+      "lAffImg=1\r\nnMaxLHImg=200\r\nnTaillePolice=8\r\nnVerifMinutes=10\r\nnDelaiLu=2\r\n"
+      "nTailleMaxArchive=500\r\n[URL]\r\n";
   const char* codes[] = {"9",  "22", "24", "25", "8",  "19", "6", "4", "35", "36",
                          "14", "33", "34", "37", "38", "5",  "7", "3", "17", "2"};
   for (int i = 0; i < 20; ++i) expected += "cURL" + std::to_string(i) + "=" + codes[i] + "\r\n";

@@ -1,0 +1,137 @@
+#include "settings/Archive.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <system_error>
+#include <utility>
+
+namespace qfb {
+
+namespace {
+
+constexpr const char* kUnknownReason = "le serveur n'a pas donn\xE9 la page";
+
+}  // namespace
+
+std::string ArchivedCopyLine(TDateTime savedAt, const std::string& reason) {
+  int y, mo, d, h, mi, s, ms;
+  DecodeDate(savedAt, y, mo, d);
+  DecodeTime(savedAt, h, mi, s, ms);
+  char when[64];
+  std::snprintf(when, sizeof when, "%02d/%02d/%04d \xE0 %02d:%02d", d, mo, y, h, mi);
+  std::string why = reason;
+  while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+  return std::string("Copie enregistr\xE9") + "e le " + when +
+         " \x97 le forum n'a pas pu \xEAtre joint (" + (why.empty() ? kUnknownReason : why) + ")";
+}
+
+void TakeArchivedMessages(TArchivedDisc& from, TEnrDisc& into) {
+  into.Messages = std::move(from.Messages);
+  from.Messages.clear();
+  into.NbMess = static_cast<std::int32_t>(into.Messages.size());
+  if (!into.Messages.empty()) into.LastDate = into.Messages.back()->PostDate;
+  if (into.Title.empty()) into.Title = from.Title;
+}
+
+TArchive::TArchive(std::string path, std::int64_t limit)
+    : Path_(std::move(path)),
+      Limit_(limit),
+      Writer_([this] { return OpenStore(); }),
+      Reader_([this] { return OpenStore(); }) {}
+
+TArchive::~TArchive() { Stop(0); }
+
+std::unique_ptr<TArchiveStore> TArchive::OpenStore() {
+  // One at a time: two connections finding the same damaged file must not
+  // both set it aside.
+  std::lock_guard<std::mutex> lock(Mutex_);
+  auto store = std::make_unique<TArchiveStore>(Path_);
+  if (SetAside_.empty()) SetAside_ = store->SetAsideAs();
+  if (Failure_.empty()) Failure_ = store->TakeFailure();
+  return store;
+}
+
+void TArchive::NoteFailure(TArchiveStore& store) {
+  std::string why = store.TakeFailure();
+  std::lock_guard<std::mutex> lock(Mutex_);
+  if (Failure_.empty()) Failure_ = std::move(why);
+}
+
+void TArchive::Archive(const std::string& forum, const TEnrDisc& disc, TDateTime now) {
+  if (disc.Messages.empty()) return;  // nothing worth replacing a copy with
+  // Only what the store keeps: the messages, not the panel's places.
+  auto copy = std::make_shared<TEnrDisc>();
+  copy->Title = disc.Title;
+  copy->TopicId = disc.TopicId;
+  copy->Messages.reserve(disc.Messages.size());
+  for (const auto& m : disc.Messages) copy->Messages.push_back(std::make_unique<TEnrContDisc>(*m));
+  Writer_.Post(
+      [this, forum, copy, now](TArchiveStore& store) {
+        if (!store.Put(forum, *copy, now) || !store.Trim(Limit_)) NoteFailure(store);
+      },
+      "put " + forum + "/" + disc.TopicId);
+}
+
+void TArchive::TrimNow() {
+  Writer_.Post(
+      [this](TArchiveStore& store) {
+        if (!store.Trim(Limit_)) NoteFailure(store);
+      },
+      "trim");
+}
+
+void TArchive::Clear(std::function<void(bool)> done) {
+  Writer_.Post([this, done](TArchiveStore& store) {
+    const bool ok = store.Clear();
+    if (!ok) NoteFailure(store);
+    if (done) done(ok);
+  });
+}
+
+void TArchive::Search(const TArchiveQuery& query, std::function<void(TArchiveResult)> done) {
+  Reader_.Post([query, done](TArchiveStore& store) { done(store.Search(query)); }, "search");
+}
+
+std::optional<TArchivedDisc> TArchive::Load(const std::string& forum, const std::string& topicId) {
+  auto promise = std::make_shared<std::promise<std::optional<TArchivedDisc>>>();
+  std::future<std::optional<TArchivedDisc>> result = promise->get_future();
+  if (!Reader_.Post([promise, forum, topicId](TArchiveStore& store) {
+        promise->set_value(store.Load(forum, topicId));
+      }))
+    return std::nullopt;
+  try {
+    return result.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;  // dropped by a stop
+  }
+}
+
+std::int64_t TArchive::FileBytes() const {
+  std::int64_t total = 0;
+  for (const char* side : {"", "-wal"}) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(Path_ + side, ec);
+    if (!ec) total += static_cast<std::int64_t>(n);
+  }
+  return total;
+}
+
+bool TArchive::WaitIdle(int ms) { return Writer_.WaitIdle(ms) && Reader_.WaitIdle(ms); }
+
+void TArchive::Stop(int ms) {
+  Reader_.Stop(0);
+  Writer_.Stop(ms);
+}
+
+std::string TArchive::TakeFailure() {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  return std::exchange(Failure_, std::string());
+}
+
+std::string TArchive::TakeSetAside() {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  return std::exchange(SetAside_, std::string());
+}
+
+}  // namespace qfb

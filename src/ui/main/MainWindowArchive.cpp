@@ -1,0 +1,162 @@
+// The archive of discussions read, as the main window uses it: every
+// discussion shown is kept, one that cannot be had is shown from it, and a
+// result of its search is opened here.
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "forum/TopicParser.h"
+#include "settings/Archive.h"
+#include "ui/common/FetchRunner.h"
+#include "ui/common/QtText.h"
+#include "ui/main/ForumPage.h"
+#include "ui/main/GridModels.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/MessagePanel.h"
+
+namespace qfb {
+
+namespace {
+
+// The message the search found: by its author and date, the archived
+// order only when the discussion has no such message any more.
+int MessageRow(const TEnrDisc& d, int message, const std::string& author, TDateTime date) {
+  for (std::size_t i = 0; i < d.Messages.size(); ++i)
+    if (d.Messages[i]->Author == author && std::abs(d.Messages[i]->PostDate - date) < 1e-6)
+      return static_cast<int>(i) + 1;
+  if (message >= 0 && message < static_cast<int>(d.Messages.size())) return message + 1;
+  return d.Messages.empty() ? 0 : 1;
+}
+
+int TopicRow(const TEnrForum& forum, const std::string& topicId) {
+  for (std::size_t i = 0; i < forum.Discs.size(); ++i)
+    if (forum.Discs[i]->TopicId == topicId) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
+void TfmMainQFB::ArchiveShown(int forumIndex, const TEnrDisc& disc) {
+  ShowArchiveLine(forumIndex, QString());
+  // The samples of local mode are no discussion read.
+  if (!State_->Online) return;
+  TArchive& archive = *State_->Archive;
+  archive.Archive(State_->Forums[forumIndex]->Code, disc, Now());
+  // Found when the worker opened it, which is after an earlier write.
+  if (const std::string aside = archive.TakeSetAside(); !aside.empty())
+    ShowStatus(QStringLiteral("L'archive « %1 » était endommagée : elle a été mise de côté sous "
+                              "le nom « %2 » et une nouvelle a été commencée.")
+                   .arg(ToQ(archive.Path()), ToQ(aside)));
+}
+
+bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r) {
+  ShowArchiveLine(forumIndex, QString());
+  if (!State_->Online || r.Code != TFetchCode::kFailed || Runner_->LastStopped()) return false;
+  TEnrForum& forum = *State_->Forums[forumIndex];
+  if (discIndex < 0 || discIndex >= static_cast<int>(forum.Discs.size())) return false;
+  TEnrDisc& d = *forum.Discs[discIndex];
+  std::optional<TArchivedDisc> copy = State_->Archive->Load(forum.Code, d.TopicId);
+  if (!copy || copy->Messages.empty()) return false;
+
+  TForumPage& fp = *ForumPages_[forumIndex];
+  fp.ClearDiscussion();  // its grid and blocks may point at the messages freed here
+  ReleaseMessages(d);
+  TakeArchivedMessages(*copy, d);
+  State_->MessAuthors.clear();
+  for (const auto& m : d.Messages)
+    if (std::find(State_->MessAuthors.begin(), State_->MessAuthors.end(), m->Author) ==
+        State_->MessAuthors.end())
+      State_->MessAuthors.push_back(m->Author);
+  if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
+  NoteOpened(d);
+  fp.ShowDiscussion(d, forum.Code);
+  ShowArchiveLine(forumIndex, ToQ(ArchivedCopyLine(copy->SavedAt, r.Reason)));
+  return true;
+}
+
+void TfmMainQFB::ShowArchiveLine(int forumIndex, const QString& text) {
+  QLabel*& line = ArchiveLines_[forumIndex];
+  if (!line) {
+    if (text.isEmpty()) return;
+    // Above the messages, inside the forum's page.
+    TForumPage& fp = *ForumPages_[forumIndex];
+    auto* box = qobject_cast<QVBoxLayout*>(fp.layout());
+    if (!box) return;
+    line = new QLabel(&fp);
+    line->setObjectName(QStringLiteral("stCopieArchive"));
+    line->setWordWrap(true);
+    line->setContentsMargins(6, 3, 6, 3);
+    line->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff4c2; color: #5a4300; "
+                       "border-bottom: 1px solid #d9c27a; }"));
+    box->insertWidget(box->indexOf(fp.MessPanel()), line);
+  }
+  line->setText(text);
+  line->setVisible(!text.isEmpty());
+}
+
+QString TfmMainQFB::ArchiveLineText(int forumIndex) const {
+  const QLabel* line = ArchiveLines_[forumIndex];
+  return line && !line->isHidden() ? line->text() : QString();
+}
+
+void TfmMainQFB::OpenFromArchive(const std::string& forumCode, const std::string& topicId,
+                                 int message, const std::string& author, TDateTime date) {
+  int f = -1;
+  for (int i = 0; i < kForumCount; ++i)
+    if (State_->Forums[i]->Code == forumCode) f = i;
+  if (f < 0) {
+    ShowStatus(QStringLiteral("Le forum de cette discussion n'est plus dans la liste."));
+    return;
+  }
+  auto open = [this, f, topicId, message, author, date] {
+    OpenArchivedTopic(f, topicId, message, author, date);
+  };
+  QTreeWidgetItem* node = ForumNode(f);
+  if (f != State_->CurrentForum && node) tvQFB->setCurrentItem(node);  // its board first
+  Runner_->WhenIdle(open);
+}
+
+void TfmMainQFB::OpenArchivedTopic(int f, const std::string& topicId, int message,
+                                   const std::string& author, TDateTime date) {
+  if (f != State_->CurrentForum) return;  // the user went elsewhere meanwhile
+  TEnrForum& forum = *State_->Forums[f];
+  TForumPage& fp = *ForumPages_[f];
+  int row = TopicRow(forum, topicId);
+  if (row == 0) {
+    // Gone from the board's pages, or the board could not be had: the
+    // discussion joins the grid as the archive knows it.
+    std::optional<TArchivedDisc> copy = State_->Archive->Load(forum.Code, topicId);
+    if (!copy || copy->Messages.empty()) {
+      ShowStatus(QStringLiteral("Cette discussion n'est plus dans l'archive."));
+      return;
+    }
+    auto d = std::make_unique<TEnrDisc>();
+    d->TopicId = topicId;
+    d->Title = copy->Title;
+    d->Author = copy->Messages.front()->Author;
+    d->NbMess = static_cast<std::int32_t>(copy->Messages.size());
+    d->LastDate = copy->Messages.back()->PostDate;
+    forum.Discs.insert(forum.Discs.begin(), std::move(d));
+    fp.ShowBoard(QString());
+    fp.FillDiscussionGrid();
+    row = TopicRow(forum, topicId);
+  }
+  fp.SetCurrentDiscRow(row);
+  OpenDiscussion(row);
+  Runner_->WhenIdle([this, f, topicId, message, author, date] {
+    if (f != State_->CurrentForum) return;
+    TEnrForum& now = *State_->Forums[f];
+    const int r = TopicRow(now, topicId);
+    if (r == 0 || ForumPages_[f]->CurrentDiscRow() != r) return;
+    const int m = MessageRow(*now.Discs[r - 1], message, author, date);
+    if (m <= 0) return;
+    ForumPages_[f]->SetCurrentMessRow(m);
+    ForumPages_[f]->ScrollToMessage(0, m);
+  });
+}
+
+}  // namespace qfb
