@@ -15,18 +15,6 @@ namespace {
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::string_view TrimLeftView(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  return s.substr(i);
-}
-
-std::string_view TrimRightView(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && IsBlank(s[n - 1])) --n;
-  return s.substr(0, n);
-}
-
 // ---- Character references -------------------------------------------------
 
 struct NamedEntity {
@@ -179,6 +167,20 @@ class TEntityLine final {
 
 }  // namespace
 
+std::string_view TrimLeftView(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string_view TrimRightView(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+std::string_view TrimView(std::string_view s) { return TrimRightView(TrimLeftView(s)); }
+
 std::string Trim(std::string_view s) { return std::string(TrimRightView(TrimLeftView(s))); }
 std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
 std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
@@ -194,6 +196,14 @@ bool SkipPast(std::string_view marker, std::string& s) {
   const std::size_t p = s.find(marker);
   if (p == std::string::npos) return false;
   s = Trim(std::string_view(s).substr(p + marker.size()));
+  return true;
+}
+
+bool SkipPast(std::string_view marker, std::string_view& s) {
+  if (marker.empty()) return false;
+  const std::size_t p = s.find(marker);
+  if (p == std::string_view::npos) return false;
+  s = TrimView(s.substr(p + marker.size()));
   return true;
 }
 

@@ -34,7 +34,7 @@ struct Board {
   TStringList authors;
   TBoardResult result;
   void Parse(const TStringList& lines, const std::string& pref = kPref) {
-    result = ParseBoardLines(forum, lines, pref, authors, Pinned);
+    result = ParseBoardLines(forum, LinesOf(lines), pref, authors, Pinned);
   }
 };
 
@@ -216,7 +216,7 @@ TEST(BoardParser, ShortAndOddLinesDoNotBreakIt) {
   b.Parse(lines);
   EXPECT_TRUE(b.forum.Discs.empty());
   TEnrDisc work;
-  EXPECT_FALSE(ParseDiscussion(b.forum, work, lines, 99, kPref, b.authors));
+  EXPECT_FALSE(ParseDiscussion(b.forum, work, LinesOf(lines), 99, kPref, b.authors));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 const std::string kPref = "http://forum.example/";
 
-TStringList Lines(const std::string& text) { return SplitLines(text); }
+TLines Lines(const std::string& text) { return TLines(text); }
 
 TEST(CountPagesTest, ReadsTheLastEntryOfThePageIndex) {
   struct Case {
@@ -49,7 +49,7 @@ TEST(CountPagesTest, ReadsTheLastEntryOfThePageIndex) {
 }
 
 TEST(NextBoardKeyTest, TitleAndReplyCountOfEachDiscussion) {
-  const TStringList page = Lines(BoardPage(kPref, "9", 1, 1, 3, 10));
+  const TLines page = Lines(BoardPage(kPref, "9", 1, 1, 3, 10));
   std::vector<std::string> keys;
   int pos = -1;
   while (const auto key = NextBoardKey(page, pos)) {
@@ -60,18 +60,18 @@ TEST(NextBoardKeyTest, TitleAndReplyCountOfEachDiscussion) {
 
   // The reply count must be a whole number seven lines below.
   TStringList bad = {"<a href=\"x\">T</a></span>", "", "", "", "", "", "", " 12x"};
-  EXPECT_FALSE(NextBoardKey(bad, -1));
+  EXPECT_FALSE(NextBoardKey(LinesOf(bad), -1));
   bad.back() = " 012";
-  const auto key = NextBoardKey(bad, -1);
+  const auto key = NextBoardKey(LinesOf(bad), -1);
   ASSERT_TRUE(key);
   EXPECT_EQ(key->Line, 7);
   EXPECT_EQ(key->Key, "T12");
   bad.pop_back();
-  EXPECT_FALSE(NextBoardKey(bad, -1));
+  EXPECT_FALSE(NextBoardKey(LinesOf(bad), -1));
 }
 
 TEST(SameAsCachedTest, BoardComparesDiscussionsRankByRank) {
-  const TStringList cached = Lines(BoardPage(kPref, "9", 1, 2, 5) + BoardPage(kPref, "9", 2, 2, 5));
+  const TLines cached = Lines(BoardPage(kPref, "9", 1, 2, 5) + BoardPage(kPref, "9", 2, 2, 5));
   EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 5)), cached));
   // Fewer discussions on the new page: still nothing new.
   EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 3)), cached));
@@ -85,7 +85,7 @@ TEST(SameAsCachedTest, BoardComparesDiscussionsRankByRank) {
 }
 
 TEST(SameAsCachedTest, TopicLooksForTheNewestDateLine) {
-  const TStringList cached =
+  const TLines cached =
       Lines(TopicPage(kPref, "5", 2, 2, 41, 7) + TopicPage(kPref, "5", 1, 2, 1, 40));
   EXPECT_TRUE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 7)), cached));
   EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 8)), cached));
