@@ -22,11 +22,8 @@ class TRecordScan final : public IRecordScan {
 
   void Feed(const char* data, std::size_t size) override {
     for (std::size_t i = 0; i < size && !decided_; ++i) {
-      const char c = data[i];
-      if (c == '\0') {  // ends the text, as for the lines of a file
-        Finish();
-        return;
-      }
+      // A NUL reads as a space, as in the lines the parsers read.
+      const char c = data[i] == '\0' ? ' ' : data[i];
       if (afterCr_ && c == '\n') {
         afterCr_ = false;
         continue;
