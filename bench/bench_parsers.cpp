@@ -6,6 +6,7 @@
 #include "forumgen/ForumGen.h"
 #include "forum/BoardParser.h"
 #include "forum/TopicParser.h"
+#include "text/Lines.h"
 #include "text/TextTools.h"
 
 namespace {
@@ -43,8 +44,19 @@ void SplitOnly(benchmark::State& state, const std::string& bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// The views the parsers read: one copy of the bytes and the index of lines.
+void ViewsOnly(benchmark::State& state, const std::string& bytes) {
+  for (auto _ : state) {
+    TLines lines{bytes};
+    benchmark::DoNotOptimize(lines.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 void BM_BoardSplitLines(benchmark::State& state) { SplitOnly(state, BoardBytes()); }
 void BM_TopicSplitLines(benchmark::State& state) { SplitOnly(state, TopicBytes()); }
+void BM_BoardLineViews(benchmark::State& state) { ViewsOnly(state, BoardBytes()); }
+void BM_TopicLineViews(benchmark::State& state) { ViewsOnly(state, TopicBytes()); }
 
 // From the bytes of the file to the records, splitting included.
 void BM_BoardParse(benchmark::State& state) {
@@ -53,7 +65,7 @@ void BM_BoardParse(benchmark::State& state) {
   for (auto _ : state) {
     TEnrForum forum("22");
     TStringList authors;
-    const TStringList lines = SplitLines(bytes);
+    const TLines lines{bytes};
     count = ParseBoardLines(forum, lines, kPrefix, authors, FixedToday).DiscCount;
   }
   state.counters["discussions"] = static_cast<double>(count);
@@ -66,7 +78,7 @@ void BM_TopicParse(benchmark::State& state) {
   for (auto _ : state) {
     TEnrDisc disc;
     TStringList authors;
-    const TStringList lines = SplitLines(bytes);
+    const TLines lines{bytes};
     ParseTopicLines(disc, lines, kPrefix, authors, FixedToday);
     SortMessages(disc);
     count = disc.Messages.size();
@@ -76,8 +88,10 @@ void BM_TopicParse(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BoardSplitLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardLineViews)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TopicSplitLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TopicLineViews)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TopicParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace

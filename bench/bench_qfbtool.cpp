@@ -5,6 +5,10 @@
 //   build/bin/bench_qfbtool
 // With QFBTOOL_BASELINE=/path/to/another/qfbtool the same runs are made with
 // that program too, for a before/after in one run.
+// With QFB_BENCH_HUGE_BOARD=N (150000 for the board of issue 28, about 250
+// MB) the tool also reads a board of N discussions, beside a line count of
+// the same file by wc -l: the tool should stay within 10 times it (counter
+// x_wc) and within 1.5 times the file in peak memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -43,7 +47,7 @@ TDateTime FixedToday() { return 46000; }
 
 // The generated pages, written once into a folder removed at exit.
 struct TFiles {
-  std::string Dir, Board, Topic, Out;
+  std::string Dir, Board, Topic, Out, Huge;
   TFiles() {
     char tmpl[] = "/tmp/bench_qfbtool_XXXXXX";
     Dir = mkdtemp(tmpl) ? std::string(tmpl) + "/" : std::string("./");
@@ -57,6 +61,12 @@ struct TFiles {
     to.MessageCount = 5000;  // 125 site pages of 40
     to.PicPrefix = kPrefix + "pics/";
     Write(Topic, gen::TopicFile(gen::GenerateTopic(to), kPrefix, 4242, 40));
+    if (const char* n = std::getenv("QFB_BENCH_HUGE_BOARD"); n && std::atoi(n) > 0) {
+      Huge = Dir + "huge.htm";
+      gen::TGenForumOptions ho;
+      ho.DiscCount = std::atoi(n);
+      Write(Huge, gen::BoardFile(gen::GenerateForum(ho), kPrefix, 22, 50));
+    }
   }
   ~TFiles() {
     std::error_code ec;
@@ -84,20 +94,25 @@ const std::string& Bytes(const std::string& path) {
 std::size_t ParseBoard(const std::string& bytes) {
   TEnrForum forum("22");
   TStringList authors;
-  const TStringList lines = SplitLines(bytes);
+  const TLines lines{bytes};
   return ParseBoardLines(forum, lines, kPrefix, authors, FixedToday).DiscCount;
 }
 
 std::size_t ParseTopic(const std::string& bytes) {
   TEnrDisc disc;
   TStringList authors;
-  const TStringList lines = SplitLines(bytes);
+  const TLines lines{bytes};
   ParseTopicLines(disc, lines, kPrefix, authors, FixedToday);
   SortMessages(disc);
   return disc.Messages.size();
 }
 
 std::size_t Parse(const std::string& path) {
+  if (path == Files().Huge) {
+    TEnrForum forum("22");
+    TStringList authors;
+    return TakeBoard(forum, ParseBoardFile(path, kPrefix, FixedToday), authors).DiscCount;
+  }
   return path == Files().Board ? ParseBoard(Bytes(path)) : ParseTopic(Bytes(path));
 }
 
@@ -136,7 +151,7 @@ void BM_ToolSteps(benchmark::State& state, const std::string& path) {
     if (path == Files().Board) {
       TEnrForum forum("22");
       {
-        TStringList lines;
+        TLines lines;
         qfbtool::ReadPageLines(path, lines);
         ParseBoardLines(forum, lines, kPrefix, authors, FixedToday);
       }
@@ -144,7 +159,7 @@ void BM_ToolSteps(benchmark::State& state, const std::string& path) {
     } else {
       TEnrDisc disc;
       {
-        TStringList lines;
+        TLines lines;
         qfbtool::ReadPageLines(path, lines);
         ParseTopicLines(disc, lines, kPrefix, authors, FixedToday);
       }
@@ -257,10 +272,23 @@ class Launcher final {
 
 Launcher* gLauncher = nullptr;
 
+// The quickest of a few line counts of the file by wc -l, the yardstick of
+// a huge board.
+double LineCountSeconds(const std::string& path) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const Launcher::TRun r = gLauncher->Run({"/usr/bin/wc", "-l", path}, Files().Out);
+    if (r.ok) best = std::min(best, r.seconds);
+  }
+  return best;
+}
+
 // The whole program, its output into a file: wall time and peak resident
 // memory.
 void BM_Process(benchmark::State& state, const std::string& tool, const std::string& command,
                 const std::string& path) {
+  const bool huge = path == Files().Huge;
+  const double lineCount = huge ? LineCountSeconds(path) : 0;
   const double parse = ParseSeconds(path);
   const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   long peakKB = 0;
@@ -283,16 +311,25 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   state.counters["peak_per_file"] = peakMB / fileMB;
   state.counters["parse_ms"] = parse * 1e3;
   state.counters["x_parse"] = total / static_cast<double>(state.iterations()) / parse;
+  if (huge) {
+    state.counters["wc_ms"] = lineCount * 1e3;
+    state.counters["x_wc"] = total / static_cast<double>(state.iterations()) / lineCount;
+  }
 }
 
 void Register(const std::string& label, const std::string& tool) {
-  for (const char* command : {"board", "topic"}) {
-    const std::string path = std::string(command) == "board" ? Files().Board : Files().Topic;
+  for (const char* command : {"board", "topic", "hugeboard"}) {
+    const std::string name = command;
+    if (name == "hugeboard" && Files().Huge.empty()) continue;
+    const std::string path = name == "board"   ? Files().Board
+                             : name == "topic" ? Files().Topic
+                                               : Files().Huge;
+    const std::string run = name == "hugeboard" ? "board" : name;
     benchmark::RegisterBenchmark(
-        ("BM_Process/" + std::string(command) + label).c_str(),
-        [tool, command, path](benchmark::State& s) { BM_Process(s, tool, command, path); })
+        ("BM_Process/" + name + label).c_str(),
+        [tool, run, path](benchmark::State& s) { BM_Process(s, tool, run, path); })
         ->UseManualTime()
-        ->Iterations(5)
+        ->Iterations(name == "hugeboard" ? 3 : 5)
         ->Unit(benchmark::kMillisecond);
   }
 }

@@ -5,6 +5,8 @@
 // on the very files the reader stored, to tell the stages apart
 // (bench_parsers reads pages of the same generator the demo forum serves).
 //   bench_ui_e2e [runs]
+// QFB_BENCH_BOARD_SIZE=N makes the boards N discussions long (150000 for the
+// board of issue 28, about 250 MB over the loopback).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QScrollArea>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,7 +181,8 @@ int main(int argc, char** argv) {
   qfb::demo::TDemoOptions o;
   o.Seed = 7;
   o.Today = {2008, 1, 15};
-  o.BoardSize = kSize;
+  const char* boardSize = std::getenv("QFB_BENCH_BOARD_SIZE");
+  o.BoardSize = boardSize && std::atoi(boardSize) > 0 ? std::atoi(boardSize) : kSize;
   o.TopicSize = kSize;
   qfb::demo::DemoForum forum(o);
   if (forum.Bind(0) <= 0) {
@@ -194,7 +198,7 @@ int main(int argc, char** argv) {
 
   std::printf(
       "demo forum %s: board of %d discussions (50 a page), topics of %d messages (40 a page)\n",
-      forum.PrefUrl().c_str(), kSize, kSize);
+      forum.PrefUrl().c_str(), o.BoardSize, kSize);
   std::printf("%4s %10s %10s %10s | %10s %10s %10s | %6s %6s %9s %9s\n", "run", "board->grid",
               "board+open", "topic", "boardParse", "topicParse", "panel", "discs", "msgs",
               "boardKB", "topicKB");

@@ -13,7 +13,7 @@ namespace {
 
 using namespace qfb;
 
-void ParseWith(const TStringList& lines, const std::string& pref) {
+void ParseWith(const TLines& lines, const std::string& pref) {
   TEnrForum forum("fz");
   TStringList authors;
   const TBoardResult r = ParseBoardLines(forum, lines, pref, authors, fuzz::PinnedToday);
@@ -33,7 +33,10 @@ void ParseWith(const TStringList& lines, const std::string& pref) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const TStringList lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const TLines lines{std::string(bytes)};
+  // The views cut the lines exactly as the list of strings does.
+  QFB_FUZZ_CHECK(lines.ToList() == SplitLines(bytes));
   ParseWith(lines, fuzz::kPref);
   // A forum address that the page does not use, and none at all.
   ParseWith(lines, "https://autre.test/forum/");

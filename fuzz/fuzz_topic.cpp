@@ -38,7 +38,7 @@ void CheckMessage(const TEnrContDisc& m, const TStringList& authors) {
   }
 }
 
-void ParseWith(const TStringList& lines, const std::string& pref) {
+void ParseWith(const TLines& lines, const std::string& pref) {
   TEnrDisc disc;
   TStringList authors;
   const bool found = ParseTopicLines(disc, lines, pref, authors, fuzz::PinnedToday);
@@ -54,7 +54,7 @@ void ParseWith(const TStringList& lines, const std::string& pref) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const TStringList lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+  const TLines lines{std::string(reinterpret_cast<const char*>(data), size)};
   ParseWith(lines, fuzz::kPref);
   // A forum address that the page does not use, and none at all.
   ParseWith(lines, "https://autre.test/forum/");

@@ -1,10 +1,13 @@
 #pragma once
 // Board pages: the discussions of one forum, all its site pages in one file.
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "forum/ForumText.h"
 #include "forum/Records.h"
+#include "text/Lines.h"
 
 namespace qfb {
 
@@ -23,15 +26,33 @@ void ClearForum(TEnrForum& forum);
 // Reads the entry whose link line is lines[k] into work and, when complete,
 // appends a copy to forum. The author goes to discAuthors as soon as it is
 // read, even when a later line fails.
-bool ParseDiscussion(TEnrForum& forum, TEnrDisc& work, const TStringList& lines, std::size_t k,
+bool ParseDiscussion(TEnrForum& forum, TEnrDisc& work, const TLines& lines, std::size_t k,
                      const std::string& prefUrl, TStringList& discAuthors,
                      const TodayFunc& today = nullptr);
 
 // Replaces the forum's discussions and discAuthors by those of the lines,
 // discussions in file order.
-TBoardResult ParseBoardLines(TEnrForum& forum, const TStringList& lines, const std::string& prefUrl,
+TBoardResult ParseBoardLines(TEnrForum& forum, const TLines& lines, const std::string& prefUrl,
                              TStringList& discAuthors, const TodayFunc& today = nullptr);
-// The same from a file; an unreadable file reads as no lines.
+
+// The records of a board's file, ready to be handed to its forum.
+struct TBoardParse {
+  bool Read = false;  // the file could be read
+  std::vector<std::unique_ptr<TEnrDisc>> Discs;
+  TStringList Authors;
+};
+
+// Reads and parses a board's file touching nothing but its arguments, so
+// that it can run on a worker while the window stays live (today, when
+// given, is called from that thread). The file's text is released before it
+// returns: only the records are kept. An unreadable file reads as no lines.
+TBoardParse ParseBoardFile(const std::string& fileName, const std::string& prefUrl,
+                           const TodayFunc& today = nullptr);
+// Replaces the forum's discussions and discAuthors by those of a parse,
+// without copying a record.
+TBoardResult TakeBoard(TEnrForum& forum, TBoardParse&& parse, TStringList& discAuthors);
+
+// Both at once.
 TBoardResult ParseBoard(TEnrForum& forum, const std::string& fileName, const std::string& prefUrl,
                         TStringList& discAuthors, const TodayFunc& today = nullptr);
 

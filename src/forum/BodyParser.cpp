@@ -18,19 +18,6 @@ constexpr std::string_view kQuote = "<div class=\"quote\">";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::string_view TrimLeftView(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  return s.substr(i);
-}
-
-std::string_view TrimView(std::string_view s) {
-  s = TrimLeftView(s);
-  std::size_t n = s.size();
-  while (n > 0 && IsBlank(s[n - 1])) --n;
-  return s.substr(0, n);
-}
-
 // SkipPast trimming the left only. Every marker sought after it ends with a
 // character above 32, so the blanks at the right end never change a result
 // and are not rescanned for each tag.
@@ -534,18 +521,18 @@ void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std:
   }
 }
 
-void ReadAttachment(TEnrContDisc& message, const TStringList& lines, std::size_t index) {
+void ReadAttachment(TEnrContDisc& message, const TLines& lines, std::size_t index) {
   if (index >= lines.size()) return;
-  std::string line = lines[index];
+  std::string line(lines[index]);
   std::string url =
       ReplaceFirstTag(message, kTextPlain, line, TTagKind::Picture, true, std::string());
   if (url.empty()) return;
   std::string label;
   if (index + 1 < lines.size()) {
-    std::string next = lines[index + 1];
+    std::string_view next = lines[index + 1];
     if (SkipPast("&nbsp;", next)) {
       std::size_t e = next.find("</a>");
-      if (e != npos) label = Trim(std::string_view(next).substr(0, e));
+      if (e != npos) label = Trim(next.substr(0, e));
     }
   }
   if (label.empty()) label = "Image " + std::to_string(message.Images.size() + 1);

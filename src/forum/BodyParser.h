@@ -8,6 +8,7 @@
 
 #include "forum/ForumText.h"
 #include "forum/Records.h"
+#include "text/Lines.h"
 
 namespace qfb {
 
@@ -40,6 +41,6 @@ void RecordLink(TEnrContDisc& message, std::uint8_t segKind, std::int32_t offset
                 const std::string& url, std::int32_t length);
 
 // Adds at most one attached picture from lines[index] (label on the next line).
-void ReadAttachment(TEnrContDisc& message, const TStringList& lines, std::size_t index);
+void ReadAttachment(TEnrContDisc& message, const TLines& lines, std::size_t index);
 
 }  // namespace qfb

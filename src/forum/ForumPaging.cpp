@@ -10,9 +10,9 @@ namespace qfb {
 namespace {
 
 // The markers are kept as the site writes them.
-constexpr const char* kPageIndexMarker = "<td class=\"middletext\"";
-constexpr const char* kBoardLinkEnd = "</a></span>";
-constexpr const char* kTopicDateEnd = " &#187;</div></td>";
+constexpr std::string_view kPageIndexMarker = "<td class=\"middletext\"";
+constexpr std::string_view kBoardLinkEnd = "</a></span>";
+constexpr std::string_view kTopicDateEnd = " &#187;</div></td>";
 
 // Whether a page holds records, by the rules of NextBoardKey and of the
 // topic's date lines, judged line by line as its bytes arrive.
@@ -22,11 +22,8 @@ class TRecordScan final : public IRecordScan {
 
   void Feed(const char* data, std::size_t size) override {
     for (std::size_t i = 0; i < size && !decided_; ++i) {
-      const char c = data[i];
-      if (c == '\0') {  // ends the text, as for the lines of a file
-        Finish();
-        return;
-      }
+      // A NUL reads as a space, as in the lines the parsers read.
+      const char c = data[i] == '\0' ? ' ' : data[i];
       if (afterCr_ && c == '\n') {
         afterCr_ = false;
         continue;
@@ -89,11 +86,10 @@ class TRecordScan final : public IRecordScan {
 
 class TForumPaging final : public IPagingPolicy {
  public:
-  int PageCount(TPageKind /*kind*/, const TStringList& firstPage) const override {
+  int PageCount(TPageKind /*kind*/, const TLines& firstPage) const override {
     return CountPages(firstPage);
   }
-  bool SameAsCached(TPageKind kind, const TStringList& newPage,
-                    const TStringList& cached) const override {
+  bool SameAsCached(TPageKind kind, const TLines& newPage, const TLines& cached) const override {
     return qfb::SameAsCached(kind, newPage, cached);
   }
   std::unique_ptr<IRecordScan> HasRecords(TPageKind kind) const override {
@@ -103,17 +99,18 @@ class TForumPaging final : public IPagingPolicy {
 
 }  // namespace
 
-int CountPages(const TStringList& lines) {
-  const std::string marker = kPageIndexMarker;
-  for (const std::string& line : lines) {
-    std::string s = TrimLeft(line);
-    if (s.compare(0, marker.size(), marker) != 0) continue;
+int CountPages(const TLines& lines) {
+  const std::string_view marker = kPageIndexMarker;
+  for (const std::string_view line : lines) {
+    std::string_view s = TrimLeftView(line);
+    if (!s.starts_with(marker)) continue;
     const std::size_t nbsp = s.find("&nbsp;");
-    if (nbsp == std::string::npos) return 1;
-    s = TrimRight(s.substr(0, nbsp));
+    if (nbsp == std::string_view::npos) return 1;
+    s = TrimRightView(s.substr(0, nbsp));
     // Drop the tag after the last number: "</a>", or "</b>]" around the
     // current page.
-    s = WithoutLast(s, !s.empty() && s.back() == ']' ? 5 : 4);
+    const std::size_t cut = !s.empty() && s.back() == ']' ? 5 : 4;
+    s = s.size() > cut ? s.substr(0, s.size() - cut) : std::string_view();
     std::size_t start = s.size();
     while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
     if (start == s.size()) return 1;
@@ -123,28 +120,28 @@ int CountPages(const TStringList& lines) {
 }
 
 int CountPagesOfFile(const std::string& path) {
-  TStringList lines;
+  TLines lines;
   ReadFileLines(path, lines);
   return CountPages(lines);
 }
 
-std::optional<TBoardKey> NextBoardKey(const TStringList& lines, int position) {
+std::optional<TBoardKey> NextBoardKey(const TLines& lines, int position) {
   const int n = static_cast<int>(lines.size());
   int k = position + 1;
-  while (k < n && RightChars(lines[k], 11) != kBoardLinkEnd) ++k;
+  while (k < n && !EndsWith(lines[k], kBoardLinkEnd)) ++k;
   if (k >= n) return std::nullopt;
-  std::string s = lines[k];
+  std::string_view s = lines[k];
   while (SkipPast("\">", s)) {
   }
   const std::string title = WithoutLast(s, 11);
   const int countLine = k + 7;
   if (countLine >= n) return std::nullopt;
-  const auto replies = ParseInteger(TrimLeft(lines[countLine]));
+  const auto replies = ParseInteger(TrimLeftView(lines[countLine]));
   if (!replies) return std::nullopt;
   return TBoardKey{countLine, title + std::to_string(*replies)};
 }
 
-bool SameAsCached(TPageKind kind, const TStringList& newPage, const TStringList& cached) {
+bool SameAsCached(TPageKind kind, const TLines& newPage, const TLines& cached) {
   if (kind == TPageKind::kBoard) {
     // Every discussion of the new page, in order, has the title and reply
     // count of the one at the same rank in the cached board.
@@ -161,8 +158,8 @@ bool SameAsCached(TPageKind kind, const TStringList& newPage, const TStringList&
   if (kind == TPageKind::kTopic) {
     // The date line of the newest message of the page is already cached.
     for (auto it = newPage.rbegin(); it != newPage.rend(); ++it)
-      if (RightChars(*it, 18) == kTopicDateEnd) {
-        for (const std::string& line : cached)
+      if (EndsWith(*it, kTopicDateEnd)) {
+        for (const std::string_view line : cached)
           if (line == *it) return true;
         return false;
       }

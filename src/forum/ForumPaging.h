@@ -6,13 +6,14 @@
 #include <string>
 
 #include "net/FetchPage.h"
+#include "text/Lines.h"
 #include "text/TextTools.h"
 
 namespace qfb {
 
 // Number of site pages a downloaded first page announces in its page index;
 // 1 when it has none.
-int CountPages(const TStringList& lines);
+int CountPages(const TLines& lines);
 int CountPagesOfFile(const std::string& path);
 
 // A discussion of a board: its title and reply count as one key, and the
@@ -24,11 +25,11 @@ struct TBoardKey {
 
 // The next discussion of a board after line `position` (-1 before the
 // first); none when there is no further discussion.
-std::optional<TBoardKey> NextBoardKey(const TStringList& lines, int position);
+std::optional<TBoardKey> NextBoardKey(const TLines& lines, int position);
 
 // True when a newly downloaded first page brings nothing new over the cached
 // board or topic.
-bool SameAsCached(TPageKind kind, const TStringList& newPage, const TStringList& cached);
+bool SameAsCached(TPageKind kind, const TLines& newPage, const TLines& cached);
 
 // The rules above, for FetchPage.
 const IPagingPolicy& ForumPaging();

@@ -33,26 +33,26 @@ namespace {
 
 // A member's author line links to the profile; a guest's is the bold name
 // alone, followed by the small-text block that says "Invité".
-bool AuthorOfLine(const TStringList& lines, std::size_t i, std::string& author) {
-  std::string s = lines[i];
+bool AuthorOfLine(const TLines& lines, std::size_t i, std::string& author) {
+  std::string_view s = lines[i];
   if (SkipPast("profile;u=", s) && EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
     author = WithoutLast(s, 8);
     return true;
   }
-  const std::string t = Trim(lines[i]);
-  if (t.size() <= 7 || t.compare(0, 3, "<b>") != 0 || !EndsWith(t, "</b>") ||
+  const std::string_view t = TrimView(lines[i]);
+  if (t.size() <= 7 || t.substr(0, 3) != "<b>" || !EndsWith(t, "</b>") ||
       t.find('<', 3) != t.size() - 4 || i + 2 >= lines.size() ||
-      Trim(lines[i + 1]) != "<div class=\"smalltext\">")
+      TrimView(lines[i + 1]) != "<div class=\"smalltext\">")
     return false;
-  const std::string guest = Trim(lines[i + 2]);
-  if (guest.rfind("Invit&eacute;", 0) != 0 && guest.rfind("Invit\xE9", 0) != 0) return false;
+  const std::string_view guest = TrimView(lines[i + 2]);
+  if (!guest.starts_with("Invit&eacute;") && !guest.starts_with("Invit\xE9")) return false;
   author = t.substr(3, t.size() - 7);
   return true;
 }
 
 }  // namespace
 
-bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string& prefUrl,
+bool ParseTopicLines(TEnrDisc& disc, const TLines& lines, const std::string& prefUrl,
                      TStringList& authors, const TodayFunc& today) {
   const std::string titleMarker = "\t<a href=\"" + prefUrl;
   const std::size_t n = lines.size();
@@ -67,20 +67,20 @@ bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string
         std::size_t j = i + 1;
         bool done = false;
         while (j < n && !done) {
-          std::string t = lines[j];
+          std::string_view t = lines[j];
           if (SkipPast(titleMarker, t) && EndsWith(t, "</a>") && SkipPast("\">", t)) {
             work.Title = DecodeEntities(WithoutLast(t, 4));
-            std::string d = j + 2 < n ? lines[j + 2] : std::string();
+            std::string_view d = j + 2 < n ? lines[j + 2] : std::string_view();
             std::optional<TDateTime> date;
             if (j + 2 < n && SkipPast("</b> ", d) && j + 7 < n &&
-                (date = ParseForumDate(d, " &#187;</div></td>", 5, today))) {
+                (date = ParseForumDate(std::string(d), " &#187;</div></td>", 5, today))) {
               work.PostDate = *date;
-              std::string body = lines[j + 7];
+              std::string_view body = lines[j + 7];
               if (SkipPast("<div class=\"post\">", body)) {
                 work.Texts.clear();
                 work.Links.clear();
                 work.Images.clear();
-                ParseMessageBody(work, body, prefUrl, today);
+                ParseMessageBody(work, std::string(body), prefUrl, today);
                 ReadAttachment(work, lines, j + 16);
                 ReadAttachment(work, lines, j + 18);
                 work.LinkKinds = MessageLinkKinds(work);
@@ -107,7 +107,7 @@ bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string
 
 bool ParseTopicPage(TEnrDisc& disc, const std::string& fileName, const std::string& prefUrl,
                     TStringList& authors, const TodayFunc& today) {
-  TStringList lines;
+  TLines lines;
   if (!ReadFileLines(fileName, lines)) return !disc.Messages.empty();
   return ParseTopicLines(disc, lines, prefUrl, authors, today);
 }

@@ -5,6 +5,7 @@
 
 #include "forum/ForumText.h"
 #include "forum/Records.h"
+#include "text/Lines.h"
 
 namespace qfb {
 
@@ -12,7 +13,7 @@ void ReleaseMessages(TEnrDisc& disc);
 
 // Appends one message per recognised message of the lines, in their order,
 // and adds their authors to authors. True when disc has messages afterwards.
-bool ParseTopicLines(TEnrDisc& disc, const TStringList& lines, const std::string& prefUrl,
+bool ParseTopicLines(TEnrDisc& disc, const TLines& lines, const std::string& prefUrl,
                      TStringList& authors, const TodayFunc& today = nullptr);
 // The same from a file; false, with nothing added, when it cannot be read.
 bool ParseTopicPage(TEnrDisc& disc, const std::string& fileName, const std::string& prefUrl,

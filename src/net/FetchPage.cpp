@@ -494,7 +494,7 @@ class TPageFetch final {
       r = TFetchCode::kReady;
       if (IsMultiPage() && pages_ == 1) {
         file_.reset();
-        TStringList lines;
+        TLines lines;
         if (req_.Paging) ReadFileLines(outPath_, lines);
         const int n =
             std::min(req_.Paging ? req_.Paging->PageCount(req_.Kind, lines) : 1, kMaxPages);
@@ -521,9 +521,9 @@ class TPageFetch final {
   // The first page of a board or topic is in the download file: keep the
   // cached copy when the new page brings nothing new, else the cached copy
   // is out of date and goes.
-  TFetchCode FirstPageCame(const TStringList& fresh) {
+  TFetchCode FirstPageCame(const TLines& fresh) {
     if (req_.Paging && req_.UseCache && FileExists(target_)) {
-      TStringList cached;
+      TLines cached;
       ReadFileLines(target_, cached);
       if (req_.Paging->SameAsCached(req_.Kind, fresh, cached)) {
         DeleteFile(outPath_);

@@ -10,6 +10,7 @@
 
 #include "net/Cache.h"
 #include "net/PageKind.h"
+#include "text/Lines.h"
 #include "text/TextTools.h"
 
 namespace qfb {
@@ -67,11 +68,10 @@ class IPagingPolicy {
  public:
   virtual ~IPagingPolicy() = default;
   // Site pages a downloaded first page announces; 1 when it says nothing.
-  virtual int PageCount(TPageKind kind, const TStringList& firstPage) const = 0;
+  virtual int PageCount(TPageKind kind, const TLines& firstPage) const = 0;
   // True when a newly downloaded first page brings nothing new over the
   // cached board or topic.
-  virtual bool SameAsCached(TPageKind kind, const TStringList& newPage,
-                            const TStringList& cached) const = 0;
+  virtual bool SameAsCached(TPageKind kind, const TLines& newPage, const TLines& cached) const = 0;
   // A fresh judge of one later page.
   virtual std::unique_ptr<IRecordScan> HasRecords(TPageKind kind) const = 0;
 };

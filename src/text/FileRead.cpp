@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef MAP_POPULATE
+#define MAP_POPULATE 0  // Linux only; elsewhere the pages fault in as read
+#endif
 
 namespace qfb {
 
@@ -18,18 +23,19 @@ struct TFd {
   }
 };
 
-}  // namespace
-
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit) {
-  // Opened without blocking, then looked at through the descriptor: a pipe
-  // never waits for a writer, and a file swapped in after a check by name
-  // is still the one looked at.
-  TFd f{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+// Opened without blocking, then looked at through the descriptor: a pipe
+// never waits for a writer, and a file swapped in after a check by name is
+// still the one looked at. The size of a regular file within the limit.
+bool OpenRegular(const std::string& path, std::uint64_t limit, TFd& f, std::uint64_t& size) {
+  f.Fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (f.Fd < 0) return false;
   struct stat st {};
   if (fstat(f.Fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > limit) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return size <= limit;
+}
+
+bool ReadOpened(const TFd& f, std::uint64_t size, std::uint64_t limit, std::string& bytes) {
   // Read straight into a string of the file's size: a growing string would
   // copy large pages over and over and hold up to twice their size. One
   // byte more tells a file that grew meanwhile.
@@ -52,6 +58,38 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t li
   if (used > limit) return false;
   data.resize(used);
   bytes = std::move(data);
+  return true;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit) {
+  TFd f{-1};
+  std::uint64_t size = 0;
+  return OpenRegular(path, limit, f, size) && ReadOpened(f, size, limit, bytes);
+}
+
+bool ReadFileLines(const std::string& path, TLines& lines, std::uint64_t limit) {
+  TFd f{-1};
+  std::uint64_t size = 0;
+  if (!OpenRegular(path, limit, f, size)) return false;
+  if (size == 0) {
+    lines = TLines();
+    return true;
+  }
+  // Mapped rather than copied, its pages at once rather than one fault at a
+  // time. The files read this way are replaced by renaming, never rewritten
+  // in place, so the mapping never loses its pages under the parse.
+  void* map =
+      mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.Fd, 0);
+  if (map != MAP_FAILED) {
+    lines = TLines::OfMapping(map, static_cast<std::size_t>(size));
+    return true;
+  }
+  // A file system that cannot map: one read.
+  std::string bytes;
+  if (!ReadOpened(f, size, limit, bytes)) return false;
+  lines = TLines(std::move(bytes));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "text/Lines.h"
 #include "text/TextTools.h"
 
 namespace qfb {
@@ -16,7 +17,10 @@ inline constexpr std::uint64_t kPageSizeLimit = std::uint64_t{1} << 30;
 
 bool ReadFileBytes(const std::string& path, std::string& bytes,
                    std::uint64_t limit = kPageSizeLimit);
-// The lines of the file as SplitLines gives them.
+// The lines of a page, views into the file mapped (or read once where it
+// cannot be).
+bool ReadFileLines(const std::string& path, TLines& lines, std::uint64_t limit = kPageSizeLimit);
+// The lines as strings, for callers that change them (small pages).
 bool ReadFileLines(const std::string& path, TStringList& lines,
                    std::uint64_t limit = kPageSizeLimit);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -14,18 +15,6 @@ namespace qfb {
 namespace {
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view TrimLeftView(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  return s.substr(i);
-}
-
-std::string_view TrimRightView(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && IsBlank(s[n - 1])) --n;
-  return s.substr(0, n);
-}
 
 // ---- Character references -------------------------------------------------
 
@@ -66,6 +55,64 @@ int HexValue(char c) {
   return -1;
 }
 
+// The reference starting at the '&' at q of s, if any, reading only the
+// positions next(i) gives (the first live one at or after i). A numeric
+// reference without digits is no reference: it stays as written.
+template <typename Next>
+Match MatchReference(const std::string& line, std::size_t q, Next next) {
+  Match m;
+  const std::size_t n = line.size();
+  std::size_t i = next(q + 1);
+  if (i >= n) return m;
+  if (line[i] == '#') {
+    i = next(i + 1);
+    const bool hex = i < n && line[i] == 'x';
+    if (hex) i = next(i + 1);
+    const int base = hex ? 16 : 10;
+    bool digits = false, huge = false;
+    unsigned long code = 0;
+    while (i < n) {
+      const int v =
+          hex ? HexValue(line[i]) : (line[i] >= '0' && line[i] <= '9' ? line[i] - '0' : -1);
+      if (v < 0) break;
+      digits = true;
+      if (!huge) {
+        code = code * base + static_cast<unsigned long>(v);
+        if (code > 0x10FFFF) huge = true;
+      }
+      i = next(i + 1);
+    }
+    if (!digits) return m;
+    if (i < n && line[i] == ';') i = next(i + 1);
+    m.row = kNumericRow;
+    m.stop = i;
+    if (huge) {
+      m.replacement = '?';
+    } else if (code <= 255) {
+      m.replacement = static_cast<char>(code);
+    } else {
+      const int c = UnicodeToChar(static_cast<char32_t>(code));
+      m.replacement = c < 0 ? '?' : static_cast<char>(c);
+    }
+    return m;
+  }
+  for (int r = 0; r < static_cast<int>(kNamed.size()); ++r) {
+    const std::string_view text = kNamed[r].text;
+    std::size_t j = i, k = 1;
+    while (k < text.size() && j < n && line[j] == text[k]) {
+      j = next(j + 1);
+      ++k;
+    }
+    if (k == text.size()) {
+      m.row = r;
+      m.stop = j;
+      m.replacement = kNamed[r].replacement;
+      return m;
+    }
+  }
+  return m;
+}
+
 // A line under decoding. A replaced reference leaves its tail as dead
 // characters instead of moving the rest of the line, so positions never
 // change; dead runs are skipped through links that shorten as they are
@@ -100,59 +147,8 @@ class TEntityLine final {
     return k == 0 ? s_.size() : k - 1;
   }
 
-  // The reference starting at the '&' at q, if any. A numeric reference
-  // without digits is no reference: it stays as written.
   Match MatchAt(std::size_t q) {
-    Match m;
-    const std::size_t n = s_.size();
-    std::size_t i = NextLive(q + 1);
-    if (i >= n) return m;
-    if (s_[i] == '#') {
-      i = NextLive(i + 1);
-      const bool hex = i < n && s_[i] == 'x';
-      if (hex) i = NextLive(i + 1);
-      const int base = hex ? 16 : 10;
-      bool digits = false, huge = false;
-      unsigned long code = 0;
-      while (i < n) {
-        const int v = hex ? HexValue(s_[i]) : (s_[i] >= '0' && s_[i] <= '9' ? s_[i] - '0' : -1);
-        if (v < 0) break;
-        digits = true;
-        if (!huge) {
-          code = code * base + static_cast<unsigned long>(v);
-          if (code > 0x10FFFF) huge = true;
-        }
-        i = NextLive(i + 1);
-      }
-      if (!digits) return m;
-      if (i < n && s_[i] == ';') i = NextLive(i + 1);
-      m.row = kNumericRow;
-      m.stop = i;
-      if (huge) {
-        m.replacement = '?';
-      } else if (code <= 255) {
-        m.replacement = static_cast<char>(code);
-      } else {
-        const int c = UnicodeToChar(static_cast<char32_t>(code));
-        m.replacement = c < 0 ? '?' : static_cast<char>(c);
-      }
-      return m;
-    }
-    for (int r = 0; r < static_cast<int>(kNamed.size()); ++r) {
-      const std::string_view text = kNamed[r].text;
-      std::size_t j = i, k = 1;
-      while (k < text.size() && j < n && s_[j] == text[k]) {
-        j = NextLive(j + 1);
-        ++k;
-      }
-      if (k == text.size()) {
-        m.row = r;
-        m.stop = j;
-        m.replacement = kNamed[r].replacement;
-        return m;
-      }
-    }
-    return m;
+    return MatchReference(s_, q, [this](std::size_t i) { return NextLive(i); });
   }
 
   // The reference at q becomes its character; the rest of it dies.
@@ -179,6 +175,20 @@ class TEntityLine final {
 
 }  // namespace
 
+std::string_view TrimLeftView(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string_view TrimRightView(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+std::string_view TrimView(std::string_view s) { return TrimRightView(TrimLeftView(s)); }
+
 std::string Trim(std::string_view s) { return std::string(TrimRightView(TrimLeftView(s))); }
 std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
 std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
@@ -197,6 +207,14 @@ bool SkipPast(std::string_view marker, std::string& s) {
   return true;
 }
 
+bool SkipPast(std::string_view marker, std::string_view& s) {
+  if (marker.empty()) return false;
+  const std::size_t p = s.find(marker);
+  if (p == std::string_view::npos) return false;
+  s = TrimView(s.substr(p + marker.size()));
+  return true;
+}
+
 void SplitList(TStringList& list, std::string_view s, std::string_view sep) {
   list.clear();
   if (!sep.empty()) {
@@ -209,6 +227,39 @@ void SplitList(TStringList& list, std::string_view s, std::string_view sep) {
   if (!TrimRightView(TrimLeftView(s)).empty()) list.emplace_back(s);
 }
 
+namespace {
+
+// A character that can be part of a reference: a reference decoded to it
+// could make another one, or change where one ends.
+bool CanBeInReference(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' ||
+         c == ';' || c == '&';
+}
+
+// When no reference of s decodes to such a character, the references never
+// touch one another: the passes below come to what one scan from the left
+// gives, without their bookkeeping. Most lines of a page are like that.
+std::optional<std::string> DecodeInOneScan(const std::string& s, std::size_t amp) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t from = 0;
+  for (std::size_t q = amp; q < s.size(); q = s.find('&', q)) {
+    const Match m = MatchReference(s, q, [](std::size_t i) { return i; });
+    if (m.row < 0) {
+      ++q;
+      continue;
+    }
+    if (CanBeInReference(m.replacement)) return std::nullopt;
+    out.append(s, from, q - from);
+    out += m.replacement;
+    from = q = m.stop;
+  }
+  out.append(s, from, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
 // Pass after pass, each row replaces the first occurrence of its entity,
 // until a pass changes nothing. Searching the line again for every row after
 // every replacement is quadratic on long lines of entities, so each row keeps
@@ -218,6 +269,7 @@ void SplitList(TStringList& list, std::string_view s, std::string_view sep) {
 std::string DecodeEntities(std::string s) {
   const std::size_t amp = s.find('&');
   if (amp == std::string::npos || amp + 1 == s.size()) return s;
+  if (std::optional<std::string> once = DecodeInOneScan(s, amp)) return std::move(*once);
 
   TEntityLine line(std::move(s));
   const std::size_t n = line.size();

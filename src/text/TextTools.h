@@ -22,9 +22,15 @@ constexpr TColour clWindowColour = 0x80000005u;
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// The same as views into s.
+std::string_view TrimView(std::string_view s);
+std::string_view TrimLeftView(std::string_view s);
+std::string_view TrimRightView(std::string_view s);
 
 std::string RightChars(std::string_view s, int n);
+// Past the first marker in s, trimmed; false, s unchanged, without one.
 bool SkipPast(std::string_view marker, std::string& s);
+bool SkipPast(std::string_view marker, std::string_view& s);
 void SplitList(TStringList& list, std::string_view s, std::string_view sep);
 std::string DecodeEntities(std::string s);
 void AddUnique(TStringList& list, const std::string& s);

@@ -55,7 +55,7 @@ TEST(DemoContent, BoardIsServedAsSitePagesThatTheReaderReadsWhole) {
 
   // The first page announces three pages in its index.
   const std::string first = demo.Body("/forum/index.php/board," + code + ".0.html");
-  EXPECT_EQ(CountPages(SplitLines(first)), 3);
+  EXPECT_EQ(CountPages(TLines(first)), 3);
 
   TempDir dir;
   TFetchRequest req;
@@ -128,7 +128,7 @@ TEST(DemoContent, FarTooLargeTopicOffsetGivesTheLastPageAndTheReaderGetsEveryMes
       demo.Body("/forum/index.php/topic," + id + "." + std::to_string((pages - 1) * 40) + ".html");
   const std::string far = demo.Body("/forum/index.php/topic," + id + ".5960.html");
   EXPECT_EQ(far, last);
-  EXPECT_EQ(CountPages(SplitLines(far)), pages);
+  EXPECT_EQ(CountPages(TLines(far)), pages);
 
   TempDir dir;
   TFetchRequest req;
@@ -225,14 +225,14 @@ TEST(DemoContent, SizesFromTheOptions) {
   ASSERT_EQ(board->Forum.Discs.size(), 5000u);
   for (const auto& d : board->Forum.Discs) ASSERT_EQ(d.Replies, 129);
   const std::string base = "/forum/index.php/board," + std::string(DefaultForumCode(0));
-  EXPECT_EQ(CountPages(SplitLines(demo.Body(base + ".0.html"))), 100);
+  EXPECT_EQ(CountPages(TLines(demo.Body(base + ".0.html"))), 100);
   // The last page holds the last 50 discussions.
   const std::string last = demo.Body(base + ".4950.html");
   EXPECT_NE(last.find("topic," + std::to_string(board->Forum.Discs.back().TopicId) + ".0.html"),
             std::string::npos);
   const int id = board->Forum.Discs[10].TopicId;
   EXPECT_EQ(demo.Forum.Topic(id)->Messages.size(), 130u);
-  EXPECT_EQ(CountPages(SplitLines(
-                demo.Body("/forum/index.php/topic," + std::to_string(id) + ".7920.html"))),
-            4);
+  EXPECT_EQ(
+      CountPages(TLines(demo.Body("/forum/index.php/topic," + std::to_string(id) + ".7920.html"))),
+      4);
 }

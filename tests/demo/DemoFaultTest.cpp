@@ -100,8 +100,7 @@ TEST_F(DemoFaults, GarbageIsNoPage) {
   EXPECT_GE(res->body.size(), Normal(Board("5")).size());
   TEnrForum forum("5");
   TStringList authors;
-  EXPECT_EQ(ParseBoardLines(forum, SplitLines(res->body), demo.Forum.PrefUrl(), authors).DiscCount,
-            0u);
+  EXPECT_EQ(ParseBoardLines(forum, TLines(res->body), demo.Forum.PrefUrl(), authors).DiscCount, 0u);
   EXPECT_EQ(res->body.find("Pages:"), std::string::npos);
   EXPECT_EQ(demo.Body(Board("5")), res->body);  // the same garbage each time
 }

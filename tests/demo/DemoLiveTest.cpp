@@ -29,7 +29,7 @@ demo::TDemoOptions SmallForum() {
 TEnrForum ReadBoard(RunningDemo& demo) {
   TEnrForum forum(DefaultForumCode(kForum));
   TStringList authors;
-  ParseBoardLines(forum, SplitLines(demo.Body("/forum/index.php/board," + forum.Code + ".0.html")),
+  ParseBoardLines(forum, TLines(demo.Body("/forum/index.php/board," + forum.Code + ".0.html")),
                   demo.Forum.PrefUrl(), authors, ForumToday);
   return forum;
 }
@@ -38,7 +38,7 @@ TEnrDisc ReadTopic(RunningDemo& demo, int id) {
   TEnrDisc disc;
   TStringList authors;
   ParseTopicLines(disc,
-                  SplitLines(demo.Body("/forum/index.php/topic," + std::to_string(id) + ".0.html")),
+                  TLines(demo.Body("/forum/index.php/topic," + std::to_string(id) + ".0.html")),
                   demo.Forum.PrefUrl(), authors, ForumToday);
   return disc;
 }

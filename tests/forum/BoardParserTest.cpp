@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ForumPages.h"
 #include "support/TempDir.h"
 #include "text/DateTime.h"
@@ -34,7 +36,7 @@ struct Board {
   TStringList authors;
   TBoardResult result;
   void Parse(const TStringList& lines, const std::string& pref = kPref) {
-    result = ParseBoardLines(forum, lines, pref, authors, Pinned);
+    result = ParseBoardLines(forum, LinesOf(lines), pref, authors, Pinned);
   }
 };
 
@@ -208,6 +210,40 @@ TEST(BoardParser, ReadsTheFileAndSurvivesAMissingOne) {
   EXPECT_TRUE(b.forum.Discs.empty());
 }
 
+// The parse of a click runs on a worker; the window takes its records.
+TEST(BoardParser, FileParsedOnAWorkerIsHandedOverWhole) {
+  test::TempDir dir;
+  TStringList lines;
+  AddBoardEntry(lines, "Un", "1", LinkedAuthor("\xC9mile"), "1", kDate);
+  AddBoardEntry(lines, "Deux", "2", LinkedAuthor("\xE9MILE"), "2", kDate);  // the same author
+  AddBoardEntry(lines, "Trois", "3", "  Paul", "3", kDate);
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  test::WriteAll(dir.file("board.htm"), bytes);
+
+  TBoardParse parse;
+  std::thread worker([&] { parse = ParseBoardFile(dir.file("board.htm"), kPref, Pinned); });
+  worker.join();
+  ASSERT_TRUE(parse.Read);
+  ASSERT_EQ(parse.Discs.size(), 3u);
+  const TEnrDisc* second = parse.Discs[1].get();
+
+  Board b;
+  b.Parse(lines);  // an earlier board, with its authors
+  b.authors.push_back("Ancien");
+  const TBoardResult r = TakeBoard(b.forum, std::move(parse), b.authors);
+  EXPECT_TRUE(r.Found);
+  EXPECT_EQ(r.DiscCount, 3u);
+  ASSERT_EQ(b.forum.Discs.size(), 3u);
+  EXPECT_EQ(b.forum.Discs[1].get(), second);  // the record itself, not a copy
+  EXPECT_EQ(b.forum.Discs[1]->Author, "\xE9MILE");
+  EXPECT_EQ(b.authors, (TStringList{"\xC9mile", "Paul"}));
+
+  const TBoardParse none = ParseBoardFile(dir.file("absent.htm"), kPref, Pinned);
+  EXPECT_FALSE(none.Read);
+  EXPECT_TRUE(none.Discs.empty());
+}
+
 TEST(BoardParser, ShortAndOddLinesDoNotBreakIt) {
   TStringList lines{"", "</a></span>", "title=\"</a></span>",
                     "title=\"\"><a href=\"" + kPref + "index.php</a></span>",
@@ -216,7 +252,7 @@ TEST(BoardParser, ShortAndOddLinesDoNotBreakIt) {
   b.Parse(lines);
   EXPECT_TRUE(b.forum.Discs.empty());
   TEnrDisc work;
-  EXPECT_FALSE(ParseDiscussion(b.forum, work, lines, 99, kPref, b.authors));
+  EXPECT_FALSE(ParseDiscussion(b.forum, work, LinesOf(lines), 99, kPref, b.authors));
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ TEST(BodyParser, ReplaceFirstTagOneCallAtATime) {
 }
 
 TEST(BodyParser, Attachments) {
-  const TStringList lines{
+  const TLines lines = LinesOf({
       test::AttachLine("http://f.test/a1"),
       test::LabelLine(" vue.jpg "),
       test::AttachLine("http://f.test/a2"),
@@ -427,7 +427,7 @@ TEST(BodyParser, Attachments) {
       "",
       "\t\t<img src=\"http://f.test/a3\" />",
       "&nbsp;sans fin",
-  };
+  });
   TEnrContDisc m;
   ReadAttachment(m, lines, 2);
   ReadAttachment(m, lines, 0);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "forum/BoardParser.h"
 
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
@@ -18,7 +21,7 @@ namespace {
 
 const std::string kPref = "http://forum.example/";
 
-TStringList Lines(const std::string& text) { return SplitLines(text); }
+TLines Lines(const std::string& text) { return TLines(text); }
 
 TEST(CountPagesTest, ReadsTheLastEntryOfThePageIndex) {
   struct Case {
@@ -49,7 +52,7 @@ TEST(CountPagesTest, ReadsTheLastEntryOfThePageIndex) {
 }
 
 TEST(NextBoardKeyTest, TitleAndReplyCountOfEachDiscussion) {
-  const TStringList page = Lines(BoardPage(kPref, "9", 1, 1, 3, 10));
+  const TLines page = Lines(BoardPage(kPref, "9", 1, 1, 3, 10));
   std::vector<std::string> keys;
   int pos = -1;
   while (const auto key = NextBoardKey(page, pos)) {
@@ -60,18 +63,18 @@ TEST(NextBoardKeyTest, TitleAndReplyCountOfEachDiscussion) {
 
   // The reply count must be a whole number seven lines below.
   TStringList bad = {"<a href=\"x\">T</a></span>", "", "", "", "", "", "", " 12x"};
-  EXPECT_FALSE(NextBoardKey(bad, -1));
+  EXPECT_FALSE(NextBoardKey(LinesOf(bad), -1));
   bad.back() = " 012";
-  const auto key = NextBoardKey(bad, -1);
+  const auto key = NextBoardKey(LinesOf(bad), -1);
   ASSERT_TRUE(key);
   EXPECT_EQ(key->Line, 7);
   EXPECT_EQ(key->Key, "T12");
   bad.pop_back();
-  EXPECT_FALSE(NextBoardKey(bad, -1));
+  EXPECT_FALSE(NextBoardKey(LinesOf(bad), -1));
 }
 
 TEST(SameAsCachedTest, BoardComparesDiscussionsRankByRank) {
-  const TStringList cached = Lines(BoardPage(kPref, "9", 1, 2, 5) + BoardPage(kPref, "9", 2, 2, 5));
+  const TLines cached = Lines(BoardPage(kPref, "9", 1, 2, 5) + BoardPage(kPref, "9", 2, 2, 5));
   EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 5)), cached));
   // Fewer discussions on the new page: still nothing new.
   EXPECT_TRUE(SameAsCached(TPageKind::kBoard, Lines(BoardPage(kPref, "9", 1, 2, 3)), cached));
@@ -85,7 +88,7 @@ TEST(SameAsCachedTest, BoardComparesDiscussionsRankByRank) {
 }
 
 TEST(SameAsCachedTest, TopicLooksForTheNewestDateLine) {
-  const TStringList cached =
+  const TLines cached =
       Lines(TopicPage(kPref, "5", 2, 2, 41, 7) + TopicPage(kPref, "5", 1, 2, 1, 40));
   EXPECT_TRUE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 7)), cached));
   EXPECT_FALSE(SameAsCached(TPageKind::kTopic, Lines(TopicPage(kPref, "5", 2, 2, 41, 8)), cached));
@@ -96,3 +99,44 @@ TEST(SameAsCachedTest, TopicLooksForTheNewestDateLine) {
 }
 
 }  // namespace
+
+// A later page is judged as its bytes arrive, in blocks of any size; its
+// lines are read as the parsers read them, a NUL as a space, so a page the
+// parsers take is never judged empty.
+TEST(RecordScanTest, JudgesAPageAsTheParsersReadIt) {
+  const auto found = [](TPageKind kind, const std::string& page, std::size_t block) {
+    const auto scan = ForumPaging().HasRecords(kind);
+    for (std::size_t i = 0; i < page.size(); i += block)
+      scan->Feed(page.data() + i, std::min(block, page.size() - i));
+    return scan->Found();
+  };
+  const std::string board = BoardPage(kPref, "9", 2, 2, 3);
+  const std::string topic = TopicPage(kPref, "5", 2, 2, 41, 3);
+  std::string nulBoard = board, nulTopic = topic;
+  nulBoard.insert(nulBoard.find("Sujet 9-2-1"), 1, '\0');
+  nulTopic.insert(0, 1, '\0');
+  struct Case {
+    TPageKind kind;
+    std::string page;
+    bool found;
+  };
+  const Case cases[] = {
+      {TPageKind::kBoard, board, true},
+      {TPageKind::kTopic, topic, true},
+      {TPageKind::kBoard, nulBoard, true},
+      {TPageKind::kTopic, nulTopic, true},
+      {TPageKind::kBoard, topic, false},
+      {TPageKind::kTopic, board, false},
+      {TPageKind::kBoard, "<html>rien</html>", false},
+  };
+  for (const Case& c : cases)
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{10240}}) {
+      EXPECT_EQ(found(c.kind, c.page, block), c.found) << c.page.substr(0, 60) << " " << block;
+      // The parsers agree.
+      if (c.kind == TPageKind::kBoard) {
+        TEnrForum forum("9");
+        TStringList authors;
+        EXPECT_EQ(ParseBoardLines(forum, TLines(c.page), kPref, authors).Found, c.found);
+      }
+    }
+}

@@ -30,7 +30,7 @@ struct Topic {
   TStringList authors;
   bool ok = false;
   void Parse(const TStringList& lines) {
-    ok = ParseTopicLines(disc, lines, kPref, authors, Pinned);
+    ok = ParseTopicLines(disc, LinesOf(lines), kPref, authors, Pinned);
   }
 };
 

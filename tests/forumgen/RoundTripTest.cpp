@@ -29,7 +29,7 @@ void ExpectDiscsRead(const TGenForum& forum, const std::string& file, const std:
   TEnrForum read("9");
   TStringList authors;
   const TBoardResult r =
-      ParseBoardLines(read, SplitLines(file), pref, authors, TodayOf(forum.Options.Today));
+      ParseBoardLines(read, TLines(file), pref, authors, TodayOf(forum.Options.Today));
   ASSERT_TRUE(r.Found);
   ASSERT_EQ(read.Discs.size(), forum.Discs.size());
   TStringList wantedAuthors;
@@ -72,8 +72,8 @@ TEST(ForumGenRoundTrip, BoardParserFollowsTheForumAddress) {
   // Pages written for another address hold nothing for this one.
   TEnrForum read("22");
   TStringList authors;
-  EXPECT_FALSE(ParseBoardLines(read, SplitLines(BoardFile(forum, kLoopPref, 22, 20)), kPref,
-                               authors, TodayOf(o.Today))
+  EXPECT_FALSE(ParseBoardLines(read, TLines(BoardFile(forum, kLoopPref, 22, 20)), kPref, authors,
+                               TodayOf(o.Today))
                    .Found);
 }
 
@@ -112,7 +112,7 @@ void ExpectTopicRead(const TGenTopic& topic, const std::string& file, const std:
                      int perPage) {
   TEnrDisc disc;
   TStringList authors;
-  ASSERT_TRUE(ParseTopicLines(disc, SplitLines(file), pref, authors, TodayOf(topic.Options.Today)));
+  ASSERT_TRUE(ParseTopicLines(disc, TLines(file), pref, authors, TodayOf(topic.Options.Today)));
 
   std::vector<std::size_t> wanted;
   TStringList wantedAuthors;
@@ -187,19 +187,19 @@ TEST(ForumGenRoundTrip, FetchLayerCountsThePagesAndReadsTheBoardKeys) {
   fo.DiscCount = 333;
   const TGenForum forum = GenerateForum(fo);
   for (int offset = 0; offset < 400; offset += 50)
-    EXPECT_EQ(CountPages(SplitLines(BoardSitePage(forum, kPref, 9, offset, 50))), 7) << offset;
+    EXPECT_EQ(CountPages(TLines(BoardSitePage(forum, kPref, 9, offset, 50))), 7) << offset;
   TGenForumOptions one = fo;
   one.DiscCount = 12;
-  EXPECT_EQ(CountPages(SplitLines(BoardSitePage(GenerateForum(one), kPref, 9, 0, 50))), 1);
+  EXPECT_EQ(CountPages(TLines(BoardSitePage(GenerateForum(one), kPref, 9, 0, 50))), 1);
 
   TGenTopicOptions to;
   to.Seed = 4;
   to.MessageCount = 1001;
   const TGenTopic topic = GenerateTopic(to);
   for (const int offset : {0, 40, 480, 960, 1000, 100 * 40, 199 * 40})
-    EXPECT_EQ(CountPages(SplitLines(TopicSitePage(topic, kPref, 8, offset, 40))), 26) << offset;
+    EXPECT_EQ(CountPages(TLines(TopicSitePage(topic, kPref, 8, offset, 40))), 26) << offset;
 
-  const TStringList lines = SplitLines(BoardFile(forum, kPref, 9, 50));
+  const TLines lines = TLines(BoardFile(forum, kPref, 9, 50));
   int position = -1;
   for (const TGenDisc& d : forum.Discs) {
     const auto key = NextBoardKey(lines, position);
@@ -220,7 +220,7 @@ TEST(ForumGenRoundTrip, LocalSamplesAreUpToDateAndReadable) {
   EXPECT_TRUE(qfb::test::ReadAll(local + "Loc_ContDisc.htm") == s.TopicFile)
       << "run the qfb_forumgen_samples target";
 
-  EXPECT_EQ(CountPages(SplitLines(s.BoardFile)), 2);
+  EXPECT_EQ(CountPages(TLines(s.BoardFile)), 2);
   ExpectDiscsRead(s.Forum, s.BoardFile, s.PrefUrl);
   ExpectTopicRead(s.Topic, s.TopicFile, s.PrefUrl, s.TopicPerPage);
 

@@ -296,10 +296,8 @@ TEST_F(FetchPageTest, TopicFirstOffsetStaysInItsRange) {
 // against the cache.
 class OnePagePaging final : public IPagingPolicy {
  public:
-  int PageCount(TPageKind, const TStringList&) const override { return 1; }
-  bool SameAsCached(TPageKind, const TStringList&, const TStringList&) const override {
-    return true;
-  }
+  int PageCount(TPageKind, const TLines&) const override { return 1; }
+  bool SameAsCached(TPageKind, const TLines&, const TLines&) const override { return true; }
   std::unique_ptr<IRecordScan> HasRecords(TPageKind) const override { return nullptr; }
 };
 

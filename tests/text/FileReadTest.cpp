@@ -36,8 +36,10 @@ TEST(FileReadTest, OnlyRegularFilesAreRead) {
     const TChildEnd end = RunInChild([&path] {
       std::string bytes = "kept";
       TStringList lines = {"kept"};
-      return !ReadFileBytes(path, bytes) && !ReadFileLines(path, lines) && bytes == "kept" &&
-             lines == TStringList{"kept"};
+      TLines views{std::string("kept")};
+      return !ReadFileBytes(path, bytes) && !ReadFileLines(path, lines) &&
+             !ReadFileLines(path, views) && bytes == "kept" && lines == TStringList{"kept"} &&
+             views.ToList() == TStringList{"kept"};
     });
     EXPECT_EQ(end, TChildEnd::Passed) << path << ": " << test::ChildEndName(end);
   }

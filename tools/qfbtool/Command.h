@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Lines.h"
+
 namespace qfbtool {
 
 using Args = std::vector<std::string>;  // arguments after the subcommand name
@@ -30,6 +32,7 @@ Args Positionals(const Args& args, const std::vector<std::string>& valued);
 // Reads an input page; prints the error for the command and returns false
 // when it cannot be read or is not a regular file (a folder, a device or a
 // pipe: /dev/zero would be read for ever).
+bool ReadInputLines(const std::string& command, const std::string& path, qfb::TLines& lines);
 bool ReadInputLines(const std::string& command, const std::string& path,
                     std::vector<std::string>& lines);
 // Windows-1252 text of the pages as UTF-8.

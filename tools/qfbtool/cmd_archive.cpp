@@ -75,7 +75,7 @@ int RunArchive(const Args& args) {
   disc.TopicId = topic;
   qfb::TStringList authors;
   {
-    qfb::TStringList lines;
+    qfb::TLines lines;
     if (!ReadInputLines("archive", rest[1], lines)) return 2;
     if (qfb::ParseTopicLines(disc, lines, prefix, authors)) qfb::SortMessages(disc);
   }

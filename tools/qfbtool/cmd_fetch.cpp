@@ -150,7 +150,7 @@ int RunFetch(const Args& args) {
 int RunPages(const Args& args) {
   const Args pos = Positionals(args, {});
   if (pos.size() != 1) throw UsageError("expected: FILE");
-  qfb::TStringList lines;
+  qfb::TLines lines;
   if (!ReadInputLines("pages", pos[0], lines)) return 2;
   PrintJson({{"pages", qfb::CountPages(lines)}});
   return 0;

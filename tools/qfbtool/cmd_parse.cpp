@@ -39,7 +39,7 @@ int RunBoard(const Args& args) {
   qfb::TStringList authors;
   {
     // The lines are done with once the records hold their texts.
-    qfb::TStringList lines;
+    qfb::TLines lines;
     if (!ReadInputLines("board", in.Path, lines)) return 2;
     qfb::ParseBoardLines(forum, lines, in.PrefURL, authors);
   }
@@ -53,7 +53,7 @@ int RunTopic(const Args& args) {
   qfb::TEnrDisc disc;
   qfb::TStringList authors;
   {
-    qfb::TStringList lines;
+    qfb::TLines lines;
     if (!ReadInputLines("topic", in.Path, lines)) return 2;
     if (qfb::ParseTopicLines(disc, lines, in.PrefURL, authors)) qfb::SortMessages(disc);
   }

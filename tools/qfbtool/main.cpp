@@ -58,9 +58,10 @@ Args Positionals(const Args& args, const std::vector<std::string>& valued) {
   return out;
 }
 
-bool ReadInputLines(const std::string& command, const std::string& path,
-                    std::vector<std::string>& lines) {
-  switch (ReadPageLines(path, lines, true)) {
+namespace {
+
+bool SayInputStatus(const std::string& command, const std::string& path, TInputStatus status) {
+  switch (status) {
     case TInputStatus::Read: return true;
     case TInputStatus::NotRegular:
       std::fprintf(stderr, "qfbtool %s: '%s' is not a regular file\n", command.c_str(),
@@ -70,6 +71,17 @@ bool ReadInputLines(const std::string& command, const std::string& path,
   }
   std::fprintf(stderr, "qfbtool %s: cannot read file '%s'\n", command.c_str(), path.c_str());
   return false;
+}
+
+}  // namespace
+
+bool ReadInputLines(const std::string& command, const std::string& path, qfb::TLines& lines) {
+  return SayInputStatus(command, path, ReadPageLines(path, lines, true));
+}
+
+bool ReadInputLines(const std::string& command, const std::string& path,
+                    std::vector<std::string>& lines) {
+  return SayInputStatus(command, path, ReadPageLines(path, lines, true));
 }
 
 std::string Utf8(const std::string& s) { return qfb::ToUtf8(s); }

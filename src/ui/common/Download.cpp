@@ -5,16 +5,33 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
-#include <algorithm>
 #include <QProgressBar>
+#include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "ui/common/Dialogs.h"
 #include "ui/common/UiColours.h"
 
 namespace qfb {
 
+TGaugeSink::TGaugeSink(QProgressBar* gauge, std::function<std::int64_t()> clock)
+    : Gauge_(gauge), Clock_(std::move(clock)) {
+  Later_.setSingleShot(true);
+  QObject::connect(&Later_, &QTimer::timeout, [this] { Apply(); });
+}
+
+std::int64_t TGaugeSink::Now() const {
+  if (Clock_) return Clock_();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void TGaugeSink::StartProgress(TColour colour, std::int64_t maximum, bool reset) {
   if (!Gauge_) return;
+  Later_.stop();
+  Pending_ = -1;
   Scale_ = maximum > 1000000000 ? double(maximum) / 1000000000 : 1;
   QPalette p = Gauge_->palette();
   p.setColor(QPalette::Highlight, ToQColor(colour));
@@ -22,20 +39,34 @@ void TGaugeSink::StartProgress(TColour colour, std::int64_t maximum, bool reset)
   Gauge_->setMaximum(int(double(std::max<std::int64_t>(maximum, 1)) / Scale_));
   if (reset) Gauge_->setValue(0);
   Gauge_->show();
-  Repaint();
 }
 
 void TGaugeSink::StepProgress(std::int64_t position) {
   if (!Gauge_) return;
-  Gauge_->setValue(std::min(Gauge_->maximum(), int(double(position) / Scale_)));
-  Repaint();
+  Pending_ = std::min(Gauge_->maximum(), int(double(position) / Scale_));
+  if (Later_.isActive()) return;
+  const std::int64_t since = Now() - Applied_;
+  if (!AppliedOnce_ || since >= kStepMs || since < 0)
+    Apply();
+  else
+    Later_.start(int(kStepMs - since));
+}
+
+void TGaugeSink::Apply() {
+  Later_.stop();
+  if (!Gauge_ || Pending_ < 0) return;
+  const int value = std::exchange(Pending_, -1);
+  Applied_ = Now();
+  AppliedOnce_ = true;
+  // The bar repaints itself only when the new value moves it on screen.
+  Gauge_->setValue(value);
 }
 
 void TGaugeSink::HideProgress() {
+  Later_.stop();
+  Pending_ = -1;
   if (Gauge_) Gauge_->hide();
 }
-
-void TGaugeSink::Repaint() { Gauge_->repaint(); }
 
 TDownloadWatch::TDownloadWatch(QWidget* window, std::function<void()> onAbort,
                                std::function<void(bool)> onQuestion)

@@ -3,6 +3,7 @@
 // busy pointer.
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,17 +16,29 @@ class QWidget;
 
 namespace qfb {
 
-// The vertical gauge of a long operation, coloured per call.
+// The vertical gauge of a long operation, coloured per call. A download
+// steps it once per block, tens of thousands of times on a huge board: the
+// bar takes the newest position at most once per kStepMs, and repaints only
+// when that moves it on screen.
 class TGaugeSink final : public IProgressSink {
  public:
-  explicit TGaugeSink(QProgressBar* gauge) : Gauge_(gauge) {}
+  static constexpr int kStepMs = 33;  // 30 times a second
+
+  // clock: milliseconds, steady; tests give their own.
+  explicit TGaugeSink(QProgressBar* gauge, std::function<std::int64_t()> clock = nullptr);
   void StartProgress(TColour colour, std::int64_t maximum, bool reset) override;
   void StepProgress(std::int64_t position) override;
   void HideProgress() override;
 
  private:
-  void Repaint();
+  void Apply();
+  std::int64_t Now() const;
   QProgressBar* Gauge_;
+  std::function<std::int64_t()> Clock_;
+  QTimer Later_;              // brings the newest position when none may go now
+  int Pending_ = -1;          // a position the bar has not taken yet
+  std::int64_t Applied_ = 0;  // when the bar last took one
+  bool AppliedOnce_ = false;
   double Scale_ = 1;  // maxima beyond int range are scaled down
 };
 

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <utility>
 
@@ -13,27 +15,51 @@
 
 namespace qfb {
 
-// Hands the worker's gauge calls to the window's thread, in order.
+// Hands the worker's gauge calls to the window's thread, in order. A
+// download steps once per block: while one step waits for the window's
+// thread, later ones only move the position it will bring, so that a huge
+// board does not queue (and wake the window for) tens of thousands of them.
 class TQueuedSink final : public IProgressSink {
  public:
   TQueuedSink(QObject* receiver, IProgressSink* sink) : Receiver_(receiver), Sink_(sink) {}
   void StartProgress(TColour colour, std::int64_t maximum, bool reset) override {
+    NewScale();
     Post([s = Sink_, colour, maximum, reset] { s->StartProgress(colour, maximum, reset); });
   }
   void StepProgress(std::int64_t position) override {
-    Post([s = Sink_, position] { s->StepProgress(position); });
+    Step_->Position = position;
+    if (Step_->Queued.exchange(true)) return;
+    Post([s = Sink_, step = Step_, scale = Step_->Scale.load()] {
+      if (step->Scale != scale) return;  // a position of the next scale: its own step brings it
+      step->Queued = false;
+      s->StepProgress(step->Position);
+    });
   }
   void HideProgress() override {
+    Step_->Queued = false;
     Post([s = Sink_] { s->HideProgress(); });
   }
 
  private:
+  struct TStep {
+    std::atomic<std::int64_t> Position{0};
+    std::atomic<bool> Queued{false};
+    std::atomic<int> Scale{0};  // counts the starts
+  };
+  // A step queued before a start stays before it, and the next step is
+  // queued after it.
+  void NewScale() {
+    ++Step_->Scale;
+    Step_->Queued = false;
+  }
   template <typename F>
   void Post(F f) {
     QMetaObject::invokeMethod(Receiver_, std::move(f), Qt::QueuedConnection);
   }
   QObject* Receiver_;
   IProgressSink* Sink_;
+  // Shared with the queued steps, which may outlive this sink.
+  std::shared_ptr<TStep> Step_ = std::make_shared<TStep>();
 };
 
 TFetchRunner::TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge)

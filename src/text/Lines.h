@@ -1,0 +1,101 @@
+#pragma once
+// The lines of a page as views into one buffer the object holds: the file
+// mapped, or its bytes read once, never a string per line. A board of
+// 150,000 discussions has millions of lines; one string each cost more than
+// twice the file and most of the parse.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/TextTools.h"
+
+namespace qfb {
+
+// Lines as SplitLines cuts them: a line ends at CR LF, a lone LF or a lone
+// CR; no empty last line after a final break; a NUL byte reads as a space.
+class TLines final {
+ public:
+  class TIterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    TIterator() = default;
+    TIterator(const TLines* lines, std::size_t i) : lines_(lines), i_(i) {}
+    std::string_view operator*() const { return (*lines_)[i_]; }
+    std::string_view operator[](difference_type n) const {
+      return (*lines_)[i_ + static_cast<std::size_t>(n)];
+    }
+    TIterator& operator++() { return ++i_, *this; }
+    TIterator& operator--() { return --i_, *this; }
+    TIterator operator++(int) { return {lines_, i_++}; }
+    TIterator operator--(int) { return {lines_, i_--}; }
+    TIterator& operator+=(difference_type n) {
+      i_ = static_cast<std::size_t>(static_cast<difference_type>(i_) + n);
+      return *this;
+    }
+    TIterator& operator-=(difference_type n) { return *this += -n; }
+    friend TIterator operator+(TIterator it, difference_type n) { return it += n; }
+    friend TIterator operator+(difference_type n, TIterator it) { return it += n; }
+    friend TIterator operator-(TIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const TIterator& a, const TIterator& b) {
+      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
+    friend bool operator==(const TIterator& a, const TIterator& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const TIterator& a, const TIterator& b) { return a.i_ <=> b.i_; }
+
+   private:
+    const TLines* lines_ = nullptr;
+    std::size_t i_ = 0;
+  };
+
+  TLines() = default;
+  // Takes the text over; beyond 4 GiB it throws std::length_error.
+  explicit TLines(std::string text);
+  // The lines of a file mapped private and read-only, size bytes at data,
+  // released with munmap. Its pages are never copied unless a NUL must
+  // become a space.
+  static TLines OfMapping(void* data, std::size_t size);
+
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const char* d = Data();
+    const std::size_t start = i == 0 ? 0 : NextStart(d, ends_[i - 1]);
+    return std::string_view(d + start, ends_[i] - start);
+  }
+  TIterator begin() const { return {this, 0}; }
+  TIterator end() const { return {this, size()}; }
+  std::reverse_iterator<TIterator> rbegin() const { return std::reverse_iterator(end()); }
+  std::reverse_iterator<TIterator> rend() const { return std::reverse_iterator(begin()); }
+
+  // Copies, for callers that change their lines.
+  TStringList ToList() const;
+
+ private:
+  const char* Data() const { return map_ ? static_cast<const char*>(map_.get()) : text_.data(); }
+  std::size_t Size() const { return map_ ? mapSize_ : text_.size(); }
+  // A line's end is its break (or the end of the text): the next line
+  // starts after it, past both bytes of a CR LF.
+  std::size_t NextStart(const char* d, std::size_t end) const {
+    return end + (d[end] == '\r' && end + 1 < Size() && d[end + 1] == '\n' ? 2 : 1);
+  }
+  void Index(char* data, std::size_t size);
+
+  std::string text_;
+  std::shared_ptr<void> map_;  // shared by copies: nothing writes to it after the index
+  std::size_t mapSize_ = 0;
+  std::vector<std::uint32_t> ends_;
+};
+
+// The lines of a list joined by LF and cut again, as a file of them reads.
+TLines LinesOf(const TStringList& list);
+
+}  // namespace qfb
