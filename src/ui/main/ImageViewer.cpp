@@ -49,6 +49,8 @@ TfmImage::TfmImage(QWidget* parent) : QDialog(parent) {
   sbImage->setObjectName(QStringLiteral("sbImage"));
   sbImage->setFrameShape(QFrame::NoFrame);
   sbImage->setAlignment(Qt::AlignCenter);
+  // Beside a picture narrower than its caption: a neutral grey, not a strip.
+  sbImage->viewport()->setBackgroundRole(QPalette::Dark);
   // The keys are the viewer's: the scroll area would eat the arrows.
   sbImage->setFocusPolicy(Qt::NoFocus);
   imImage = new TPictureView(nullptr);

@@ -321,8 +321,10 @@ void TPictureControl::keyPressEvent(QKeyEvent* e) {
 
 void TPictureControl::focusInEvent(QFocusEvent* e) {
   TPictureView::focusInEvent(e);
-  // Tab may land on a picture below the visible part of the panel.
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+  // Tab may land on a picture below the visible part of the panel; a click
+  // leaves the panel where it is.
+  const bool tabbed = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  for (QWidget* w = tabbed ? parentWidget() : nullptr; w; w = w->parentWidget())
     if (auto* area = qobject_cast<QScrollArea*>(w)) {
       area->ensureWidgetVisible(this, 8, 8);
       break;
