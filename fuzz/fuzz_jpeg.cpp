@@ -80,8 +80,13 @@ void CheckPicture(const TDecodedImage& d) {
       QFB_FUZZ_CHECK(at.Y >= top && at.Y + s.Height <= top + cell);
     }
   }
-  const TSize v = ViewerWindowSize(d.Width, d.Height, 1920, 1080);
-  QFB_FUZZ_CHECK(v.Width > 0 && v.Width <= 1920 && v.Height > 0 && v.Height <= 1080 - 32);
+  for (bool full : {false, true}) {
+    const TViewerLayout v = ViewerLayout(d.Width, d.Height, 1920, 1080, 28, 400, full);
+    QFB_FUZZ_CHECK(v.Window.Width >= 400 && v.Window.Width <= 1920);
+    QFB_FUZZ_CHECK(v.Window.Height > 28 && v.Window.Height <= 1080);
+    QFB_FUZZ_CHECK(v.Shown.Width > 0 && v.Shown.Height > 0);
+    if (!full) QFB_FUZZ_CHECK(v.Shown.Width <= 1920 && v.Shown.Height <= 1080 - 28);
+  }
 }
 
 }  // namespace

@@ -6,10 +6,7 @@ namespace qfb {
 
 namespace {
 
-constexpr int kCellMargin = 20;    // a cell is M + 20 square
-constexpr int kViewerFrameW = 10;  // viewer window beyond its picture
-constexpr int kViewerFrameH = 28;
-constexpr int kScreenReserveH = 32;  // kept free below the viewer
+constexpr int kCellMargin = 20;  // a cell is M + 20 square
 
 int Thumbnail(int maxLH) { return std::max(maxLH, 0); }
 
@@ -61,9 +58,25 @@ TPoint PlaceholderLabelPos(int textWidth, int textHeight, int maxLH) {
   return {(m - textWidth) / 2, (m - textHeight) / 2};
 }
 
-TSize ViewerWindowSize(int pictureWidth, int pictureHeight, int screenWidth, int screenHeight) {
-  return {std::min(pictureWidth + kViewerFrameW, screenWidth),
-          std::min(pictureHeight + kViewerFrameH, screenHeight - kScreenReserveH)};
+TViewerLayout ViewerLayout(int w, int h, int screenW, int screenH, int barH, int minW,
+                           bool fullSize) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  const int availW = std::max(screenW, 1), availH = std::max(screenH - std::max(barH, 0), 1);
+  TSize shown{w, h};
+  if (!fullSize && (w > availW || h > availH)) {
+    // The side that meets its limit first sets the scale.
+    if (std::int64_t{w} * availH >= std::int64_t{h} * availW)
+      shown = {availW, static_cast<int>(
+                           std::max<std::int64_t>(RoundHalfEven(std::int64_t{h} * availW, w), 1))};
+    else
+      shown = {
+          static_cast<int>(std::max<std::int64_t>(RoundHalfEven(std::int64_t{w} * availH, h), 1)),
+          availH};
+  }
+  const TSize window{std::min(std::max(shown.Width, minW), availW),
+                     std::min(shown.Height, availH) + std::max(barH, 0)};
+  return {window, shown};
 }
 
 int AuthorLabelOffset(int w) { return static_cast<int>(RoundHalfEven(std::int64_t{w} * 123, 100)); }

@@ -44,9 +44,18 @@ TSize ImageBoxSize(int count, int availableWidth, int maxLH);
 // Where a placeholder M x M draws its label of textWidth x textHeight.
 TPoint PlaceholderLabelPos(int textWidth, int textHeight, int maxLH);
 
-// The viewer window for a full-size picture: the picture plus the window's
-// frame (10 across, 28 down), kept within the screen less 32 pixels of height.
-TSize ViewerWindowSize(int pictureWidth, int pictureHeight, int screenWidth, int screenHeight);
+// The viewer of a w x h picture on a screen of screenW x screenH, with a bar
+// barH high under the picture and a caption minW wide: the picture fitted
+// within the rest of the screen unless fullSize, the window exactly around
+// it (at least minW wide, never past the screen; a full-size picture larger
+// than the screen scrolls inside it).
+struct TViewerLayout {
+  TSize Window;
+  TSize Shown;  // the picture as drawn
+  bool operator==(const TViewerLayout&) const = default;
+};
+TViewerLayout ViewerLayout(int w, int h, int screenW, int screenH, int barH, int minW,
+                           bool fullSize);
 
 // r of the author label, whose left edge is W - 140 - r for an author name
 // w pixels wide: the integer nearest to 1.23 * w, halves to even.

@@ -84,11 +84,28 @@ TEST(ImageGeometry, PlaceholderLabelPos) {
   EXPECT_EQ(PlaceholderLabelPos(241, 13, 200), (TPoint{-20, 93}));  // truncated toward zero
 }
 
-TEST(ImageGeometry, ViewerWindowSize) {
-  EXPECT_EQ(ViewerWindowSize(300, 200, 1920, 1080), (TSize{310, 228}));
-  EXPECT_EQ(ViewerWindowSize(3000, 2000, 1920, 1080), (TSize{1920, 1048}));
-  EXPECT_EQ(ViewerWindowSize(1910, 1020, 1920, 1080), (TSize{1920, 1048}));
-  EXPECT_EQ(ViewerWindowSize(1911, 1019, 1920, 1080), (TSize{1920, 1047}));
+// The window sits exactly around its picture: no strip beside it, the
+// caption's width kept, the bar under it counted.
+TEST(ImageGeometry, ViewerLayout) {
+  struct {
+    int w, h, minW;
+    bool full;
+    TViewerLayout layout;
+  } cases[] = {
+      {300, 200, 0, false, {{300, 228}, {300, 200}}},        // smaller than the screen
+      {300, 200, 500, false, {{500, 228}, {300, 200}}},      // the caption is wider
+      {300, 200, 5000, false, {{1920, 228}, {300, 200}}},    // never past the screen
+      {1920, 1052, 0, false, {{1920, 1080}, {1920, 1052}}},  // just fits
+      {3000, 2000, 0, false, {{1578, 1080}, {1578, 1052}}},  // fitted by its height
+      {4000, 1000, 0, false, {{1920, 508}, {1920, 480}}},    // fitted by its width
+      {3000, 2000, 0, true, {{1920, 1080}, {3000, 2000}}},   // full size scrolls
+      {300, 200, 0, true, {{300, 228}, {300, 200}}},         // full size of a small one
+      {100000, 1, 0, false, {{1920, 29}, {1920, 1}}},        // a line stays one pixel high
+      {0, 0, 0, false, {{1, 29}, {1, 1}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ViewerLayout(c.w, c.h, 1920, 1080, 28, c.minW, c.full), c.layout)
+        << c.w << "x" << c.h << " " << c.minW << " " << c.full;
 }
 
 TEST(ImageGeometry, AuthorLabelOffset) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "demo-forum/DemoExif.h"
 #include "image/JpegCodec.h"
 
 namespace qfb::demo {
@@ -117,7 +118,9 @@ std::string DemoPicture(std::string_view path, std::uint32_t seed) {
   }
   std::string out;
   EncodeJpegData(w, h, pixels.data(), 85, out);
-  return out;
+  // Avatars are drawn, not photographed; other pictures may carry a camera.
+  if (path.find("/avatars/") != std::string_view::npos) return out;
+  return WithExif(out, DemoExifBlock(NameHash(path, seed ^ 0xE81Fu)));
 }
 
 std::size_t JpegScanStart(const std::string& jpeg) {

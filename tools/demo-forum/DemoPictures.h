@@ -20,7 +20,8 @@ struct TPictureSize {
 TPictureSize PictureSizeFor(std::string_view path, std::uint32_t seed);
 
 // A JPEG of that size: a sky, a horizon and a sun whose colours and places
-// come from the path. The same path and seed give the same bytes.
+// come from the path, and for two pictures in three the EXIF block of a
+// camera. The same path and seed give the same bytes.
 std::string DemoPicture(std::string_view path, std::uint32_t seed);
 
 // Offset of the first byte of entropy-coded data (just past the first SOS

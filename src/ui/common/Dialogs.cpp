@@ -76,4 +76,22 @@ QString TDialogs::AskSaveFileName(QWidget* parent, const QString& preset) {
   return dialog.selectedFiles().front();
 }
 
+std::deque<QString>& TDialogs::NextFolders() {
+  static std::deque<QString> folders;
+  return folders;
+}
+
+QString TDialogs::AskFolder(QWidget* parent, const QString& title) {
+  if (!NextFolders().empty()) {
+    QString folder = NextFolders().front();
+    NextFolders().pop_front();
+    return folder;
+  }
+  QFileDialog dialog(parent, title);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
 }  // namespace qfb

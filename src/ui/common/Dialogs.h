@@ -20,6 +20,8 @@ class TDialogs final {
   // The save dialog: a file name in an existing folder, preset to `preset`;
   // empty when cancelled.
   static QString AskSaveFileName(QWidget* parent, const QString& preset);
+  // The folder dialog; empty when cancelled.
+  static QString AskFolder(QWidget* parent, const QString& title);
 
   // Seam for tests: while answers are queued, no box is shown; each call
   // takes the next answer and records the text it would have shown.
@@ -30,6 +32,8 @@ class TDialogs final {
   // the next name (an empty one cancels) and records the preset.
   static std::deque<QString>& NextFileNames();
   static QStringList& PresetFileNames();
+  // While folders are queued, the folder dialog is not shown.
+  static std::deque<QString>& NextFolders();
 };
 
 }  // namespace qfb

@@ -6,12 +6,17 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 #include <filesystem>
 #include <vector>
 
 #include "image/ImageGeometry.h"
 #include "image/JpegCodec.h"
+#include "image/PictureNames.h"
 #include "net/FetchPage.h"
 #include "settings/MainState.h"
 #include "ui/common/Dialogs.h"
@@ -20,21 +25,9 @@
 #include "ui/main/ImageLoader.h"
 #include "ui/main/ImageViewer.h"
 #include "ui/main/PanelControls.h"
+#include "ui/main/ViewerPictures.h"
 
 namespace qfb {
-
-namespace {
-
-// The decoded pixels become the picture's own buffer: a full-size picture of
-// the viewer is not copied.
-bool DecodePicture(const std::string& path, QImage& out) {
-  auto decoded = std::make_unique<TDecodedImage>();
-  if (!DecodeJpegFile(path, *decoded) || decoded->Empty()) return false;
-  out = WrapDecoded(std::move(decoded));
-  return !out.isNull();
-}
-
-}  // namespace
 
 TDiscPictures::TDiscPictures(QWidget* window, const TMainState& state, TFetchRunner& runner)
     : QObject(window), Window_(window), State_(state), Runner_(runner) {}
@@ -65,6 +58,7 @@ TImageLoaders& TDiscPictures::Loaders() {
 TThreadRemplisSB* TDiscPictures::Loader() const { return Loaders_ ? Loaders_->Current() : nullptr; }
 
 void TDiscPictures::Show(TPanelContent* panel) {
+  Panel_ = panel;
   if (State_.Params.AffImg && panel && panel->Disc)
     Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId, Setup());
 }
@@ -79,6 +73,7 @@ void TDiscPictures::StopAllAndWait() {
 }
 
 bool TDiscPictures::StopAllWithin(int ms) {
+  if (ViewerPictures_) ViewerPictures_->StopWithin(ms);
   if (!Loaders_) return true;
   Loaders_->StopCurrent();
   const QDeadlineTimer deadline(ms);
@@ -130,6 +125,8 @@ TPictureControl* TDiscPictures::NewControl(TPictureBox* box, int i, int k, const
         QStringLiteral("<SG>%1</SG/>\r\n%2").arg(ToQ(image->Label), ToQ(image->Url)));
   control->OnClick = [this](TPictureControl* c, Qt::KeyboardModifiers m) { ImageClick(c, m); };
   control->OnMenu = [this](TPictureControl* c, const QPoint& at) { ShowImageMenu(c, at); };
+  // Pictures come in any order; Tab goes through them in the box's.
+  box->OrderTabs();
   return control;
 }
 
@@ -171,15 +168,6 @@ bool TDiscPictures::LoadInBox(TPictureBox* box, const TPictureRef& picture, bool
   return true;
 }
 
-QImage TDiscPictures::FetchPicture(const TPictureRef& picture) {
-  const TFetchResult r =
-      Runner_.Run(PictureRequest(picture, State_.LocalDir, TFetchRunner::RandomSample(4)),
-                  [this] { StopLoader(); });
-  QImage out;
-  if (r.Code != TFetchCode::kReady || !DecodePicture(r.Path, out)) return {};
-  return out;
-}
-
 void TDiscPictures::ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image,
                                QWidget* box, int k) {
   const TSize s = ThumbnailSize(picture.width(), picture.height(), State_.Params.MaxLHImg);
@@ -213,16 +201,53 @@ void TDiscPictures::ImageClick(TPictureControl* control, Qt::KeyboardModifiers m
     LoadInBox(qobject_cast<TPictureBox*>(control->parentWidget()), {code, topic, i, k, url}, true);
 }
 
-void TDiscPictures::OpenImageViewer(const std::string& address, const std::string& forumCode, int i,
-                                    int k, const std::string& topicId) {
+TfmImage* TDiscPictures::Viewer() const { return Viewer_; }
+TViewerPictures* TDiscPictures::ViewerPictures() const { return ViewerPictures_; }
+
+TfmImage* TDiscPictures::OpenImageViewer(const std::string& address, const std::string& forumCode,
+                                         int i, int k, const std::string& topicId) {
+  if (Viewer_) Viewer_->close();
   // Copies: the records may change while the viewer is shown.
-  const TPictureRef picture{forumCode, topicId, i, k, address};
-  TfmImage viewer(Window_);
-  if (!viewer.LoadPicture(picture.Url, [this, picture] { return FetchPicture(picture); })) return;
-  if (TfmImage::ShowHook())
-    TfmImage::ShowHook()(viewer);
-  else
-    viewer.exec();
+  std::vector<TPictureRef> gallery;
+  int current = -1;
+  if (const TPanelContent* panel = Panel_;
+      panel && panel->Disc && panel->ForumCode == forumCode && panel->Disc->TopicId == topicId) {
+    gallery = DiscussionPictures(*panel->Disc, forumCode, State_.Params.AffImg);
+    current = PictureIndex(gallery, i, k, address);
+  }
+  if (current < 0) {
+    gallery = {{forumCode, topicId, i, k, address}};
+    current = 0;
+  }
+  auto* viewer = new TfmImage(Window_);
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  Viewer_ = viewer;
+  auto* pictures = new TViewerPictures(viewer, Setup(), viewer->FitBox());
+  ViewerPictures_ = pictures;
+  connect(viewer, &TfmImage::PictureWanted, pictures, [pictures, gallery](int n) {
+    const int count = static_cast<int>(gallery.size());
+    pictures->KeepOnly({n - 1, n, n + 1});
+    // The one asked for first, then the next and the previous ahead.
+    for (int m : {n, n + 1, n - 1})
+      if (m >= 0 && m < count)
+        pictures->Want(m, gallery[static_cast<size_t>(m)], TFetchRunner::RandomSample(4));
+  });
+  connect(pictures, &TViewerPictures::Ready, viewer, [this, viewer, pictures](int n) {
+    const TViewerPicture* p = pictures->Get(n);
+    if (!p || n != viewer->Current()) return;
+    if (!viewer->Revealed() && p->Full.isNull()) {
+      viewer->close();
+      TDialogs::ShowCritical(Window_, QStringLiteral("Erreur"),
+                             QStringLiteral("Image non trouvée."));
+      return;
+    }
+    viewer->SetPicture(n, p->Full, p->Fitted, p->Camera);
+    viewer->Reveal();
+  });
+  std::vector<std::string> addresses;
+  for (const TPictureRef& p : gallery) addresses.push_back(p.Url);
+  viewer->SetGallery(std::move(addresses), current);
+  return viewer;
 }
 
 QMenu* TDiscPictures::ImageMenu() {
@@ -233,6 +258,9 @@ QMenu* TDiscPictures::ImageMenu() {
     miImageCopierAdresse->setObjectName(QStringLiteral("miImageCopierAdresse"));
     miImageEnregistrerSous = pmImage->addAction(QStringLiteral("&Enregistrer sous..."));
     miImageEnregistrerSous->setObjectName(QStringLiteral("miImageEnregistrerSous"));
+    miImageEnregistrerTout =
+        pmImage->addAction(QStringLiteral("Enregistrer &toutes les images de la discussion..."));
+    miImageEnregistrerTout->setObjectName(QStringLiteral("miImageEnregistrerTout"));
     connect(pmImage, &QMenu::triggered, this, [this](QAction* item) { miImageClick(item); });
   }
   return pmImage;
@@ -254,9 +282,14 @@ void TDiscPictures::pmImagePopup(QWidget* underPointer) {
   const TEnrImage* image = MenuImage();
   miImageEnregistrerSous->setEnabled(image && image->State == kImageShown);
   miImageCopierAdresse->setEnabled(true);
+  miImageEnregistrerTout->setEnabled(!Saving());
 }
 
 void TDiscPictures::miImageClick(QAction* item) {
+  if (item == miImageEnregistrerTout) {
+    SaveAllPictures();
+    return;
+  }
   const TEnrImage* image = MenuImage();
   if (!image) return;
   if (item == miImageEnregistrerSous) {
@@ -271,9 +304,113 @@ void TDiscPictures::miImageClick(QAction* item) {
     std::error_code ec;  // a failed copy is ignored
     std::filesystem::copy_file(cached, std::filesystem::path(name.toStdU16String()),
                                std::filesystem::copy_options::overwrite_existing, ec);
+  } else if (item == miImageEnregistrerTout) {
+    SaveAllPictures();
   } else if (item == miImageCopierAdresse) {
     QGuiApplication::clipboard()->setText(ToQ(image->Url));
   }
+}
+
+// ---- Saving every picture ----
+
+struct TDiscPictures::TSaveJob {
+  std::vector<TPictureRef> Pictures;
+  std::vector<std::string> Names;
+  QString Folder;
+  std::size_t Next = 0;
+  int Failed = 0;
+  bool Stop = false;
+};
+
+void TDiscPictures::SaveAllPictures() {
+  const TPanelContent* panel = Panel_;
+  if (Save_ || !panel || !panel->Disc) return;
+  auto job = std::make_shared<TSaveJob>();
+  job->Pictures = DiscussionPictures(*panel->Disc, panel->ForumCode, State_.Params.AffImg);
+  if (job->Pictures.empty()) {
+    TDialogs::ShowError(Window_, QStringLiteral("Enregistrer"),
+                        QStringLiteral("Cette discussion n'a pas d'image."));
+    return;
+  }
+  const QString folder = TDialogs::AskFolder(
+      Window_, QStringLiteral("Enregistrer toutes les images de la discussion"));
+  if (folder.isEmpty()) return;
+  const QDir dir(folder);
+  std::vector<std::string> addresses;
+  for (const TPictureRef& p : job->Pictures) addresses.push_back(p.Url);
+  const auto inFolder = [&dir](const std::string& name) {
+    return QFileInfo::exists(dir.filePath(ToQ(name)));
+  };
+  job->Names = SavedPictureNames(addresses, nullptr);
+  const auto present = std::count_if(job->Names.begin(), job->Names.end(), inFolder);
+  if (present > 0 &&
+      !TDialogs::AskYesNo(Window_, QStringLiteral("Enregistrer"),
+                          present == 1
+                              ? QStringLiteral("Un fichier du même nom existe déjà dans ce "
+                                               "dossier. Le remplacer ?\n\n« Non » enregistre "
+                                               "l'image sous un autre nom.")
+                              : QStringLiteral("%1 fichiers des mêmes noms existent déjà dans ce "
+                                               "dossier. Les remplacer ?\n\n« Non » enregistre "
+                                               "ces images sous d'autres noms.")
+                                    .arg(present)))
+    job->Names = SavedPictureNames(addresses, inFolder);
+  job->Folder = folder;
+  Save_ = job;
+  constexpr TColour kSaveGaugeColour = 0x008000;
+  if (IProgressSink* g = Runner_.Gauge())
+    g->StartProgress(kSaveGaugeColour, static_cast<int>(job->Pictures.size()), true);
+  SaveNext();
+}
+
+void TDiscPictures::StopSaving() {
+  if (Save_) Save_->Stop = true;
+}
+
+void TDiscPictures::SaveNext() {
+  const std::shared_ptr<TSaveJob> job = Save_;
+  if (!job) return;
+  if (job->Stop || job->Next >= job->Pictures.size()) {
+    EndSave();
+    return;
+  }
+  const TPictureRef& picture = job->Pictures[job->Next];
+  Runner_.Start(
+      PictureRequest(picture, State_.LocalDir, TFetchRunner::RandomSample(4)),
+      [job] { job->Stop = true; },
+      [this, job](const TFetchResult& r) {
+        if (job != Save_) return;
+        if (job->Stop) {
+          EndSave();
+          return;
+        }
+        // Copied beside its final name, then renamed: a stop or a full disk
+        // never leaves a part of a picture under the name of a whole one.
+        const QString target = QDir(job->Folder).filePath(ToQ(job->Names[job->Next]));
+        const QString part = target + QStringLiteral(".part");
+        QFile::remove(part);
+        const bool saved = r.Code == TFetchCode::kReady && QFile::copy(ToQ(r.Path), part) &&
+                           (!QFileInfo::exists(target) || QFile::remove(target)) &&
+                           QFile::rename(part, target);
+        if (!saved) {
+          QFile::remove(part);
+          ++job->Failed;
+        }
+        ++job->Next;
+        if (IProgressSink* g = Runner_.Gauge()) g->StepProgress(static_cast<int>(job->Next));
+        // The next one from the event loop: local files come back at once.
+        QTimer::singleShot(0, this, [this] { SaveNext(); });
+      });
+}
+
+void TDiscPictures::EndSave() {
+  const std::shared_ptr<TSaveJob> job = std::exchange(Save_, nullptr);
+  if (IProgressSink* g = Runner_.Gauge()) g->HideProgress();
+  if (job && job->Failed > 0)
+    TDialogs::ShowError(
+        Window_, QStringLiteral("Enregistrer"),
+        job->Failed == 1
+            ? QStringLiteral("Une image n'a pas pu être enregistrée.")
+            : QStringLiteral("%1 images n'ont pas pu être enregistrées.").arg(job->Failed));
 }
 
 }  // namespace qfb

@@ -26,6 +26,8 @@ class TPictureBox;
 class TPictureControl;
 class TPictureView;
 class TThreadRemplisSB;
+class TViewerPictures;
+class TfmImage;
 
 class TDiscPictures final : public QObject {
   Q_OBJECT
@@ -55,16 +57,25 @@ class TDiscPictures final : public QObject {
   // in the cache (a placeholder otherwise). False when that panel shows
   // another discussion.
   bool LoadInBox(TPictureBox* box, const TPictureRef& picture, bool fetchNow);
-  // One picture at full size, now, with the window's gauge; a null picture
-  // when it cannot be fetched or decoded.
-  QImage FetchPicture(const TPictureRef& picture);
   void ScaleImage(const QImage& picture, TPictureView* target, TEnrImage* image, QWidget* box,
                   int k);
   void PlaceImage(QWidget* control, QWidget* box, int k);
   void ImageClick(TPictureControl* control, Qt::KeyboardModifiers modifiers);
-  // k is -1 for a picture linked from a message's text.
-  void OpenImageViewer(const std::string& address, const std::string& forumCode, int i, int k,
-                       const std::string& topicId);
+  // The viewer on the pictures of the discussion, picture k of message i
+  // first (k below 0: the picture at address linked from its text). It shows
+  // once that picture is there; one that cannot be had is said in a box and
+  // no viewer shows. The viewer goes when closed.
+  TfmImage* OpenImageViewer(const std::string& address, const std::string& forumCode, int i, int k,
+                            const std::string& topicId);
+  TfmImage* Viewer() const;
+  TViewerPictures* ViewerPictures() const;
+  // "Enregistrer toutes les images de la discussion...": asks for a folder,
+  // then saves every picture of the discussion shown there, one after the
+  // other with the gauge; Escape (or StopSaving) stops between two. A file
+  // of the folder is replaced only when the user says so.
+  void SaveAllPictures();
+  void StopSaving();
+  bool Saving() const { return Save_ != nullptr; }
   QMenu* ImageMenu();
   void ShowImageMenu(TPictureControl* control, const QPoint& globalPos);
   void pmImagePopup(QWidget* underPointer);
@@ -76,6 +87,9 @@ class TDiscPictures final : public QObject {
   void PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
                     const QImage& thumbnail);
   void ReportError(const std::string& text);
+  struct TSaveJob;
+  void SaveNext();
+  void EndSave();
   // Picture k of message i of the discussion that the panel holding w shows.
   static TEnrImage* Image(QWidget* w, int i, int k);
   const TEnrImage* MenuImage() const;
@@ -88,7 +102,12 @@ class TDiscPictures final : public QObject {
   QMenu* pmImage = nullptr;
   QAction* miImageCopierAdresse = nullptr;
   QAction* miImageEnregistrerSous = nullptr;
+  QAction* miImageEnregistrerTout = nullptr;
+  std::shared_ptr<TSaveJob> Save_;
   QPointer<TPictureControl> MenuPicture;
+  QPointer<TPanelContent> Panel_;  // the discussion shown
+  QPointer<TfmImage> Viewer_;
+  QPointer<TViewerPictures> ViewerPictures_;
 };
 
 }  // namespace qfb

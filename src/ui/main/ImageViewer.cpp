@@ -2,17 +2,20 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "image/ImageGeometry.h"
-#include "ui/common/Dialogs.h"
+#include "ui/common/Pictures.h"
 #include "ui/common/QtText.h"
 #include "ui/main/PanelControls.h"
 
@@ -20,9 +23,18 @@ namespace qfb {
 
 namespace {
 constexpr int kWheelLines = 5;
-}
+constexpr int kBarHeight = 26;
+// The window manager's frame, as guessed before the window is shown.
+const QMargins kFrameGuess(4, 32, 4, 4);
+// Room beside the caption for the title bar's buttons.
+constexpr int kCaptionButtons = 120;
+constexpr int kKeyScroll = 40;
 
-// ---- The viewer ----
+QRect ScreenArea() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+}  // namespace
 
 TfmImage::TfmImage(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmImage"));
@@ -32,18 +44,60 @@ TfmImage::TfmImage(QWidget* parent) : QDialog(parent) {
   setFont(f);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   sbImage = new QScrollArea(this);
   sbImage->setObjectName(QStringLiteral("sbImage"));
   sbImage->setFrameShape(QFrame::NoFrame);
+  sbImage->setAlignment(Qt::AlignCenter);
+  // Beside a picture narrower than its caption: a neutral grey, not a strip.
+  sbImage->viewport()->setBackgroundRole(QPalette::Dark);
+  // The keys are the viewer's: the scroll area would eat the arrows.
+  sbImage->setFocusPolicy(Qt::NoFocus);
   imImage = new TPictureView(nullptr);
   imImage->setObjectName(QStringLiteral("imImage"));
   sbImage->setWidget(imImage);
-  layout->addWidget(sbImage);
+  layout->addWidget(sbImage, 1);
+  lbMessage = new QLabel(this);
+  lbMessage->setObjectName(QStringLiteral("lbMessage"));
+  lbMessage->setAlignment(Qt::AlignCenter);
+  lbMessage->hide();
+  layout->addWidget(lbMessage, 1);
+
+  pnBar = new QWidget(this);
+  pnBar->setFixedHeight(kBarHeight);
+  auto* bar = new QHBoxLayout(pnBar);
+  bar->setContentsMargins(2, 1, 4, 1);
+  bar->setSpacing(2);
+  const auto button = [this, bar](const char* name, TButtonPicture picture, const QString& tip,
+                                  int delta) {
+    auto* b = new QToolButton(pnBar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(ButtonPicture(picture));
+    b->setIconSize(QSize(16, 16));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(tip);
+    connect(b, &QToolButton::clicked, this, [this, delta] { Step(delta); });
+    bar->addWidget(b);
+    return b;
+  };
+  btPrecedente = button("btPrecedente", TButtonPicture::Previous,
+                        QStringLiteral("Image précédente (Gauche)"), -1);
+  btSuivante =
+      button("btSuivante", TButtonPicture::Next, QStringLiteral("Image suivante (Droite)"), 1);
+  lbExif = new QLabel(pnBar);
+  lbExif->setObjectName(QStringLiteral("lbExif"));
+  lbExif->setToolTip(QStringLiteral("Réglages de l'appareil (I pour les masquer)"));
+  bar->addSpacing(6);
+  bar->addWidget(lbExif, 1);
+  layout->addWidget(pnBar);
+
   resize(620, 620);
   imImage->installEventFilter(this);
   sbImage->viewport()->installEventFilter(this);
   sbImage->verticalScrollBar()->installEventFilter(this);
   sbImage->horizontalScrollBar()->installEventFilter(this);
+  lbMessage->installEventFilter(this);
 }
 
 TfmImage::~TfmImage() {
@@ -55,35 +109,175 @@ std::function<void(TfmImage&)>& TfmImage::ShowHook() {
   return hook;
 }
 
-bool TfmImage::LoadPicture(const std::string& address, const TPictureLoad& load) {
+void TfmImage::Reveal() {
+  if (Revealed_) return;
+  Revealed_ = true;
+  if (ShowHook()) {
+    ShowHook()(*this);
+    return;
+  }
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfmImage::SetGallery(std::vector<std::string> addresses, int current) {
+  Addresses_ = std::move(addresses);
+  Current_ = -1;
+  GoTo(std::clamp(current, 0, std::max(Count() - 1, 0)));
+}
+
+void TfmImage::GoTo(int n) {
+  if (n < 0 || n >= Count() || n == Current_) return;
+  Current_ = n;
+  Full_ = Fitted_ = QImage();
+  Camera_.clear();
+  Failed_ = false;
+  ShowCurrent();
+  emit PictureWanted(n);
+}
+
+void TfmImage::Step(int delta) {
+  if (Count() == 0) return;
+  GoTo(std::clamp(Current_ + delta, 0, Count() - 1));
+}
+
+void TfmImage::SetPicture(int n, const QImage& full, const QImage& fitted, const QString& camera) {
+  if (n != Current_) return;
+  Full_ = full;
+  Fitted_ = fitted;
+  Camera_ = full.isNull() ? QString() : camera;
+  Failed_ = full.isNull();
+  ShowCurrent();
+}
+
+QString TfmImage::CameraText() const { return Camera_; }
+
+bool TfmImage::CameraLineVisible() const { return !lbExif->isHidden(); }
+
+QString TfmImage::MessageText() const {
+  return lbMessage->isHidden() ? QString() : lbMessage->text();
+}
+
+void TfmImage::ToggleFullSize() {
+  FullSize_ = !FullSize_;
+  ShowCurrent();
+}
+
+void TfmImage::ToggleCamera() {
+  ShowCamera_ = !ShowCamera_;
+  ShowCurrent();
+}
+
+void TfmImage::ShowCurrent() {
   Dragging = false;
   OffsetX = OffsetY = 0;
-  const QPointer<TfmImage> alive(this);
-  QImage picture = load ? load() : QImage();
-  // The fetch may have let events through: the viewer may be gone.
-  if (!alive) return false;
-  const bool ok = !picture.isNull();
-  if (ok) imImage->SetPicture(std::move(picture));
-  const QRect screen = QGuiApplication::primaryScreen()
-                           ? QGuiApplication::primaryScreen()->geometry()
-                           : QRect(0, 0, 1024, 768);
-  if (ok) {
-    const QSize p = imImage->Picture().size();
-    setWindowTitle(QStringLiteral("%1 (%2x%3)").arg(ToQ(address)).arg(p.width()).arg(p.height()));
-    const TSize s = ViewerWindowSize(p.width(), p.height(), screen.width(), screen.height());
-    setFixedSize(s.Width, s.Height);
-  } else {
-    TDialogs::ShowCritical(this, QStringLiteral("Erreur"), QStringLiteral("Image non trouvée."));
+  const bool picture = HasPicture();
+  lbMessage->setVisible(!picture);
+  sbImage->setVisible(picture);
+  lbMessage->setText(Failed_ ? QStringLiteral("Image non trouvée.")
+                             : QStringLiteral("Chargement de l'image..."));
+  lbExif->setText(Camera_);
+  lbExif->setVisible(ShowCamera_ && !Camera_.isEmpty());
+  btPrecedente->setEnabled(Current_ > 0);
+  btSuivante->setEnabled(Current_ + 1 < Count());
+  UpdateCaption();
+  if (!picture) return;  // the window keeps its size until the picture comes
+  FitWindow();
+  sbImage->horizontalScrollBar()->setValue(0);
+  sbImage->verticalScrollBar()->setValue(0);
+}
+
+void TfmImage::UpdateCaption() {
+  if (Current_ < 0) return;
+  QString caption = ToQ(Addresses_[static_cast<size_t>(Current_)]);
+  if (HasPicture()) caption += QStringLiteral(" (%1x%2)").arg(Full_.width()).arg(Full_.height());
+  setWindowTitle(caption + QStringLiteral(" (%1/%2)").arg(Current_ + 1).arg(Count()));
+}
+
+int TfmImage::BarHeight() const { return kBarHeight; }
+
+QMargins TfmImage::FrameMargins() const {
+  if (!isVisible()) return kFrameGuess;
+  const QRect f = frameGeometry(), g = geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+QSize TfmImage::FitBox() const {
+  const QRect screen = ScreenArea() - FrameMargins();
+  return {std::max(screen.width(), 1), std::max(screen.height() - BarHeight(), 1)};
+}
+
+void TfmImage::FitWindow() {
+  const QRect area = ScreenArea();
+  const QMargins frame = FrameMargins();
+  const QRect screen = area - frame;
+  const QFontMetrics fm(QApplication::font());
+  int minW = fm.horizontalAdvance(windowTitle()) + kCaptionButtons;
+  if (lbExif->isVisibleTo(this))
+    minW = std::max(minW, lbExif->fontMetrics().horizontalAdvance(Camera_) + 2 * kBarHeight + 20);
+  const TViewerLayout l = ViewerLayout(Full_.width(), Full_.height(), screen.width(),
+                                       screen.height(), BarHeight(), minW, FullSize_);
+  const bool fitted = l.Shown.Width != Full_.width() || l.Shown.Height != Full_.height();
+  if (!fitted)
+    imImage->SetPicture(Full_);
+  else if (Fitted_.size() == QSize(l.Shown.Width, l.Shown.Height))
+    imImage->SetPicture(Fitted_);
+  else  // made for another screen: fitted here, once
+    imImage->SetPicture(Full_.scaled(l.Shown.Width, l.Shown.Height, Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation));
+  setFixedSize(l.Window.Width, l.Window.Height);
+  // move() places the frame.
+  move(area.left() + (screen.width() - l.Window.Width) / 2,
+       area.top() + (screen.height() - l.Window.Height) / 2);
+}
+
+void TfmImage::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  QScrollBar* h = sbImage->horizontalScrollBar();
+  QScrollBar* v = sbImage->verticalScrollBar();
+  // At full size the arrows move over a picture larger than the window, and
+  // step to the next picture only where there is nothing to scroll.
+  const bool across = HasPicture() && h->maximum() > 0;
+  const bool down = HasPicture() && v->maximum() > 0;
+  switch (key) {
+    case Qt::Key_Escape: close(); break;
+    case Qt::Key_Left:
+      if (across)
+        h->setValue(h->value() - kKeyScroll);
+      else
+        Step(-1);
+      break;
+    case Qt::Key_Right:
+      if (across)
+        h->setValue(h->value() + kKeyScroll);
+      else
+        Step(1);
+      break;
+    case Qt::Key_Up: v->setValue(v->value() - kKeyScroll); break;
+    case Qt::Key_Down: v->setValue(v->value() + kKeyScroll); break;
+    case Qt::Key_PageUp:
+      if (down)
+        v->triggerAction(QAbstractSlider::SliderPageStepSub);
+      else
+        Step(-1);
+      break;
+    case Qt::Key_PageDown:
+      if (down)
+        v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      else
+        Step(1);
+      break;
+    case Qt::Key_Home: GoTo(0); break;
+    case Qt::Key_End: GoTo(Count() - 1); break;
+    case Qt::Key_Z: ToggleFullSize(); break;
+    case Qt::Key_I: ToggleCamera(); break;
+    default: break;
   }
-  move(screen.topLeft());
-  return ok;
+  (void)modifiers;
 }
 
-void TfmImage::FormKeyDown(int key) {
-  if (key == Qt::Key_Escape) close();
-}
-
-void TfmImage::keyPressEvent(QKeyEvent* e) { FormKeyDown(e->key()); }
+void TfmImage::keyPressEvent(QKeyEvent* e) { FormKeyDown(e->key(), e->modifiers()); }
 
 void TfmImage::imImageMouseDown(Qt::MouseButton button, int x, int y) {
   if (button != Qt::LeftButton) return;
@@ -122,7 +316,11 @@ void TfmImage::imImageMouseUp(Qt::MouseButton button) {
   PointerSet_ = false;
 }
 
-void TfmImage::WheelScroll(int delta) {
+void TfmImage::WheelScroll(int delta, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::ControlModifier) {
+    Step(delta < 0 ? 1 : -1);
+    return;
+  }
   QScrollBar* v = sbImage->verticalScrollBar();
   const auto action =
       delta < 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub;
@@ -132,10 +330,17 @@ void TfmImage::WheelScroll(int delta) {
 bool TfmImage::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::Wheel: {
-      const QPoint d = static_cast<QWheelEvent*>(e)->angleDelta();
-      WheelScroll(d.y() != 0 ? d.y() : d.x());
+      auto* w = static_cast<QWheelEvent*>(e);
+      const QPoint d = w->angleDelta();
+      WheelScroll(d.y() != 0 ? d.y() : d.x(), w->modifiers());
       return true;
     }
+    case QEvent::MouseButtonDblClick:
+      if (watched == imImage && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        ToggleFullSize();
+        return true;
+      }
+      break;
     case QEvent::MouseButtonPress:
       if (watched == imImage) {
         auto* m = static_cast<QMouseEvent*>(e);
@@ -151,7 +356,7 @@ bool TfmImage::eventFilter(QObject* watched, QEvent* e) {
       }
       break;
     case QEvent::MouseButtonRelease:
-      if (watched == imImage || watched == sbImage->viewport()) {
+      if (watched == imImage || watched == sbImage->viewport() || watched == lbMessage) {
         imImageMouseUp(static_cast<QMouseEvent*>(e)->button());
         return true;
       }

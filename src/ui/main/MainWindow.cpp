@@ -26,6 +26,7 @@
 #include "net/FetchPage.h"
 #include "ui/common/Pictures.h"
 #include "ui/common/FetchRunner.h"
+#include "ui/common/MenuKey.h"
 #include "ui/common/Notice.h"
 #include "ui/common/WindowPlace.h"
 #include "ui/main/DiscPictures.h"
@@ -94,6 +95,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
 
   State_ = std::make_unique<TMainState>(files, MessageLineSpacing);
   qApp->installEventFilter(new TWheelHandler(this));
+  qApp->installEventFilter(new TMenuKeyFilter(this));
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -330,6 +332,8 @@ void TfmMainQFB::BuildForumPage(int i) {
   connect(page, &TForumPage::MarkReadAsked, this, [this](int row) { MarkDiscussionRead(row); });
   connect(page, &TForumPage::MarkForumReadAsked, this, [this] { MarkForumRead(); });
   connect(page, &TForumPage::MarkUnreadFromAsked, this, [this](int row) { MarkUnreadFrom(row); });
+  connect(page->MessPanel(), &TMessagePanel::SaveAllPicturesAsked, Pictures_,
+          &TDiscPictures::SaveAllPictures);
   connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,
           [](const std::string& url) { OpenAddress(url); });
   connect(page->MessPanel(), &TMessagePanel::PictureLinkClicked, this,

@@ -1,5 +1,7 @@
 #include "ui/main/MessagePanel.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <algorithm>
@@ -223,6 +225,24 @@ void TMessagePanel::TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton butto
     emit PictureLinkClicked(url, box->Tag());
   else
     emit LinkClicked(url);
+}
+
+QMenu* TMessagePanel::PanelMenu() {
+  auto* menu = findChild<QMenu*>(QStringLiteral("pmPanneau"), Qt::FindDirectChildrenOnly);
+  if (menu) return menu;
+  menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("pmPanneau"));
+  QAction* all =
+      menu->addAction(QStringLiteral("Enregistrer &toutes les images de la discussion..."));
+  all->setObjectName(QStringLiteral("miPanneauEnregistrerTout"));
+  connect(all, &QAction::triggered, this, &TMessagePanel::SaveAllPicturesAsked);
+  return menu;
+}
+
+void TMessagePanel::contextMenuEvent(QContextMenuEvent* e) {
+  if (!Disc()) return;
+  QMenu* menu = PanelMenu();
+  menu->popup(e->globalPos());
 }
 
 }  // namespace qfb

@@ -5,6 +5,9 @@
 #include <QScrollArea>
 #include <string>
 
+class QMenu;
+#include <string>
+
 #include "forum/Records.h"
 #include "ui/main/PanelControls.h"
 
@@ -37,12 +40,19 @@ class TMessagePanel final : public QScrollArea {
   void TextBoxMouseMove(TMessageTextBox* box, const QPoint& pos);
   void TextBoxMouseDown(TMessageTextBox* box, Qt::MouseButton button,
                         Qt::KeyboardModifiers modifiers, const QPoint& pos);
+  // The panel's menu, built on first use.
+  QMenu* PanelMenu();
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  signals:
   // A link of message `message`: a picture to view (a ".jpg" address
   // clicked without Ctrl), or an address to open.
   void PictureLinkClicked(const std::string& url, int message);
   void LinkClicked(const std::string& url);
+  // The panel's menu: every picture of the discussion to save.
+  void SaveAllPicturesAsked();
 
  private:
   int PageWidth() const;

@@ -1,6 +1,7 @@
 #include "ui/main/PanelControls.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -298,6 +299,51 @@ void TPictureView::paintEvent(QPaintEvent* e) {
 TPictureControl::TPictureControl(QWidget* box, int messageIndex, int pictureIndex)
     : TPictureView(box), MessageIndex_(messageIndex), PictureIndex_(pictureIndex) {
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void TPictureControl::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && OnClick)
+    OnClick(this, Qt::NoModifier);
+  else if ((key == Qt::Key_Menu || (key == Qt::Key_F10 && (modifiers & Qt::ShiftModifier))) &&
+           OnMenu)
+    OnMenu(this, mapToGlobal(rect().center()));
+}
+
+void TPictureControl::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Menu ||
+      (key == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier)))
+    KeyDown(key, e->modifiers());
+  else
+    TPictureView::keyPressEvent(e);
+}
+
+void TPictureControl::focusInEvent(QFocusEvent* e) {
+  TPictureView::focusInEvent(e);
+  // Tab may land on a picture below the visible part of the panel; a click
+  // leaves the panel where it is.
+  const bool tabbed = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  for (QWidget* w = tabbed ? parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+      area->ensureWidgetVisible(this, 8, 8);
+      break;
+    }
+  update();
+}
+
+void TPictureControl::focusOutEvent(QFocusEvent* e) {
+  TPictureView::focusOutEvent(e);
+  update();
+}
+
+void TPictureControl::paintEvent(QPaintEvent* e) {
+  TPictureView::paintEvent(e);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DashLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(rect().adjusted(1, 1, -1, -1));
 }
 
 void TPictureControl::mousePressEvent(QMouseEvent* e) {
@@ -315,6 +361,18 @@ TPictureControl* TPictureBox::Picture(int k) const {
   for (QObject* o : children())
     if (auto* c = qobject_cast<TPictureControl*>(o); c && c->PictureIndex() == k) return c;
   return nullptr;
+}
+
+void TPictureBox::OrderTabs() {
+  std::vector<TPictureControl*> pictures;
+  for (QObject* o : children())
+    if (auto* c = qobject_cast<TPictureControl*>(o)) pictures.push_back(c);
+  std::sort(pictures.begin(), pictures.end(),
+            [](const TPictureControl* a, const TPictureControl* b) {
+              return a->PictureIndex() < b->PictureIndex();
+            });
+  for (std::size_t n = 1; n < pictures.size(); ++n)
+    QWidget::setTabOrder(pictures[n - 1], pictures[n]);
 }
 
 void TPictureBox::paintEvent(QPaintEvent* e) {

@@ -180,11 +180,14 @@ class TPictureView : public QWidget {
   bool Placeholder_ = false;
 };
 
-// A picture of a message in its picture box.
+// A picture of a message in its picture box. It takes the focus (Tab, a
+// click) and draws a frame then; Enter opens it as a click does, the Menu
+// key or Shift+F10 opens its menu.
 class TPictureControl final : public TPictureView {
   Q_OBJECT
  public:
   TPictureControl(QWidget* box, int messageIndex, int pictureIndex);
+  void KeyDown(int key, Qt::KeyboardModifiers modifiers);
   int MessageIndex() const { return MessageIndex_; }
   int PictureIndex() const { return PictureIndex_; }
 
@@ -194,6 +197,10 @@ class TPictureControl final : public TPictureView {
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   int MessageIndex_;
@@ -208,6 +215,8 @@ class TPictureBox final : public QWidget {
   int MessageIndex() const { return MessageIndex_; }
   // The picture control k, or null.
   TPictureControl* Picture(int k) const;
+  // Tab through the pictures in their order, whatever order they came in.
+  void OrderTabs();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

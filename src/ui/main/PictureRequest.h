@@ -2,6 +2,9 @@
 // Which picture of which message is meant, and the one way it is asked of
 // the fetch and found in the cache: the loaders and the viewer share it.
 #include <string>
+#include <vector>
+
+#include "forum/Records.h"
 
 #include "net/FetchPage.h"
 
@@ -23,5 +26,15 @@ TFetchRequest PictureRequest(const TPictureRef& picture, const std::string& loca
 // Where the picture is (or will be) kept in cacheDir.
 std::string PictureCacheFile(const std::string& cacheDir, const TPictureRef& picture);
 bool PictureInCache(const std::string& cacheDir, const TPictureRef& picture);
+
+// Every picture of disc in the panel's order: in each message the pictures
+// linked from its text (K -1 for the first, -2 for the next...), then those
+// of its picture box when boxes are shown.
+std::vector<TPictureRef> DiscussionPictures(const TEnrDisc& disc, const std::string& forumCode,
+                                            bool boxesShown);
+// Where picture k of message i is in pictures; for a picture clicked in the
+// text (k < 0) the one of message i at url, in its box or not. -1 when it is
+// not there.
+int PictureIndex(const std::vector<TPictureRef>& pictures, int i, int k, const std::string& url);
 
 }  // namespace qfb

@@ -173,8 +173,9 @@ TEST_F(PanelLinks, AClickOpensWebAndMailAddressesAndPicturesInTheViewer) {
   // browser gets the address.
   const QPoint photo = At(1, "Voir ce lien puis celui-ci et ", "la photo");
   Click(photo);
+  ASSERT_TRUE(test::PumpUntil([this] { return !viewers_.empty(); }));
   ASSERT_EQ(viewers_.size(), 1u);
-  EXPECT_EQ(viewers_[0], QStringLiteral("http://pics.test/Photo.JPG (400x300)"));
+  EXPECT_EQ(viewers_[0], QStringLiteral("http://pics.test/Photo.JPG (400x300) (1/1)"));
   EXPECT_TRUE(opened_.empty());
   Click(photo, Qt::ControlModifier);
   EXPECT_EQ(opened_, (std::vector<std::string>{"http://pics.test/Photo.JPG"}));

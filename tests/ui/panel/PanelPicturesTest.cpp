@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTest>
 
 #include "PanelFixture.h"
 #include "ui/common/QtText.h"
@@ -91,13 +92,59 @@ TEST_F(PanelPictures, ClicksLoadAPlaceholderThenOpenTheViewerOrTheBrowser) {
   EXPECT_TRUE(viewers_.empty());
 
   w->Pictures().ImageClick(p2, Qt::NoModifier);  // now the viewer
+  ASSERT_TRUE(test::PumpUntil([this] { return !viewers_.empty(); }));
   ASSERT_EQ(viewers_.size(), 1u);
-  EXPECT_EQ(viewers_[0], QStringLiteral("http://pics.test/p2.jpg (400x300)"));
+  EXPECT_EQ(viewers_[0], QStringLiteral("http://pics.test/p2.jpg (400x300) (3/4)"));
 
   w->Pictures().ImageClick(box->Picture(0), Qt::ControlModifier);  // always the browser
   EXPECT_EQ(opened_, (std::vector<std::string>{"http://pics.test/p0.jpg"}));
   EXPECT_EQ(viewers_.size(), 1u);
   EXPECT_EQ(Image(*w, 0, 0).State, 0);
+}
+
+// Without a mouse: Tab goes from picture to picture in the box's order,
+// Enter opens the viewer, Shift+F10 and the Menu key the picture's menu.
+TEST_F(PanelPictures, TheKeyboardReachesThePicturesAndTheirMenu) {
+  Cache(0, 0, test::JpegBytes(400, 300));
+  Cache(0, 1, test::JpegBytes(120, 80));
+  auto w = Open();
+  WaitForLoader(*w);
+  w->activateWindow();
+  TfmImage::ShowHook() = [this](TfmImage& v) { viewers_.push_back(v.windowTitle()); };
+  TPictureBox* box = Content(*w).PictureBox(0);
+  ASSERT_NE(box, nullptr);
+  TPictureControl* p0 = box->Picture(0);
+  ASSERT_NE(p0, nullptr);
+  p0->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(p0->hasFocus());
+  const QImage drawn = p0->grab().toImage();
+  int framed = 0;  // the focus frame along the top
+  for (int x = 0; x < drawn.width(); ++x)
+    framed += drawn.pixelColor(x, 1) == p0->palette().color(QPalette::Highlight);
+  EXPECT_GT(framed, drawn.width() / 4);
+  for (int k : {1, 2}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box->Picture(k))
+        << k << " " << QApplication::focusWidget()->metaObject()->className() << " "
+        << QApplication::focusWidget()->objectName().toStdString();
+  }
+  QTest::keyClick(box->Picture(2), Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), box->Picture(1));
+
+  QTest::keyClick(box->Picture(1), Qt::Key_Return);
+  ASSERT_TRUE(test::PumpUntil([this] { return !viewers_.empty(); }));
+  EXPECT_EQ(viewers_[0], QStringLiteral("http://pics.test/p1.jpg (120x80) (2/4)"));
+
+  for (auto [key, modifiers] :
+       {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+    QTest::keyClick(box->Picture(1), key, modifiers);
+    QMenu* menu = w->Pictures().ImageMenu();
+    EXPECT_TRUE(menu->isVisible()) << key;
+    menu->hide();
+  }
+  // The menu is the picture's: "Copier l'adresse" copies its address.
+  w->Pictures().miImageClick(w->findChild<QAction*>(QStringLiteral("miImageCopierAdresse")));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://pics.test/p1.jpg"));
 }
 
 TEST_F(PanelPictures, ThumbnailSizesAndPlaces) {
