@@ -146,6 +146,12 @@ TEST_F(TlsFetchTest, Http11ServerStillGetsSeveralConnectionsAndTheSameFile) {
   EXPECT_GT(connections, 1u);
   EXPECT_LE(connections, 6u);
   for (const TNginxRequest& r : served) EXPECT_EQ(r.Protocol, "HTTP/1.1");
+  // The connections opened for the later pages resume the first one's
+  // TLS session: no full handshake each.
+  std::set<long> resumed;
+  for (const TNginxRequest& r : served)
+    if (r.SessionReused) resumed.insert(r.Connection);
+  EXPECT_EQ(resumed.size() + 1, connections);
 }
 
 TEST_F(TlsFetchTest, BadCertificatesAreRefusedWithTheirReason) {

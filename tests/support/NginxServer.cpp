@@ -190,7 +190,8 @@ bool NginxServer::Prepare(int upstreamPort) {
        << "error_log " << d << "error.log warn;\n"
        << "events { worker_connections 1024; }\n"
        << "http {\n"
-       << "  log_format qfb '$connection $server_port $status $server_protocol $request_uri';\n"
+       << "  log_format qfb '$connection $server_port $status $server_protocol $request_uri "
+          "$ssl_session_reused';\n"
        << "  access_log " << d << "access.log qfb;\n";
   for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
     conf << "  " << t << "_temp_path " << d << t << ";\n";
@@ -288,7 +289,11 @@ std::vector<TNginxRequest> NginxServer::Requests(std::size_t atLeast) const {
     for (std::string line; std::getline(in, line);) {
       std::istringstream fields(line);
       TNginxRequest r;
-      if (fields >> r.Connection >> r.Port >> r.Status >> r.Protocol >> r.Target) out.push_back(r);
+      std::string reused;
+      if (fields >> r.Connection >> r.Port >> r.Status >> r.Protocol >> r.Target >> reused) {
+        r.SessionReused = reused == "r";
+        out.push_back(r);
+      }
     }
     if (out.size() >= atLeast) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

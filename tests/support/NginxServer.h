@@ -27,6 +27,7 @@ struct TNginxRequest {
   int Status = 0;
   std::string Protocol;  // "HTTP/2.0", "HTTP/1.1"
   std::string Target;
+  bool SessionReused = false;  // the TLS session of an earlier connection, resumed
 };
 
 class NginxServer final {
