@@ -48,6 +48,7 @@ struct TTransfer {
   std::string CAFile;
   long HeaderStatus = 0;  // of the answer whose header lines are coming
   bool Downgrade = false;
+  bool Retried = false;  // sent again on a new connection
 
   // The caller's own: the inflater of a gzip body.
   std::unique_ptr<z_stream> Zip;
@@ -244,8 +245,12 @@ class TEngine final {
       if (t->Stopped) return;
     }
     CURL* h = curl_easy_init();
+    if (t->Headers) curl_slist_free_all(t->Headers);
+    t->Headers = nullptr;
+    t->HeaderStatus = 0;
     if (h) {
       const THttpRequest& r = t->Request;
+      if (t->Retried) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(h, CURLOPT_URL, r.Url.c_str());
       curl_easy_setopt(h, CURLOPT_USERAGENT, "QFB");
       curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -317,6 +322,11 @@ class TEngine final {
     auto it = active_.find(h);
     if (it == active_.end()) return;
     std::shared_ptr<TTransfer> t = it->second;
+    if (SendAgain(*t, h, result)) {
+      Remove(*t);
+      Add(t);
+      return;
+    }
     // An empty body never reaches the write callback.
     if (result == CURLE_OK) {
       std::lock_guard<std::mutex> lock(t->Batch->Mutex);
@@ -350,6 +360,23 @@ class TEngine final {
     Remove(*t);
     std::lock_guard<std::mutex> lock(t->Batch->Mutex);
     if (!t->Stopped) Push(*t, std::move(done));
+  }
+
+  // A kept connection that its server closed while idle (nginx lets one go
+  // after its keep-alive time) can fail the request sent on it before any
+  // answer: libcurl does not always see that over TLS. The request is sent
+  // again, once, on a new connection; a GET asks nothing twice.
+  static bool SendAgain(TTransfer& t, CURL* h, CURLcode result) {
+    if (t.Retried ||
+        (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING))
+      return false;
+    long opened = 0;
+    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened) != CURLE_OK || opened != 0)
+      return false;
+    std::lock_guard<std::mutex> lock(t.Batch->Mutex);
+    if (t.Responded || t.Stopped) return false;
+    t.Retried = true;
+    return true;
   }
 
   // Under the batch's mutex, on the engine thread.

@@ -90,8 +90,8 @@ subjectAltName = DNS:other.invalid
 
 }  // namespace
 
-NginxServer::NginxServer(int upstreamPort) {
-  if (!Prepare(upstreamPort)) return;
+NginxServer::NginxServer(int upstreamPort, int keepAliveSeconds) {
+  if (!Prepare(upstreamPort, keepAliveSeconds)) return;
   if (!WaitUntilServing() && error_.empty()) error_ = "nginx did not start listening";
 }
 
@@ -133,7 +133,7 @@ bool NginxServer::Run(const std::vector<std::string>& args) {
   return ok;
 }
 
-bool NginxServer::Prepare(int upstreamPort) {
+bool NginxServer::Prepare(int upstreamPort, int keepAliveSeconds) {
   const std::string nginx = FindProgram("nginx", {"/usr/sbin", "/sbin"});
   const std::string openssl = FindProgram("openssl", {});
   if (nginx.empty() || openssl.empty()) {
@@ -195,7 +195,8 @@ bool NginxServer::Prepare(int upstreamPort) {
        << "  access_log " << d << "access.log qfb;\n";
   for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
     conf << "  " << t << "_temp_path " << d << t << ";\n";
-  conf << "  proxy_max_temp_file_size 0;\n"
+  conf << "  keepalive_timeout " << keepAliveSeconds << "s;\n"
+       << "  proxy_max_temp_file_size 0;\n"
        << "  proxy_http_version 1.1;\n"
        // The demo forum's far link counts the client's connections, not ours.
        << "  proxy_set_header X-Client-Connection $connection;\n"

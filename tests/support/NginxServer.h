@@ -32,7 +32,8 @@ struct TNginxRequest {
 
 class NginxServer final {
  public:
-  explicit NginxServer(int upstreamPort);
+  // keepAliveSeconds: how long an idle client connection is kept.
+  explicit NginxServer(int upstreamPort, int keepAliveSeconds = 75);
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
@@ -55,7 +56,7 @@ class NginxServer final {
   void Settle() const;
 
  private:
-  bool Prepare(int upstreamPort);
+  bool Prepare(int upstreamPort, int keepAliveSeconds);
   bool Run(const std::vector<std::string>& args);
   bool WaitUntilServing();
 
