@@ -1,7 +1,8 @@
 // qfbtool board and topic on the generated 5,000-discussion board and
 // 5,000-message topic, beside the in-process parse of the same bytes. The
-// tool should stay within 2.5 times the parse (counter x_parse) and within 3
-// times the file in peak memory (counter peak_per_file).
+// tool should stay within 2.5 times the parse (counter x_parse), within 1.3
+// times the same steps in-process (x_steps: start-up costs no more than
+// that) and within 3 times the file in peak memory (counter peak_per_file).
 //   build/bin/bench_qfbtool
 // With QFBTOOL_BASELINE=/path/to/another/qfbtool the same runs are made with
 // that program too, for a before/after in one run.
@@ -135,11 +136,31 @@ void BM_Parse(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+std::size_t ToolSteps(const std::string& path);
+
+// The quickest of a few in-process runs of the tool's steps: the yardstick
+// of the whole process (counter x_steps, wanted within 1.3).
+double ToolStepsSeconds(const std::string& path) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(ToolSteps(path));
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
 // What the tool does, in-process: read the file, parse, write the JSON
 // (counted, not kept).
 void BM_ToolSteps(benchmark::State& state, const std::string& path) {
   std::size_t written = 0;
-  for (auto _ : state) {
+  for (auto _ : state) written = ToolSteps(path);
+  state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+}
+
+std::size_t ToolSteps(const std::string& path) {
+  std::size_t written = 0;
+  {
     written = 0;
     qfbtool::JsonOut out(
         [&written](std::string_view s) {
@@ -168,7 +189,7 @@ void BM_ToolSteps(benchmark::State& state, const std::string& path) {
     }
     out.Finish();
   }
-  state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+  return written;
 }
 
 // The programs are started by a small process forked before the pages are
@@ -290,6 +311,7 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   const bool huge = path == Files().Huge;
   const double lineCount = huge ? LineCountSeconds(path) : 0;
   const double parse = ParseSeconds(path);
+  const double steps = ToolStepsSeconds(path);
   const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   long peakKB = 0;
   double total = 0;
@@ -311,6 +333,7 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   state.counters["peak_per_file"] = peakMB / fileMB;
   state.counters["parse_ms"] = parse * 1e3;
   state.counters["x_parse"] = total / static_cast<double>(state.iterations()) / parse;
+  state.counters["x_steps"] = total / static_cast<double>(state.iterations()) / steps;
   if (huge) {
     state.counters["wc_ms"] = lineCount * 1e3;
     state.counters["x_wc"] = total / static_cast<double>(state.iterations()) / lineCount;

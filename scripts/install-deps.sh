@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream
   clang-format
+  nginx-light openssl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

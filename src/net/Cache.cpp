@@ -29,9 +29,10 @@ bool Number(std::string_view s) {
   return AllDigits(s);
 }
 
-// "<topic>.htm"
+// "<topic>.htm" and its validators "<topic>.val"
 bool IsTopicFile(std::string_view name) {
-  return EndsWith(name, ".htm") && AllDigits(name.substr(0, name.size() - 4));
+  return (EndsWith(name, ".htm") || EndsWith(name, ".val")) &&
+         AllDigits(name.substr(0, name.size() - 4));
 }
 
 // "<topic>_<m>_<p>.jpg", or its ".part.jpg" while it downloads.
@@ -70,6 +71,12 @@ std::string CacheFileName(const std::string& cacheDir, TPageKind kind, const std
          ".jpg";
 }
 
+std::string ValidatorFileName(const std::string& cacheFile) {
+  const std::string stem =
+      EndsWith(cacheFile, ".htm") ? cacheFile.substr(0, cacheFile.size() - 4) : cacheFile;
+  return stem + ".val";
+}
+
 void ClearCache(const std::string& cacheDir) {
   // "Cache/" names what a link there points to: ask about the name itself.
   fs::path folder(cacheDir);
@@ -85,7 +92,7 @@ void ClearCache(const std::string& cacheDir) {
     const fs::file_type type = TypeOf(*it);
     if (type == fs::file_type::directory)
       forums.push_back(it->path());
-    else if (IsFileOrLink(type) && EndsWith(name, ".htm"))
+    else if (IsFileOrLink(type) && (EndsWith(name, ".htm") || EndsWith(name, ".val")))
       files.push_back(it->path());
   }
   for (const fs::path& forum : forums) {

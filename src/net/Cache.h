@@ -17,6 +17,10 @@ inline constexpr const char* kDownloadFileName = "Res.htm";
 std::string CacheFileName(const std::string& cacheDir, TPageKind kind, const std::string& code,
                           const std::string& name, int messNo, int picNo);
 
+// Beside a board's or topic's cache file: the validators its first page
+// came with, for a conditional request ("<code>.val", "<topic>.val").
+std::string ValidatorFileName(const std::string& cacheFile);
+
 // Deletes the files the cache makes, where it makes them: "<code>.htm" (the
 // boards and the download file) in the cache folder; "<topic>.htm",
 // "<topic>_<m>_<p>.jpg" and its ".part.jpg" leftover in a forum's folder.

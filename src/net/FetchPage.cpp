@@ -28,6 +28,10 @@ constexpr std::size_t kPageBlock = 10240;
 // appended they may run.
 constexpr int kParallelPages = 6;
 constexpr int kPagesAhead = 12;
+// On a connection that carries many streams they all go at once, up to the
+// streams a server commonly allows on one connection (100 to 128): past
+// that the engine would open another one.
+constexpr int kStreamsAtOnce = 100;
 constexpr int kWaitSliceMs = 100;
 
 bool FileExists(const std::string& path) {
@@ -82,14 +86,38 @@ std::int64_t SizeLimit(TPageKind kind) {
   return kind == TPageKind::kPicture ? kMaxPictureBytes : kMaxPageBytes;
 }
 
-std::string HttpReason(THttpError error) {
+std::string TlsText(TTlsProblem problem) {
+  switch (problem) {
+    case TTlsProblem::Expired: return "expir\xE9";
+    case TTlsProblem::NotYetValid: return "pas encore valide";
+    case TTlsProblem::UnknownIssuer: return "autorit\xE9 de certification inconnue";
+    case TTlsProblem::WrongHost: return "d\xE9livr\xE9 pour un autre nom";
+    case TTlsProblem::Revoked: return "r\xE9voqu\xE9";
+    case TTlsProblem::None:
+    case TTlsProblem::BadCAFile:
+    case TTlsProblem::Other: break;
+  }
+  return {};
+}
+
+std::string HttpReason(THttpError error, TTlsProblem tls, const std::string& host,
+                       const std::string& caFile) {
   switch (error) {
+    case THttpError::Tls:
+      if (tls == TTlsProblem::BadCAFile) return "fichier de certificats illisible : " + caFile;
+      if (!TlsText(tls).empty()) return "certificat non valide pour " + host + " : " + TlsText(tls);
+      return "connexion s\xE9"
+             "curis\xE9"
+             "e impossible avec " +
+             host;
+    case THttpError::Downgrade:
+      return "redirection de https vers http refus\xE9"
+             "e";
     case THttpError::Timeout: return "d\xE9lai d\xE9pass\xE9";
     case THttpError::Refused:
       return "connexion refus\xE9"
              "e";
     case THttpError::NoHost: return "adresse introuvable";
-    case THttpError::Tls: return "certificat refus\xE9";
     case THttpError::None:  // a length announced and not sent
     case THttpError::Cut: return "r\xE9ponse incompl\xE8te";
     case THttpError::Unreadable: return "r\xE9ponse illisible";
@@ -108,6 +136,8 @@ struct TTransferEnd {
   long Status = 0;
   bool TooLarge = false;
   bool UserStop = false;
+  TTlsProblem Tls = TTlsProblem::None;
+  std::string Host;
 };
 
 // Only a body that ended as its server meant it is a page or a picture: not
@@ -122,11 +152,49 @@ bool ReceivedWhole(TTransferEnd& end, std::int64_t announced, std::int64_t recei
   return true;
 }
 
-std::string ReasonOf(const TTransferEnd& end, TPageKind kind) {
+std::string ReasonOf(const TTransferEnd& end, TPageKind kind, const std::string& caFile) {
   if (end.UserStop) return {};
   if (end.TooLarge) return kind == TPageKind::kPicture ? "image trop grande" : "page trop grande";
-  if (end.Status >= 400) return "le serveur a r\xE9pondu " + std::to_string(end.Status);
-  return HttpReason(end.Error);
+  if (end.Status >= 400 || end.Status == 304)
+    return "le serveur a r\xE9pondu " + std::to_string(end.Status);
+  return HttpReason(end.Error, end.Tls, end.Host, caFile);
+}
+
+void TakeEnd(TTransferEnd& end, const THttpEvent& e) {
+  end.Outcome = e.Outcome;
+  end.Error = e.Error;
+  end.Tls = e.Tls;
+  end.Host = e.Host;
+}
+
+// The validators of a cached board or topic: its ETag, then its date.
+void ReadValidators(const std::string& cacheFile, std::string& etag, std::string& modified) {
+  TStringList lines;
+  if (!ReadFileLines(ValidatorFileName(cacheFile), lines) || lines.size() < 2) return;
+  etag = lines[0];
+  modified = lines[1];
+}
+
+// Values sent back in a header line: nothing that would end it.
+bool HeaderSafe(const std::string& value) {
+  return value.find_first_of("\r\n", 0) == std::string::npos && value.size() < 1024;
+}
+
+void WriteValidators(const std::string& cacheFile, const std::string& etag,
+                     const std::string& modified) {
+  const std::string path = ValidatorFileName(cacheFile);
+  if ((etag.empty() && modified.empty()) || !HeaderSafe(etag) || !HeaderSafe(modified)) {
+    DeleteFile(path);
+    return;
+  }
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  const std::string text = etag + "\n" + modified + "\n";
+  // A side file that cannot be written only costs a whole download later.
+  if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() ||
+      std::fflush(f.get()) != 0) {
+    f.reset();
+    DeleteFile(path);
+  }
 }
 
 // Bytes [offset, offset + size) of `a` against the whole of `b`.
@@ -225,7 +293,8 @@ class TPageFetch final {
   }
 
   void Fail(const TTransferEnd& end) {
-    if (reason_.empty()) reason_ = ReasonOf(end, req_.Kind);
+    if (reason_.empty())
+      reason_ = ReasonOf(end, req_.Kind, req_.CAFile.empty() ? DefaultCAFile() : req_.CAFile);
   }
 
   std::string CannotCreate(const std::string& path, int error) {
@@ -247,6 +316,7 @@ class TPageFetch final {
     outPath_ = gathered;
     if (r == TFetchCode::kReady) r = Store(gathered);
     if (r == TFetchCode::kFailed) DeleteFile(gathered);
+    if (r == TFetchCode::kReady) WriteValidators(target_, etag_, lastModified_);
     return r;
   }
 
@@ -329,10 +399,12 @@ class TPageFetch final {
       }
       if (next > pages_) return TFetchCode::kReady;
 
-      while (asked <= pages_ && running < kParallelPages && asked - next < kPagesAhead) {
+      const int atOnce = multiplexed_ ? kStreamsAtOnce : kParallelPages;
+      const int ahead = multiplexed_ ? kStreamsAtOnce : kPagesAhead;
+      while (asked <= pages_ && running < atOnce && asked - next < ahead) {
         TLaterPage& p =
             pages.emplace(asked, TLaterPage(req_.Paging->HasRecords(req_.Kind))).first->second;
-        p.Transfer = batch.Start(PageUrl(asked), kPageBlock, ctx_.StallSeconds);
+        p.Transfer = batch.Start(Request(PageUrl(asked), kPageBlock));
         pageOfTransfer[p.Transfer] = asked;
         ++asked;
         ++running;
@@ -381,8 +453,7 @@ class TPageFetch final {
         case THttpEvent::Done:
           --running;
           p.Done = true;
-          p.End.Outcome = e.Outcome;
-          p.End.Error = e.Error;
+          TakeEnd(p.End, e);
           p.Whole = ReceivedWhole(p.End, p.Announced, p.Size);
           if (p.File && std::fflush(p.File.get()) != 0) {
             errorText_ = CannotWrite(p.Path, errno);
@@ -480,16 +551,29 @@ class TPageFetch final {
     announced_ = -1;
     end_ = TTransferEnd{};
     writeFailed_ = false;
+    // A first page asked again may be answered "not modified" (304).
+    const bool firstPage = IsMultiPage() && pages_ == 1 && lastPage_ == 0;
+    const bool conditional = firstPage && req_.Paging && req_.UseCache && FileExists(target_);
+    std::string ifNoneMatch, ifModifiedSince;
+    if (conditional) ReadValidators(target_, ifNoneMatch, ifModifiedSince);
+    asked304_ = !ifNoneMatch.empty() || !ifModifiedSince.empty();
     TGauge gauge(req_.Gauge, req_.Colour);
     gauge_ = &gauge;
 
-    Transfer(url);
+    Transfer(url, ifNoneMatch, ifModifiedSince);
     gauge_ = nullptr;
     bool transferred = ReceivedWhole(end_, announced_, received_);
     // The read that finds the end of the data is followed by a check too.
     if (transferred && Aborted()) end_.UserStop = true;
 
     TFetchCode r = TFetchCode::kFailed;
+    if (transferred && !end_.UserStop && !writeFailed_ && end_.Status == 304) {
+      // The copy held is still the site's: nothing more to ask.
+      file_.reset();
+      DeleteFile(outPath_);
+      outPath_ = target_;
+      return TFetchCode::kUnchanged;
+    }
     if (transferred && !end_.UserStop && !writeFailed_) {
       r = TFetchCode::kReady;
       if (IsMultiPage() && pages_ == 1) {
@@ -501,7 +585,10 @@ class TPageFetch final {
         if (req_.Kind == TPageKind::kTopic && n > firstPage_ && lastPage_ == 0) {
           // A topic that long has the page asked for: that page came back,
           // not the last one. The last page is asked for by its number.
+          // Its validators are those of a page that will not be asked again.
           lastPage_ = n;
+          etag_.clear();
+          lastModified_.clear();
         } else {
           lastPage_ = 0;
           r = FirstPageCame(lines);
@@ -528,10 +615,12 @@ class TPageFetch final {
       if (req_.Paging->SameAsCached(req_.Kind, fresh, cached)) {
         DeleteFile(outPath_);
         outPath_ = target_;
+        WriteValidators(target_, etag_, lastModified_);
         return TFetchCode::kUnchanged;
       }
     }
     DeleteFile(target_);
+    DeleteFile(ValidatorFileName(target_));
     return TFetchCode::kReady;
   }
 
@@ -551,23 +640,40 @@ class TPageFetch final {
 
   bool Aborted() { return ctx_.CheckAbort && ctx_.CheckAbort(); }
 
+  THttpRequest Request(const std::string& url, std::size_t block) const {
+    THttpRequest r;
+    r.Url = url;
+    r.BlockSize = block;
+    r.StallSeconds = ctx_.StallSeconds;
+    r.CAFile = req_.CAFile;
+    return r;
+  }
+
   // One transfer on the engine, its events handed over as they come.
-  void Transfer(const std::string& url) {
+  void Transfer(const std::string& url, const std::string& ifNoneMatch,
+                const std::string& ifModifiedSince) {
     const std::size_t block = req_.Kind == TPageKind::kPicture ? kPictureBlock : kPageBlock;
     THttpBatch batch;
-    batch.Start(url, block, ctx_.StallSeconds);
+    THttpRequest request = Request(url, block);
+    request.IfNoneMatch = ifNoneMatch;
+    request.IfModifiedSince = ifModifiedSince;
+    batch.Start(request);
     for (;;) {
       THttpEvent e;
       bool go = true;
       if (!batch.Next(e, std::chrono::milliseconds(kWaitSliceMs))) {
         go = OnWait();
       } else if (e.Kind == THttpEvent::Response) {
+        if (IsMultiPage() && pages_ == 1) {
+          multiplexed_ = e.HttpVersion >= 2;
+          etag_ = e.ETag;
+          lastModified_ = e.LastModified;
+        }
         go = OnResponse(e.Status, e.Length);
       } else if (e.Kind == THttpEvent::Block) {
         go = OnBlock(e.Data.data(), e.Data.size());
       } else {
-        end_.Outcome = e.Outcome;
-        end_.Error = e.Error;
+        TakeEnd(end_, e);
         return;
       }
       if (!go) {
@@ -580,13 +686,15 @@ class TPageFetch final {
   // Each returns false to stop the transfer.
   bool OnResponse(long status, std::int64_t contentLength) {
     end_.Status = status;
-    // An error answer is no page: it must not replace what the cache holds.
-    if (status >= 400) return false;
+    // An error answer is no page: it must not replace what the cache holds;
+    // nor is a "not modified" that was not asked for.
+    if (status >= 400 || (status == 304 && !asked304_)) return false;
     if (contentLength > SizeLimit(req_.Kind)) {
       end_.TooLarge = true;
       return false;
     }
-    announced_ = contentLength;
+    // The length a 304 gives is that of the copy held, not of its body.
+    announced_ = status == 304 ? -1 : contentLength;
 
     std::int64_t expected;
     switch (req_.Kind) {
@@ -648,7 +756,12 @@ class TPageFetch final {
   std::int64_t announced_ = -1;
   TTransferEnd end_;
   bool writeFailed_ = false;
+  bool asked304_ = false;
   TGauge* gauge_ = nullptr;
+  // The first page's: how it travelled and its validators.
+  bool multiplexed_ = false;
+  std::string etag_;
+  std::string lastModified_;
 };
 
 }  // namespace

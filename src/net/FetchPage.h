@@ -107,6 +107,9 @@ struct TFetchRequest {
   std::string Address;
   int ItemsPerPage = 0;
   std::string LocalFile;  // served in local mode
+  // Authorities trusted beside the system's own, for a private server;
+  // empty: the reader's setting (SetDefaultCAFile).
+  std::string CAFile;
   // Boards and topics: how the site pages them. Without it the first page
   // is the whole and always replaces the cached copy.
   const IPagingPolicy* Paging = nullptr;
@@ -122,7 +125,8 @@ struct TFetchResult {
   // Failed without ErrorText: why the page could not be had, a short
   // French phrase for the window's message ("d\xE9lai d\xE9pass\xE9",
   // "connexion refus\xE9e", "le serveur a r\xE9pondu 404", "page trop
-  // grande", ...). Empty when the user stopped the download.
+  // grande", "certificat non valide pour HOST : expir\xE9", ...). Empty
+  // when the user stopped the download.
   std::string Reason;
 };
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -27,9 +28,8 @@ struct TBatchShared {
 struct TTransfer {
   // Set before the engine sees it.
   int Id = 0;
-  std::string Url;
+  THttpRequest Request;
   std::size_t BlockSize = 0;
-  int StallSeconds = 0;
   std::shared_ptr<TBatchShared> Batch;
 
   // Under Batch->Mutex.
@@ -44,6 +44,11 @@ struct TTransfer {
 
   // The engine thread's own.
   CURL* Easy = nullptr;
+  curl_slist* Headers = nullptr;
+  std::string CAFile;
+  long HeaderStatus = 0;  // of the answer whose header lines are coming
+  bool Downgrade = false;
+  bool Retried = false;  // sent again on a new connection
 
   // The caller's own: the inflater of a gzip body.
   std::unique_ptr<z_stream> Zip;
@@ -52,6 +57,7 @@ struct TTransfer {
 
   ~TTransfer() {
     if (Zip) inflateEnd(Zip.get());
+    if (Headers) curl_slist_free_all(Headers);
   }
 };
 
@@ -67,11 +73,16 @@ constexpr long kConnectTimeoutSeconds = 30;
 // A site gets no more connections than a browser would open to it.
 constexpr long kMaxHostConnections = 6;
 constexpr long kMaxCachedConnections = 32;
+// The server's own limit of streams on a connection is the one that counts.
+constexpr long kMaxStreams = 1000;
 // A caller that falls this far behind (a question box open during a
 // download) holds its transfer until it catches up.
 constexpr std::size_t kMinQueueLimit = 256 * 1024;
 
 std::atomic<long> gConnectionsOpened{0};
+
+std::mutex gCAFileMutex;
+std::string gCAFile;
 
 THttpError ErrorOf(CURLcode result) {
   switch (result) {
@@ -101,6 +112,27 @@ THttpError ErrorOf(CURLcode result) {
     case CURLE_URL_MALFORMAT:
     case CURLE_TOO_MANY_REDIRECTS: return THttpError::BadAddress;
     default: return THttpError::Other;
+  }
+}
+
+// OpenSSL's verification results (X509_V_ERR_...), which libcurl passes on.
+TTlsProblem TlsProblemOf(CURLcode result, long verify) {
+  if (result == CURLE_SSL_CACERT_BADFILE) return TTlsProblem::BadCAFile;
+  if (result != CURLE_PEER_FAILED_VERIFICATION) return TTlsProblem::Other;
+  switch (verify) {
+    case 0:  // the chain was good: libcurl's own check of the name failed,
+    case 1:  // which it reports as "unspecified"
+    case 62:
+    case 64: return TTlsProblem::WrongHost;
+    case 9: return TTlsProblem::NotYetValid;
+    case 10: return TTlsProblem::Expired;
+    case 2:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return TTlsProblem::UnknownIssuer;
+    case 23: return TTlsProblem::Revoked;
+    default: return TTlsProblem::Other;
   }
 }
 
@@ -150,6 +182,7 @@ class TEngine final {
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxCachedConnections);
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+    curl_multi_setopt(multi_, CURLMOPT_MAX_CONCURRENT_STREAMS, kMaxStreams);
     thread_ = std::thread([this] { Run(); });
   }
 
@@ -212,14 +245,32 @@ class TEngine final {
       if (t->Stopped) return;
     }
     CURL* h = curl_easy_init();
+    if (t->Headers) curl_slist_free_all(t->Headers);
+    t->Headers = nullptr;
+    t->HeaderStatus = 0;
     if (h) {
-      curl_easy_setopt(h, CURLOPT_URL, t->Url.c_str());
+      const THttpRequest& r = t->Request;
+      if (t->Retried) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(h, CURLOPT_URL, r.Url.c_str());
       curl_easy_setopt(h, CURLOPT_USERAGENT, "QFB");
       curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
       curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
       curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+      curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+      // The system's folder of authorities stays in use beside the file.
+      t->CAFile = r.CAFile.empty() ? DefaultCAFile() : r.CAFile;
+      if (!t->CAFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, t->CAFile.c_str());
+      curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TEngine::HeaderLine);
+      curl_easy_setopt(h, CURLOPT_HEADERDATA, t.get());
+      if (!r.IfNoneMatch.empty())
+        t->Headers = curl_slist_append(t->Headers, ("If-None-Match: " + r.IfNoneMatch).c_str());
+      if (!r.IfModifiedSince.empty())
+        t->Headers =
+            curl_slist_append(t->Headers, ("If-Modified-Since: " + r.IfModifiedSince).c_str());
+      if (t->Headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->Headers);
       // The caller inflates the body: only a gzip stream that ended says the
       // body is whole, and the caller inflates no faster than it reads.
       curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
@@ -227,12 +278,12 @@ class TEngine final {
       curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
       // On https, wait for a connection that may carry several streams
       // rather than open one more.
-      if (t->Url.rfind("https:", 0) == 0) curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
-      if (t->StallSeconds > 0) {
+      if (r.Url.rfind("https:", 0) == 0) curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+      if (r.StallSeconds > 0) {
         // A server that accepts and then says nothing would hold the
         // download for as long as it likes.
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t->StallSeconds));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.StallSeconds));
       }
       curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(h, CURLOPT_SHARE, share_);
@@ -271,6 +322,11 @@ class TEngine final {
     auto it = active_.find(h);
     if (it == active_.end()) return;
     std::shared_ptr<TTransfer> t = it->second;
+    if (SendAgain(*t, h, result)) {
+      Remove(*t);
+      Add(t);
+      return;
+    }
     // An empty body never reaches the write callback.
     if (result == CURLE_OK) {
       std::lock_guard<std::mutex> lock(t->Batch->Mutex);
@@ -280,6 +336,14 @@ class TEngine final {
     curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     THttpEvent done;
     done.Error = ErrorOf(result);
+    if (t->Downgrade) {
+      done.Error = THttpError::Downgrade;
+    } else if (done.Error == THttpError::Tls) {
+      long verify = 0;
+      curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verify);
+      done.Tls = TlsProblemOf(result, verify);
+    }
+    if (done.Error != THttpError::None) done.Host = HostOf(h);
     if (result == CURLE_OK) {
       done.Outcome = THttpOutcome::Complete;
     } else {
@@ -296,6 +360,23 @@ class TEngine final {
     Remove(*t);
     std::lock_guard<std::mutex> lock(t->Batch->Mutex);
     if (!t->Stopped) Push(*t, std::move(done));
+  }
+
+  // A kept connection that its server closed while idle (nginx lets one go
+  // after its keep-alive time) can fail the request sent on it before any
+  // answer: libcurl does not always see that over TLS. The request is sent
+  // again, once, on a new connection; a GET asks nothing twice.
+  static bool SendAgain(TTransfer& t, CURL* h, CURLcode result) {
+    if (t.Retried ||
+        (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING))
+      return false;
+    long opened = 0;
+    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &opened) != CURLE_OK || opened != 0)
+      return false;
+    std::lock_guard<std::mutex> lock(t.Batch->Mutex);
+    if (t.Responded || t.Stopped) return false;
+    t.Retried = true;
+    return true;
   }
 
   // Under the batch's mutex, on the engine thread.
@@ -319,7 +400,64 @@ class TEngine final {
         t.Coding = TTransfer::Unknown;
     }
     e.Length = t.Coding != TTransfer::Plain ? -1 : static_cast<std::int64_t>(length);
+    long version = 0;
+    curl_easy_getinfo(t.Easy, CURLINFO_HTTP_VERSION, &version);
+    e.HttpVersion = version == CURL_HTTP_VERSION_3 ? 3 : version == CURL_HTTP_VERSION_2_0 ? 2 : 1;
+    e.ETag = HeaderValue(t.Easy, "ETag");
+    e.LastModified = HeaderValue(t.Easy, "Last-Modified");
     Push(t, std::move(e));
+  }
+
+  static std::string HeaderValue(CURL* h, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(h, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header) return {};
+    return header->value;
+  }
+
+  // A site that sends an https page to plain http would show its page to
+  // anyone on the way: such a redirect is refused before it is followed.
+  static size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    auto startsWith = [&line](const char* prefix) {
+      const std::size_t n = std::strlen(prefix);
+      if (line.size() < n) return false;
+      for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != prefix[i]) return false;
+      return true;
+    };
+    if (startsWith("http/")) {
+      const std::size_t space = line.find(' ');
+      t->HeaderStatus = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+    } else if (t->HeaderStatus >= 300 && t->HeaderStatus < 400 && startsWith("location:")) {
+      std::size_t at = 9;
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+      line.erase(0, at);
+      const char* current = nullptr;
+      curl_easy_getinfo(t->Easy, CURLINFO_EFFECTIVE_URL, &current);
+      if (current && std::strncmp(current, "https:", 6) == 0 && startsWith("http:")) {
+        t->Downgrade = true;
+        return 0;  // ends the transfer
+      }
+    }
+    return bytes;
+  }
+
+  static std::string HostOf(CURL* h) {
+    const char* url = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &url);
+    std::string host;
+    CURLU* u = curl_url();
+    char* part = nullptr;
+    if (u && url && curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+      host = part;
+      curl_free(part);
+    }
+    if (u) curl_url_cleanup(u);
+    return host;
   }
 
   static size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -361,11 +499,18 @@ THttpBatch::~THttpBatch() {
 }
 
 int THttpBatch::Start(const std::string& url, std::size_t blockSize, int stallSeconds) {
+  THttpRequest r;
+  r.Url = url;
+  r.BlockSize = blockSize;
+  r.StallSeconds = stallSeconds;
+  return Start(r);
+}
+
+int THttpBatch::Start(const THttpRequest& request) {
   auto t = std::make_shared<TTransfer>();
   t->Id = nextId_++;
-  t->Url = url;
-  t->BlockSize = std::max<std::size_t>(blockSize, 1);
-  t->StallSeconds = stallSeconds;
+  t->Request = request;
+  t->BlockSize = std::max<std::size_t>(request.BlockSize, 1);
   t->Batch = shared_;
   transfers_.emplace(t->Id, t);
   TEngine::Get().Submit(t);
@@ -504,6 +649,16 @@ bool THttpBatch::Inflate(THttpEvent& event) {
   event.Id = id;
   event.Data = std::move(out);
   return true;
+}
+
+void SetDefaultCAFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gCAFileMutex);
+  gCAFile = path;
+}
+
+std::string DefaultCAFile() {
+  std::lock_guard<std::mutex> lock(gCAFileMutex);
+  return gCAFile;
 }
 
 long HttpConnectionsOpened() { return gConnectionsOpened.load(); }

@@ -37,7 +37,32 @@ enum class THttpError {
   Cut,         // the answer ended early, or its gzip stream did not end
   Unreadable,  // an encoding we did not ask for, or a body that does not inflate
   BadAddress,  // not an http or https address, redirects included, or too many
+  Downgrade,   // a redirect from https to plain http
   Other,
+};
+
+// Why a server's certificate was refused, when Error is Tls.
+enum class TTlsProblem {
+  None,
+  Expired,
+  NotYetValid,
+  UnknownIssuer,  // no authority we trust signed it, a self-signed one included
+  WrongHost,      // made out for another name
+  Revoked,
+  BadCAFile,  // the authorities' file given could not be read
+  Other,      // no handshake, or a reason without a name of its own
+};
+
+// What a transfer asks beyond its address.
+struct THttpRequest {
+  std::string Url;
+  std::size_t BlockSize = 10240;
+  int StallSeconds = 0;  // nothing received for that long fails (0: no limit)
+  // Authorities trusted beside the system's own (a private or test server).
+  std::string CAFile;
+  // Validators of the copy held: a 304 says it is still good.
+  std::string IfNoneMatch;
+  std::string IfModifiedSince;
 };
 
 struct THttpEvent {
@@ -49,12 +74,17 @@ struct THttpEvent {
   // the body travels compressed).
   long Status = 0;
   std::int64_t Length = -1;
+  int HttpVersion = 1;  // 2 when the answer came on a multiplexed connection
+  std::string ETag;     // the answer's validators, empty when none
+  std::string LastModified;
   // Block: at most the transfer's block size.
   std::string Data;
   // Done: how the transfer ended (never Stopped: a stopped transfer says no
   // more), and why when it did not complete.
   THttpOutcome Outcome = THttpOutcome::NoResponse;
   THttpError Error = THttpError::Other;
+  TTlsProblem Tls = TTlsProblem::None;
+  std::string Host;  // the host that failed, for the message
 };
 
 namespace detail {
@@ -73,6 +103,8 @@ class THttpBatch final {
   // Only http and https addresses are fetched, redirects included. A
   // transfer that receives nothing for stallSeconds fails (0: no limit).
   int Start(const std::string& url, std::size_t blockSize, int stallSeconds);
+  // Certificates are always checked, and never retried unchecked.
+  int Start(const THttpRequest& request);
   // Nothing more is said of that transfer; its connection is not reused.
   void Stop(int id);
   // The next event of any transfer of the batch, in the order they came;
@@ -90,6 +122,11 @@ class THttpBatch final {
   std::string carry_;
   std::size_t carryAt_ = 0;
 };
+
+// Authorities trusted beside the system's by every transfer that names no
+// file of its own: the reader's setting, read once at start.
+void SetDefaultCAFile(const std::string& path);
+std::string DefaultCAFile();
 
 // Connections the engine has opened since the program started.
 long HttpConnectionsOpened();

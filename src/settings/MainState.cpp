@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "net/HttpBatch.h"
+
 namespace fs = std::filesystem;
 
 namespace qfb {
@@ -54,6 +56,8 @@ TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
   }
 
   Params.PrefURL = IniFile->ReadString("URL", "cPrefURL", kDefaultPrefURL);
+  CAFile = IniFile->ReadString("URL", "cCAFile", std::string());
+  SetDefaultCAFile(CAFile);
   Params.NbDiscPForum = IniFile->ReadInteger("GENERAL", "nNbDiscPForum", 50);
   Params.NbMessPDisc = IniFile->ReadInteger("GENERAL", "nNbMessPDisc", 40);
   Params.AffImg = IniFile->ReadBool("GENERAL", "lAffImg", true);

@@ -69,6 +69,9 @@ class TMainState final {
   std::string CacheDir;  // portable: ProgramDir + "Cache/"
   std::string LocalDir;  // portable: beside the cache folder, ProgramDir + "Local/"
   TEnrParam Params;
+  // [URL] cCAFile: authorities trusted beside the system's, for a private
+  // server; every transfer of the program uses it.
+  std::string CAFile;
   // What was read, kept between sessions (QFB.db in the data folder).
   std::unique_ptr<TSeenStore> Seen;
   // Every discussion shown (Archive.db beside QFB.db), and its size limit

@@ -23,6 +23,8 @@ TEST(CacheFileNameTest, NamesOfEachKind) {
   EXPECT_EQ(BoardAddress(kPref), kPref + "index.php/board,");
   EXPECT_EQ(TopicAddress(kPref), kPref + "index.php/topic,");
   EXPECT_EQ(LocalPictureSample(3), "Loc_Img3.jpg");
+  EXPECT_EQ(ValidatorFileName("/c/9.htm"), "/c/9.val");
+  EXPECT_EQ(ValidatorFileName("/c/9/123.htm"), "/c/9/123.val");
 }
 
 // Only the names the cache makes, where it makes them, go: a board or the
@@ -38,25 +40,16 @@ TEST(ClearCacheTest, DeletesOnlyTheNamesTheCacheMakesAndKeepsFolders) {
                         "9/123_0_1.jpg",
                         "9/123_4_-1.jpg",
                         "9/123_2_1.part.jpg",
-                        "22/77.htm"};
-  const char* kept[] = {"x.HTM",
-                        "notes.txt",
-                        "htm",
-                        ".b.htm",
-                        "9/y.JPG",
-                        "9/y.jpg",
-                        "9/a.b.jpg",
-                        "9/x.html",
-                        "9/123.HTM",
-                        "9/12a.htm",
-                        "9/123_1.jpg",
-                        "9/_1_2.jpg",
-                        "9/123_x_2.jpg",
-                        "9/123_1_2.jpeg",
-                        "9/deeper/456.htm",
-                        "9/deeper/456_0_0.jpg",
-                        ".hidden/1.htm",
-                        "123_0_1.jpg"};
+                        "22/77.htm",
+                        "9.val",
+                        "9/123.val"};
+  const char* kept[] = {"x.HTM",          "notes.txt",        "htm",
+                        ".b.htm",         "9/y.JPG",          "9/y.jpg",
+                        "9/a.b.jpg",      "9/x.html",         "9/123.HTM",
+                        "9/12a.htm",      "9/12a.val",        "9/deeper/456.val",
+                        "9/123_1.jpg",    "9/_1_2.jpg",       "9/123_x_2.jpg",
+                        "9/123_1_2.jpeg", "9/deeper/456.htm", "9/deeper/456_0_0.jpg",
+                        ".hidden/1.htm",  "123_0_1.jpg"};
   for (const char* f : gone) WriteAll(cache + f, "gone");
   for (const char* f : kept) WriteAll(cache + f, "stays");
 

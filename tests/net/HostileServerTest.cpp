@@ -281,7 +281,9 @@ TEST_F(HostileServerTest, ReasonOfEachFailure) {
       {"silent server", server.Url("/silent"), "d\xE9lai d\xE9pass\xE9"},
       {"cut short of its length", server.Url("/cut"), "r\xE9ponse incompl\xE8te"},
       {"no secure connection", "https://127.0.0.1:" + std::to_string(server.Port()) + "/x",
-       "certificat refus\xE9"},
+       "connexion s\xE9"
+       "curis\xE9"
+       "e impossible avec 127.0.0.1"},
       {"not a web address", "file:///etc/hostname",
        "adresse refus\xE9"
        "e"},

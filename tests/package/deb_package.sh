@@ -31,7 +31,8 @@ done
 
 ROOT=$WORK/root
 dpkg-deb -x "$DEB" "$ROOT"
-for f in usr/bin/qfb usr/bin/qfbtool usr/bin/qfb-demo-forum \
+for f in usr/bin/qfb usr/bin/qfbtool usr/bin/qfb-demo-forum usr/lib/qfb/qfbtool-fetch \
+         usr/lib/qfb/qfbtool-archive \
          usr/share/applications/org.qfb.QFB.desktop usr/share/metainfo/org.qfb.QFB.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.qfb.QFB.svg; do
   [ -e "$ROOT/$f" ] || fail "$f missing from the package"

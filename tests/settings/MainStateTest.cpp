@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "net/HttpBatch.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,26 @@ TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
   for (int i = 0; i < kForumCount; ++i)
     if (i != 7) expected += "cURL" + std::to_string(i) + "=" + DefaultForumCode(i) + "\r\n";
   EXPECT_EQ(ReadAll(dir.file(kIniFileName)), expected);
+}
+
+// The authorities' file of a private server reaches every transfer, and the
+// file keeps its line at exit.
+TEST(MainStateTest, CAFileOfTheSettingsIsTrustedByEveryTransfer) {
+  TempDir dir;
+  const std::string ini = "[URL]\r\ncCAFile=/etc/qfb/ca.pem\r\ncPrefURL=https://example.org/f/\r\n";
+  WriteAll(dir.file(kIniFileName), ini);
+  {
+    TMainState state(dir.path());
+    EXPECT_EQ(state.CAFile, "/etc/qfb/ca.pem");
+    EXPECT_EQ(DefaultCAFile(), "/etc/qfb/ca.pem");
+    state.SaveAtExit(0);
+  }
+  EXPECT_NE(ReadAll(dir.file(kIniFileName)).find("[URL]\r\ncCAFile=/etc/qfb/ca.pem\r\n"),
+            std::string::npos);
+  TempDir other;
+  TMainState without(other.path());
+  EXPECT_EQ(without.CAFile, "");
+  EXPECT_EQ(DefaultCAFile(), "");
 }
 
 // Values the Options dialog would refuse are used within its ranges; the

@@ -9,11 +9,39 @@
 #include "RunQfbtool.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
+#include "support/NginxServer.h"
 #include "support/TempDir.h"
 
 using namespace qfb::test;
 
 namespace {
+
+// A private server's authority is trusted only when given.
+TEST(FetchToolTest, CAFileLetsAPrivateServerBeFetched) {
+  TempDir dir;
+  LoopbackServer server;
+  server.Routes().Get("/page.htm", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html>priv\xE9</html>", "text/html");
+  });
+  server.Start();
+  NginxServer nginx(server.Port());
+  ASSERT_EQ(nginx.Error(), "");
+  const std::string cache = dir.path() + "c";
+  const std::string url = nginx.Url(TNginxSite::Good, "/page.htm");
+
+  const TToolRun trusted =
+      RunQfbtool({"fetch", "page", url, "--cache", cache, "--ca-file", nginx.CAFile()});
+  EXPECT_EQ(trusted.out, "{\"result\":0,\"file\":\"" + cache + "/Res.htm\"}\n") << trusted.err;
+  EXPECT_EQ(ReadAll(cache + "/Res.htm"), "<html>priv\xE9</html>");
+
+  const TToolRun refused = RunQfbtool({"fetch", "page", url, "--cache", cache});
+  EXPECT_EQ(refused.out, "{\"result\":1,\"file\":\"\"}\n");
+  EXPECT_EQ(
+      refused.err,
+      "qfbtool fetch: certificat non valide pour 127.0.0.1 : autorit\xC3\xA9 de certification "
+      "inconnue\n");
+  server.Stop();
+}
 
 TEST(FetchToolTest, FetchBoardStoresAllPagesInTheCacheFolder) {
   TempDir dir;

@@ -124,7 +124,10 @@ bool TFarLink::Delay(const httplib::Request& req) {
   bool fresh;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    fresh = connections_.emplace(req.remote_addr, req.remote_port).second;
+    // Behind a proxy (the TLS pair), the client's own connection counts.
+    const std::string client = req.get_header_value("X-Client-Connection");
+    fresh = client.empty() ? connections_.emplace(req.remote_addr, req.remote_port).second
+                           : connections_.emplace("proxy " + client, 0).second;
   }
   int trips = 1;
   if (fresh) trips += 1 + options_.HandshakeRtts;

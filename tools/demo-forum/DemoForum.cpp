@@ -1,12 +1,15 @@
 #include "demo-forum/DemoForum.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -194,12 +197,21 @@ DemoForum::DemoForum(TDemoOptions options)
 DemoForum::~DemoForum() { Stop(); }
 
 int DemoForum::Bind(int port) {
+  // The server library listens with a backlog of 5: a proxy that opens a
+  // hundred connections at once (nginx in front, over HTTP/2) would have
+  // most of them dropped and retried seconds later. The socket is caught as
+  // it is made and listens again with room for them.
+  server_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listenSocket_ = static_cast<int>(sock);
+  });
   if (port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
   } else {
     port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
   }
   if (port_ <= 0) port_ = -1;
+  if (port_ > 0 && listenSocket_ >= 0) ::listen(listenSocket_, kListenBacklog);
   return port_;
 }
 
@@ -376,6 +388,64 @@ const TFaultRule* DemoForum::FaultFor(const std::string& path) const {
 
 // ---------------------------------------------------------------- answers
 
+namespace {
+
+std::string HttpDate(long long t) {
+  const std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return text;
+}
+
+// -1 when the text is no HTTP date.
+long long ParseHttpDate(const std::string& text) {
+  std::tm tm{};
+  const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  if (!end || *end != '\0') return -1;
+  return static_cast<long long>(timegm(&tm));
+}
+
+// A proxy that compresses the page marks its tag weak (W/"..."): the page
+// is the same all the same.
+bool TagListHas(const std::string& list, const std::string& tag) {
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string item = Trim(list.substr(start, comma - start));
+    start = comma + 1;
+    if (item == "*") return true;
+    if (item.rfind("W/", 0) == 0) item.erase(0, 2);
+    if (item == tag) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DemoForum::NotModified(const httplib::Request& req, httplib::Response& res,
+                            const std::string& body) {
+  char tag[32];
+  std::snprintf(tag, sizeof tag, "\"%016llx\"",
+                static_cast<unsigned long long>(std::hash<std::string>{}(body)));
+  long long since;
+  {
+    std::lock_guard<std::mutex> lock(versionsMutex_);
+    if (versions_.size() > 100000) versions_.clear();
+    since = versions_.emplace(tag, static_cast<long long>(std::time(nullptr))).first->second;
+  }
+  res.set_header("ETag", tag);
+  res.set_header("Last-Modified", HttpDate(since));
+  // The tag, when given, decides alone.
+  if (req.has_header("If-None-Match"))
+    return TagListHas(req.get_header_value("If-None-Match"), tag);
+  if (!req.has_header("If-Modified-Since")) return false;
+  const long long asked = ParseHttpDate(req.get_header_value("If-Modified-Since"));
+  return asked >= 0 && since <= asked;
+}
+
 void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
   if (!link_->Delay(req)) return;
   if (live_->Handle(req, res)) return;
@@ -383,6 +453,11 @@ void DemoForum::Handle(const httplib::Request& req, httplib::Response& res) {
   if (rule == nullptr) {
     TDemoAnswer a = Answer(req.path);
     res.status = a.Status;
+    if (a.Status == 200 && a.ContentType.rfind("text/html", 0) == 0 &&
+        NotModified(req, res, a.Body)) {
+      res.status = 304;
+      return;
+    }
     link_->Send(req, res, std::move(a.Body), a.ContentType);
     return;
   }

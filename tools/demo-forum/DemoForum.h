@@ -61,6 +61,7 @@ inline constexpr int kScanBombScans = 20000;
 // How long a stalled answer keeps silent before it lets the connection go.
 inline constexpr int kStallMidSeconds = 600;
 inline constexpr int kMaxBoardSize = 150000;
+inline constexpr int kListenBacklog = 1024;
 inline constexpr int kMaxTopicSize = 100000;
 
 struct TDemoOptions {
@@ -122,6 +123,7 @@ class DemoForum final : public IDemoBoards {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = -1;
+  int listenSocket_ = -1;
   std::atomic<bool> stopping_{false};
   std::unique_ptr<DemoLive> live_;
   std::unique_ptr<TFarLink> link_;
@@ -132,6 +134,14 @@ class DemoForum final : public IDemoBoards {
   std::map<int, std::shared_ptr<const gen::TGenTopic>> topics_;
   std::vector<int> topicOrder_;  // oldest first, for eviction
   std::size_t cachedMessages_ = 0;
+
+  // When each version of a page was first served, by its entity tag: the
+  // page's Last-Modified.
+  std::mutex versionsMutex_;
+  std::unordered_map<std::string, long long> versions_;
+  // Sets the page's validators; true when the request's say the client
+  // holds this very page (answer 304).
+  bool NotModified(const httplib::Request& req, httplib::Response& res, const std::string& body);
 
   std::shared_ptr<const TDemoBoard> MakeBoard(int forumIndex) const;
   TDemoAnswer IndexPage();

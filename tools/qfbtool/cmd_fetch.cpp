@@ -65,7 +65,8 @@ std::string CacheFolder(const Args& args) {
 }
 
 int RunFetch(const Args& args) {
-  const std::vector<std::string> valued = {"--prefix", "--cache", "--per-page", "--timeout"};
+  const std::vector<std::string> valued = {"--prefix", "--cache", "--per-page", "--timeout",
+                                           "--ca-file"};
   const Args pos = Positionals(args, valued);
   if (pos.empty()) throw UsageError("missing kind (board, topic, picture or page)");
   const std::string& kind = pos[0];
@@ -113,6 +114,7 @@ int RunFetch(const Args& args) {
     req.Kind = qfb::TPageKind::kOther;
     req.Address = pos[1];
   }
+  req.CAFile = OptionValue(args, "--ca-file", "");
 
   // The reader creates its cache folder at start, and a forum's folder is
   // there before any of its pictures is fetched.
@@ -165,6 +167,7 @@ QFBTOOL_COMMAND(
     "              | picture CODE TOPICID I K URL --cache DIR\n"
     "              | page URL --cache DIR\n"
     "                [--timeout SECONDS] (whole fetch, default 300, 0 for none)\n"
+    "                [--ca-file FILE] (authorities trusted beside the system's)\n"
     "                (URL of --prefix: the forum's base address, ending with '/')",
     RunFetch);
 QFBTOOL_COMMAND(pagesCommand, "pages", "FILE", RunPages);

@@ -1,5 +1,12 @@
 // qfbtool: the reader's parsers and fetch layer from the command line.
+// The parsing commands start fast: the commands that need libcurl or SQLite
+// live in companion programs, started in their place.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -94,10 +101,44 @@ int FinishOutput(const std::string& command, JsonOut& out) {
 
 }  // namespace qfbtool
 
+namespace {
+
+// Commands of the companions, and the program that holds each.
+const std::map<std::string, const char*>& Companions() {
+  static const std::map<std::string, const char*> c = {{"fetch", "qfbtool-fetch"},
+                                                       {"pages", "qfbtool-fetch"},
+                                                       {"archive", "qfbtool-archive"},
+                                                       {"search", "qfbtool-archive"}};
+  return c;
+}
+
+// Beside this program in the build, in lib/qfb of the prefix once installed.
+int RunCompanion(const char* program, char** argv) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path dir = self.parent_path();
+  for (const std::filesystem::path& p : {dir / program, dir / ".." / "lib" / "qfb" / program}) {
+    if (access(p.c_str(), X_OK) != 0) continue;
+    const std::string path = p.string();
+    argv[0] = const_cast<char*>(path.c_str());
+    execv(path.c_str(), argv);
+    std::fprintf(stderr, "qfbtool: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
+    return 2;
+  }
+  std::fprintf(stderr, "qfbtool: %s is missing beside qfbtool\n", program);
+  return 2;
+}
+
+}  // namespace
+
 static void PrintUsage() {
   std::fprintf(stderr, "usage: qfbtool COMMAND ...\n");
   for (const auto& [name, e] : qfbtool::Registry())
     std::fprintf(stderr, "  qfbtool %s %s\n", name.c_str(), e.usage.c_str());
+  for (const auto& [name, program] : Companions())
+    if (!qfbtool::Registry().count(name))
+      std::fprintf(stderr, "  qfbtool %s ... (\"qfbtool %s\" alone tells how)\n", name.c_str(),
+                   name.c_str());
 }
 
 int main(int argc, char** argv) {
@@ -106,6 +147,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto it = qfbtool::Registry().find(argv[1]);
+  if (it == qfbtool::Registry().end() && Companions().count(argv[1]))
+    return RunCompanion(Companions().at(argv[1]), argv);
   if (it == qfbtool::Registry().end()) {
     std::fprintf(stderr, "qfbtool: unknown command '%s'\n", argv[1]);
     PrintUsage();
