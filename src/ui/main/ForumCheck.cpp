@@ -4,6 +4,8 @@
 
 #include "forum/BoardParser.h"
 #include "forum/Catalogue.h"
+#include "forum/ForumPaging.h"
+#include "text/Lines.h"
 #include "net/FetchPage.h"
 #include "settings/MainState.h"
 
@@ -27,6 +29,17 @@ std::string CheckFolder(const std::string& cacheDir, const std::string& code) {
   return cacheDir + "Check/" + code + "/";
 }
 
+// A check reads the first page alone, and asks for it again only when it
+// changed: the answer "not modified" costs no more than its headers.
+class TFirstPageOnly final : public IPagingPolicy {
+ public:
+  int PageCount(TPageKind, const TLines&) const override { return 1; }
+  bool SameAsCached(TPageKind, const TLines&, const TLines&) const override { return false; }
+  std::unique_ptr<IRecordScan> HasRecords(TPageKind kind) const override {
+    return ForumPaging().HasRecords(kind);
+  }
+};
+
 std::shared_ptr<TCheckedBoard> CheckOne(const TRound& round, int f) {
   auto out = std::make_shared<TCheckedBoard>();
   out->Forum = f;
@@ -40,10 +53,17 @@ std::shared_ptr<TCheckedBoard> CheckOne(const TRound& round, int f) {
   req.Code = code;
   req.Address = BoardAddress(round.PrefUrl);
   req.ItemsPerPage = round.ItemsPerPage;
-  // No paging: the first page alone is what a check needs.
+  static const TFirstPageOnly firstPageOnly;
+  req.Paging = &firstPageOnly;
+  req.UseCache = true;       // the last round's copy, asked with its validators
+  ctx.CacheAllowed = false;  // ... but never served without asking
   const TFetchResult r = FetchPage(ctx, req);
   if (r.Code == TFetchCode::kFailed) {
     out->Reason = r.ErrorText.empty() ? r.Reason : r.ErrorText;
+    return out;
+  }
+  if (r.Code == TFetchCode::kUnchanged) {
+    out->Ok = out->Unchanged = true;
     return out;
   }
   out->Board = std::make_unique<TEnrForum>(code);
@@ -58,6 +78,7 @@ void RemoveCheckFiles(const std::string& cacheDir, const std::vector<std::string
   for (const std::string& code : codes) {
     const std::string folder = CheckFolder(cacheDir, code);
     std::filesystem::remove(folder + code + ".htm", ec);
+    std::filesystem::remove(ValidatorFileName(folder + code + ".htm"), ec);
     std::filesystem::remove(folder + kDownloadFileName, ec);
     std::filesystem::remove(folder, ec);  // only when empty
   }

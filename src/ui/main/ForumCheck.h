@@ -24,7 +24,8 @@ class TMainState;
 struct TCheckedBoard {
   int Forum = -1;
   bool Ok = false;
-  std::string Reason;  // why it failed (Windows-1252), empty when stopped
+  std::string Reason;      // why it failed (Windows-1252), empty when stopped
+  bool Unchanged = false;  // the same page as the last round's: no Board
   std::unique_ptr<TEnrForum> Board;
 };
 

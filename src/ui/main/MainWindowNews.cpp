@@ -75,7 +75,10 @@ void TfmMainQFB::BoardChecked(const std::shared_ptr<TCheckedBoard>& board) {
     return;
   }
   CheckNote_[f] = note;
-  if (board->Board->Code != forum.Code) return;  // the codes changed since
+  if (board->Unchanged || !board->Board || board->Board->Code != forum.Code) {
+    UpdateForumNode(f);  // what the last round found still holds
+    return;
+  }
   // As a visit does: the first one stores the forum's baseline.
   TSeenStore& store = *State_->Seen;
   const auto fresh =

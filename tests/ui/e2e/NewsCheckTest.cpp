@@ -113,6 +113,17 @@ TEST_F(NewsCheck, EveryForumIsCheckedAtStartAndNReadsOn) {
   // The forum on show was not refilled nor moved to another discussion.
   EXPECT_EQ(w->State().CurrentForum, kForum);
 
+  // A second round: nothing changed, every board answers "not modified".
+  int unchanged = 0, ended = 0;
+  QObject::connect(&w->Check(), &TForumCheck::Checked,
+                   [&](const std::shared_ptr<TCheckedBoard>& b) { unchanged += b->Unchanged; });
+  QObject::connect(&w->Check(), &TForumCheck::RoundEnded, [&] { ++ended; });
+  test::PumpUntil([&] { return !w->Check().Running(); }, 15000);
+  w->Check().CheckNow();
+  ASSERT_TRUE(test::PumpUntil([&] { return ended > 0; }, 15000));
+  EXPECT_EQ(unchanged, kForumCount);
+  for (int f : kMoved) EXPECT_TRUE(Node(*w, f)->text(0).endsWith(QStringLiteral("(1 nouvelle)")));
+
   // N: nothing new here, so on to a moved forum at its first new message;
   // each N to the next; once all were read, N says so.
   std::set<int> visited;
