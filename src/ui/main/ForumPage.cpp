@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -75,8 +76,18 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
   bar->OnMoved = [this] { SplitterMoved(); };
   Splitter_ = bar;
 
+  CopyNote_ = new QLabel(this);
+  CopyNote_->setObjectName(QStringLiteral("stCopieArchive"));
+  CopyNote_->setWordWrap(true);
+  CopyNote_->setContentsMargins(6, 3, 6, 3);
+  CopyNote_->setStyleSheet(
+      QStringLiteral("QLabel { background: #fff4c2; color: #5a4300; "
+                     "border-bottom: 1px solid #d9c27a; }"));
+  CopyNote_->hide();
+
   layout->addWidget(Panel_);
   layout->addWidget(Splitter_);
+  layout->addWidget(CopyNote_);
   layout->addWidget(MessPanel_, 1);
   // A discussion that cannot be shown hides its grid and panel: the page
   // keeps its layout, with their room left empty.
@@ -102,7 +113,12 @@ void TForumPage::ShowBoard(const QString& notice) {
     BoardNotice_->Show(notice, this);
 }
 
+QString TForumPage::CopyNoteText() const {
+  return CopyNote_->isHidden() ? QString() : CopyNote_->text();
+}
+
 void TForumPage::ShowTopicFailure(const TEnrDisc& disc, const QString& notice) {
+  CopyNote_->hide();
   SetTitleHeading(disc);
   ShowTopic(notice);
 }
@@ -133,12 +149,16 @@ void TForumPage::ClearDiscussion() {
       Shown_->MessKey = MessageKey(*m);
   }
   Shown_ = nullptr;
+  CopyNote_->hide();
   ClearMessageGrid();
   MessPanel_->Clear();
 }
 
-void TForumPage::ShowDiscussion(TEnrDisc& disc, const std::string& forumCode) {
+void TForumPage::ShowDiscussion(TEnrDisc& disc, const std::string& forumCode,
+                                const QString& copyNote) {
   ClearDiscussion();
+  CopyNote_->setText(copyNote);
+  CopyNote_->setVisible(!copyNote.isEmpty());
   MessPanel_->Build(disc, forumCode, Gauge_);
   if (Pictures_) Pictures_->Show(MessPanel_->Content());
   FillMessageGrid(disc);

@@ -9,6 +9,7 @@
 
 #include "forum/Records.h"
 
+class QLabel;
 class QMenu;
 class QTableView;
 
@@ -38,7 +39,9 @@ class TForumPage final : public QWidget {
   void ShowBoard(const QString& notice);
   // disc, just read, in the message grid and panel, at its first new
   // message (else the one chosen last time), its pictures loading.
-  void ShowDiscussion(TEnrDisc& disc, const std::string& forumCode);
+  // copyNote: a line above the messages (an archived copy says so).
+  void ShowDiscussion(TEnrDisc& disc, const std::string& forumCode,
+                      const QString& copyNote = QString());
   // disc could not be had: the notice over the panel's room, the message
   // grid's heading still naming it.
   void ShowTopicFailure(const TEnrDisc& disc, const QString& notice);
@@ -52,6 +55,8 @@ class TForumPage final : public QWidget {
   // both are shown.
   QString NoticeText() const;
   bool BoardFailed() const;
+  // The line above the messages; empty when none is shown.
+  QString CopyNoteText() const;
 
   int Index() const { return Index_; }
   int CurrentDiscRow() const;  // from 1, 0 for none
@@ -136,6 +141,7 @@ class TForumPage final : public QWidget {
   // whole page, the discussion's over the message panel.
   TNotice* BoardNotice_ = nullptr;
   TNotice* TopicNotice_ = nullptr;
+  QLabel* CopyNote_ = nullptr;
   QMenu* DiscMenu_ = nullptr;
   QMenu* MessMenu_ = nullptr;
   int MenuDiscRow_ = 0;  // the rows the menus were opened on, from 1

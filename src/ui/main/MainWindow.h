@@ -200,7 +200,6 @@ class TfmMainQFB final : public QMainWindow {
   void BuildKeys();
   void OpenArchivedTopic(int forumIndex, const std::string& topicId, int message,
                          const std::string& author, TDateTime date);
-  void ShowArchiveLine(int forumIndex, const QString& text);
 
   TOpenDiscussion Open_;
   // Reached with Space or N: read at once when shown.
@@ -208,7 +207,6 @@ class TfmMainQFB final : public QMainWindow {
   QTimer* ReadTimer_ = nullptr;
   std::unique_ptr<TMainState> State_;
   std::array<TForumPage*, kForumCount> ForumPages_{};
-  std::array<QLabel*, kForumCount> ArchiveLines_{};
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
   bool Activated_ = false;
   bool SettingsSaved_ = false;

@@ -1,10 +1,8 @@
 // The archive of discussions read, as the main window uses it: every
 // discussion shown is kept, one that cannot be had is shown from it, and a
 // result of its search is opened here.
-#include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -40,7 +38,6 @@ int TopicRow(const TEnrForum& forum, const std::string& topicId) {
 }  // namespace
 
 void TfmMainQFB::ArchiveShown(int forumIndex, const TEnrDisc& disc) {
-  ShowArchiveLine(forumIndex, QString());
   // The samples of local mode are no discussion read.
   if (!State_->Online) return;
   TArchive& archive = *State_->Archive;
@@ -53,7 +50,6 @@ void TfmMainQFB::ArchiveShown(int forumIndex, const TEnrDisc& disc) {
 }
 
 bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r) {
-  ShowArchiveLine(forumIndex, QString());
   if (!State_->Online || r.Code != TFetchCode::kFailed || Runner_->LastStopped()) return false;
   TEnrForum& forum = *State_->Forums[forumIndex];
   if (discIndex < 0 || discIndex >= static_cast<int>(forum.Discs.size())) return false;
@@ -72,35 +68,12 @@ bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchRes
       State_->MessAuthors.push_back(m->Author);
   if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
   NoteOpened(d);
-  fp.ShowDiscussion(d, forum.Code);
-  ShowArchiveLine(forumIndex, ToQ(ArchivedCopyLine(copy->SavedAt, r.Reason)));
+  fp.ShowDiscussion(d, forum.Code, ToQ(ArchivedCopyLine(copy->SavedAt, r.Reason)));
   return true;
 }
 
-void TfmMainQFB::ShowArchiveLine(int forumIndex, const QString& text) {
-  QLabel*& line = ArchiveLines_[forumIndex];
-  if (!line) {
-    if (text.isEmpty()) return;
-    // Above the messages, inside the forum's page.
-    TForumPage& fp = *ForumPages_[forumIndex];
-    auto* box = qobject_cast<QVBoxLayout*>(fp.layout());
-    if (!box) return;
-    line = new QLabel(&fp);
-    line->setObjectName(QStringLiteral("stCopieArchive"));
-    line->setWordWrap(true);
-    line->setContentsMargins(6, 3, 6, 3);
-    line->setStyleSheet(
-        QStringLiteral("QLabel { background: #fff4c2; color: #5a4300; "
-                       "border-bottom: 1px solid #d9c27a; }"));
-    box->insertWidget(box->indexOf(fp.MessPanel()), line);
-  }
-  line->setText(text);
-  line->setVisible(!text.isEmpty());
-}
-
 QString TfmMainQFB::ArchiveLineText(int forumIndex) const {
-  const QLabel* line = ArchiveLines_[forumIndex];
-  return line && !line->isHidden() ? line->text() : QString();
+  return ForumPages_[forumIndex]->CopyNoteText();
 }
 
 void TfmMainQFB::OpenFromArchive(const std::string& forumCode, const std::string& topicId,

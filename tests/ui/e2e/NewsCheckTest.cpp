@@ -107,8 +107,9 @@ TEST_F(NewsCheck, EveryForumIsCheckedAtStartAndNReadsOn) {
       15000));
   for (int f = 0; f < kForumCount; ++f) {
     EXPECT_EQ(Node(*w, f)->font(0).bold(), kMoved.count(f) == 1) << f;
-    if (!kMoved.count(f))
+    if (!kMoved.count(f)) {
       EXPECT_FALSE(Node(*w, f)->text(0).contains(QStringLiteral("nouvelle"))) << f;
+    }
   }
   // The forum on show was not refilled nor moved to another discussion.
   EXPECT_EQ(w->State().CurrentForum, kForum);
