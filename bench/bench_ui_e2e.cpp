@@ -37,7 +37,6 @@
 #include "net/FetchPage.h"
 #include "text/TextTools.h"
 #include "ui/common/Fonts.h"
-#include "ui/main/GridModels.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "forum/TopicParser.h"
 #include "settings/MainState.h"
 #include "ui/common/Fonts.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 
 namespace {

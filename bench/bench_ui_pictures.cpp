@@ -32,7 +32,6 @@
 #include "forum/Catalogue.h"
 #include "ui/common/Fonts.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/main/MainWindow.h"

@@ -26,7 +26,6 @@
 #include "ui/common/Fonts.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/ImageViewer.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"

@@ -1,6 +1,6 @@
-// The archive of discussions read, as the main window uses it: every
-// discussion shown is kept, one that cannot be had is shown from it, and a
-// result of its search is opened here.
+// A result of the archive's search, opened in the main window. (Every
+// discussion shown is archived, and one that cannot be had is shown from the
+// archive, on the way of a click: MainWindowNavigation.cpp.)
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include "ui/common/FetchRunner.h"
 #include "ui/common/QtText.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
 
@@ -36,41 +35,6 @@ int TopicRow(const TEnrForum& forum, const std::string& topicId) {
 }
 
 }  // namespace
-
-void TfmMainQFB::ArchiveShown(int forumIndex, const TEnrDisc& disc) {
-  // The samples of local mode are no discussion read.
-  if (!State_->Online) return;
-  TArchive& archive = *State_->Archive;
-  archive.Archive(State_->Forums[forumIndex]->Code, disc, Now());
-  // Found when the worker opened it, which is after an earlier write.
-  if (const std::string aside = archive.TakeSetAside(); !aside.empty())
-    ShowStatus(QStringLiteral("L'archive « %1 » était endommagée : elle a été mise de côté sous "
-                              "le nom « %2 » et une nouvelle a été commencée.")
-                   .arg(ToQ(archive.Path()), ToQ(aside)));
-}
-
-bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r) {
-  if (!State_->Online || r.Code != TFetchCode::kFailed || Runner_->LastStopped()) return false;
-  TEnrForum& forum = *State_->Forums[forumIndex];
-  if (discIndex < 0 || discIndex >= static_cast<int>(forum.Discs.size())) return false;
-  TEnrDisc& d = *forum.Discs[discIndex];
-  std::optional<TArchivedDisc> copy = State_->Archive->Load(forum.Code, d.TopicId);
-  if (!copy || copy->Messages.empty()) return false;
-
-  TForumPage& fp = *ForumPages_[forumIndex];
-  fp.ClearDiscussion();  // its grid and blocks may point at the messages freed here
-  ReleaseMessages(d);
-  TakeArchivedMessages(*copy, d);
-  State_->MessAuthors.clear();
-  for (const auto& m : d.Messages)
-    if (std::find(State_->MessAuthors.begin(), State_->MessAuthors.end(), m->Author) ==
-        State_->MessAuthors.end())
-      State_->MessAuthors.push_back(m->Author);
-  if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
-  NoteOpened(d);
-  fp.ShowDiscussion(d, forum.Code, ToQ(ArchivedCopyLine(copy->SavedAt, r.Reason)));
-  return true;
-}
 
 QString TfmMainQFB::ArchiveLineText(int forumIndex) const {
   return ForumPages_[forumIndex]->CopyNoteText();

@@ -27,14 +27,13 @@
 #include "forum/ForumPaging.h"
 #include "forum/Unread.h"
 #include "forum/TopicParser.h"
+#include "settings/Archive.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
-#include "ui/common/Download.h"
 #include "ui/common/FailureText.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 
 namespace qfb {
@@ -219,6 +218,43 @@ void TfmMainQFB::ShowStatus(const QString& text) {
   }
   bar->show();
   bar->showMessage(text, 10000);
+}
+
+// A discussion shown is archived; one that cannot be had is shown from the
+// archive.
+void TfmMainQFB::ArchiveShown(int forumIndex, const TEnrDisc& disc) {
+  // The samples of local mode are no discussion read.
+  if (!State_->Online) return;
+  TArchive& archive = *State_->Archive;
+  archive.Archive(State_->Forums[forumIndex]->Code, disc, Now());
+  // Found when the worker opened it, which is after an earlier write.
+  if (const std::string aside = archive.TakeSetAside(); !aside.empty())
+    ShowStatus(QStringLiteral("L'archive « %1 » était endommagée : elle a été mise de côté sous "
+                              "le nom « %2 » et une nouvelle a été commencée.")
+                   .arg(ToQ(archive.Path()), ToQ(aside)));
+}
+
+bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r) {
+  if (!State_->Online || r.Code != TFetchCode::kFailed || Runner_->LastStopped()) return false;
+  TEnrForum& forum = *State_->Forums[forumIndex];
+  if (discIndex < 0 || discIndex >= static_cast<int>(forum.Discs.size())) return false;
+  TEnrDisc& d = *forum.Discs[discIndex];
+  std::optional<TArchivedDisc> copy = State_->Archive->Load(forum.Code, d.TopicId);
+  if (!copy || copy->Messages.empty()) return false;
+
+  TForumPage& fp = *ForumPages_[forumIndex];
+  fp.ClearDiscussion();  // its grid and blocks may point at the messages freed here
+  ReleaseMessages(d);
+  TakeArchivedMessages(*copy, d);
+  State_->MessAuthors.clear();
+  for (const auto& m : d.Messages)
+    if (std::find(State_->MessAuthors.begin(), State_->MessAuthors.end(), m->Author) ==
+        State_->MessAuthors.end())
+      State_->MessAuthors.push_back(m->Author);
+  if (btRechDansMess->isChecked()) SetSearchChoices(State_->MessAuthors);
+  NoteOpened(d);
+  fp.ShowDiscussion(d, forum.Code, ToQ(ArchivedCopyLine(copy->SavedAt, r.Reason)));
+  return true;
 }
 
 bool TfmMainQFB::ReadDiscussion(TForumPage& fp, TEnrDisc& disc, const std::string& fileName) {

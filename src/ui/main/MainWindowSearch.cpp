@@ -19,7 +19,6 @@
 #include "forum/Search.h"
 #include "ui/common/QtText.h"
 #include "ui/common/Flash.h"
-#include "ui/main/GridModels.h"
 
 namespace qfb {
 

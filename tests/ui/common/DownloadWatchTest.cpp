@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/common/Dialogs.h"
-#include "ui/common/Download.h"
+#include "ui/common/FetchRunner.h"
 
 namespace qfb {
 namespace {

@@ -15,7 +15,6 @@
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "ui/Pump.h"
-#include "ui/common/Download.h"
 #include "ui/common/FetchRunner.h"
 
 namespace qfb {

@@ -23,7 +23,6 @@
 #include "ui/common/Notice.h"
 #include "ui/common/QtText.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
 

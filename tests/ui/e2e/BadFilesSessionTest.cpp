@@ -18,7 +18,6 @@
 #include "ui/Pump.h"
 #include "ui/common/Dialogs.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
 
 namespace qfb {

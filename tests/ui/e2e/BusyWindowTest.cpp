@@ -23,7 +23,6 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/main/MainWindow.h"
 

@@ -20,7 +20,6 @@
 #include "ui/common/FetchRunner.h"
 #include "ui/main/ForumCheck.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
 
 namespace qfb {

@@ -45,7 +45,6 @@
 #include "ui/common/BonusTree.h"
 #include "ui/bonus/BonusWindow.h"
 #include "ui/common/Flash.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/MessagePanel.h"
 #include "bonus/BonusCatalogue.h"

@@ -25,7 +25,6 @@
 #include "support/TempDir.h"
 #include "ui/common/Dialogs.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
 #include "ui/main/PanelControls.h"

@@ -17,7 +17,7 @@
 
 #include "support/TempDir.h"
 #include "ui/Pump.h"
-#include "ui/common/Download.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/common/Translations.h"
 
 namespace qfb {

@@ -19,7 +19,6 @@
 #include "support/TempDir.h"
 #include "ui/common/BonusTree.h"
 #include "ui/bonus/BonusWindow.h"
-#include "ui/main/GridModels.h"
 
 namespace fs = std::filesystem;
 

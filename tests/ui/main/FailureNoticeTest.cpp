@@ -21,7 +21,6 @@
 #include "ui/common/Notice.h"
 #include "ui/controls/ExpColPanel.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
 #include "ui/common/FetchRunner.h"

@@ -11,7 +11,6 @@
 #include "ui/controls/ExpColPanel.h"
 #include "ui/common/Notice.h"
 #include "ui/main/ForumPage.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 
 namespace qfb {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "forum/Records.h"
-#include "ui/main/GridModels.h"
+#include "ui/main/ForumPage.h"
 
 namespace qfb {
 namespace {

@@ -33,7 +33,6 @@
 #include "ui/common/FetchRunner.h"
 #include "ui/common/QtText.h"
 #include "ui/common/Flash.h"
-#include "ui/main/GridModels.h"
 #include "ui/main/MessagePanel.h"
 #include "ui/main/WheelRouter.h"
 

@@ -8,7 +8,7 @@
 #include "image/ImageGeometry.h"
 #include "PanelFixture.h"
 #include "ui/common/QtText.h"
-#include "ui/main/GridModels.h"
+#include "ui/main/ForumPage.h"
 
 namespace qfb {
 namespace {
