@@ -116,6 +116,12 @@ bool StartsWithWord(const std::string& text, const std::string& word) {
          (text.size() == word.size() || text[word.size()] == ' ' || text[word.size()] == '-');
 }
 
+void KeepOnlyOption(ExifData* exif, ExifDataOption keep) {
+  for (unsigned option = 1; option <= 0x80; option <<= 1)
+    if (option != static_cast<unsigned>(keep))
+      exif_data_unset_option(exif, static_cast<ExifDataOption>(option));
+}
+
 }  // namespace
 
 bool TCameraSettings::Empty() const {
@@ -128,9 +134,10 @@ TCameraSettings ReadCameraSettings(const void* data, std::size_t size) {
   if (!data || size < 6) return s;
   std::unique_ptr<ExifData, TExifFree> exif(exif_data_new());
   if (!exif) return s;
-  // Read as written: the library would otherwise add the fields the
-  // standard calls mandatory, with made-up values.
-  exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  // Read as written: of the library's load options only the skipping of
+  // unknown tags stays. The others would add the fields EXIF calls
+  // mandatory, and rewrite some, with made-up values.
+  KeepOnlyOption(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
   exif_data_load_data(exif.get(), static_cast<const unsigned char*>(data),
                       static_cast<unsigned int>(std::min<std::size_t>(size, kExifReadBytes)));
   ExifData* d = exif.get();
