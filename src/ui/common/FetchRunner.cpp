@@ -195,22 +195,6 @@ void TFetchRunner::RunIdle() {
   }
 }
 
-TFetchResult TFetchRunner::Run(TFetchRequest req, const std::function<void()>&) {
-  TFetchContext ctx = Context();
-  ctx.BusyPointer = [](bool on) {
-    if (on)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  };
-  ++Downloading_;
-  const TFetchResult r = FetchPage(ctx, req);
-  --Downloading_;
-  LastStopped_ = false;
-  Report(r);
-  return r;
-}
-
 std::string DiskErrorKind(const std::string& errorText) {
   const size_t open = errorText.find('"');
   const size_t close = errorText.rfind('"');

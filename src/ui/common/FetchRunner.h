@@ -123,12 +123,7 @@ class TFetchRunner final : public QObject {
   // f runs once no foreground download is left: now, or after the last one.
   void WhenIdle(std::function<void()> f);
 
-  // A blocking fetch on the window's thread, for a picture the window waits
-  // for: no input goes through meanwhile, so nothing asks it to stop and the
-  // second argument is never called.
-  TFetchResult Run(TFetchRequest req, const std::function<void()>& onAbort = nullptr);
-
-  // The error report of Run, for a fetch made elsewhere (a picture worker):
+  // The error report of a fetch made elsewhere (a picture worker):
   // a box for a file that could not be written, once for each kind of disk
   // error (a full disk fails every picture of a discussion).
   void Report(const TFetchResult& r);

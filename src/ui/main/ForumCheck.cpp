@@ -16,7 +16,6 @@ namespace {
 struct TRound {
   TFetchContext Context;
   std::string PrefUrl;
-  std::string ParsePrefix;
   int ItemsPerPage = 0;
   std::vector<std::string> Codes;
   TodayFunc Clock;
@@ -68,20 +67,19 @@ std::shared_ptr<TCheckedBoard> CheckOne(const TRound& round, int f) {
   }
   out->Board = std::make_unique<TEnrForum>(code);
   TStringList authors;
-  out->Ok = ParseBoard(*out->Board, r.Path, round.ParsePrefix, authors, round.Clock).Found;
+  out->Ok = ParseBoard(*out->Board, r.Path, round.PrefUrl, authors, round.Clock).Found;
   if (!out->Ok) out->Reason = "page sans discussions";
   return out;
 }
 
-void RemoveCheckFiles(const std::string& cacheDir, const std::vector<std::string>& codes) {
+void RemoveCheckFiles(const std::string& cacheDir, const std::string& code) {
   std::error_code ec;
-  for (const std::string& code : codes) {
-    const std::string folder = CheckFolder(cacheDir, code);
-    std::filesystem::remove(folder + code + ".htm", ec);
-    std::filesystem::remove(ValidatorFileName(folder + code + ".htm"), ec);
-    std::filesystem::remove(folder + kDownloadFileName, ec);
-    std::filesystem::remove(folder, ec);  // only when empty
-  }
+  const std::string folder = CheckFolder(cacheDir, code);
+  const std::string board = CacheFileName(folder, TPageKind::kBoard, code, "", 0, 0);
+  std::filesystem::remove(board, ec);
+  std::filesystem::remove(ValidatorFileName(board), ec);
+  std::filesystem::remove(folder + kDownloadFileName, ec);
+  std::filesystem::remove(folder, ec);              // only when empty
   std::filesystem::remove(cacheDir + "Check", ec);  // idem
 }
 
@@ -97,7 +95,7 @@ TForumCheck::~TForumCheck() { RemoveFiles(); }
 void TForumCheck::RemoveFiles() {
   Stop();
   // The settings may be gone by now: what the rounds used was kept.
-  for (const auto& [cacheDir, code] : Made_) RemoveCheckFiles(cacheDir, {code});
+  for (const auto& [cacheDir, code] : Made_) RemoveCheckFiles(cacheDir, code);
   Made_.clear();
 }
 
@@ -117,7 +115,6 @@ void TForumCheck::CheckNow() {
   round->Context.CacheDir = State_.CacheDir;
   round->Context.CheckAbort = [stop = Stop_] { return stop->load(); };
   round->PrefUrl = State_.Params.PrefURL;
-  round->ParsePrefix = State_.Params.PrefURL;
   round->ItemsPerPage = State_.Params.NbDiscPForum;
   round->Clock = Clock;
   for (const auto& forum : State_.Forums) {

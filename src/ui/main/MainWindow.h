@@ -94,8 +94,10 @@ class TfmMainQFB final : public QMainWindow {
   std::string BuildCopyText();
 
   // What was read, kept between sessions.
-  // After a board parse: the forum's marks, in one query.
-  void ApplySeen(int forumIndex);
+  // After a board parse (a visit, or a background check's copy): the
+  // forum's marks, in one query; the first one stores its baseline. False
+  // when that baseline could not be kept.
+  bool ApplySeen(TEnrForum& forum);
   // Stores what the user saw of the discussion open until now.
   void LeaveDiscussion();
   void MarkDiscussionRead(int row);  // from 1, in the current forum

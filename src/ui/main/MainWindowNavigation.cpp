@@ -43,6 +43,23 @@ namespace {
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
 
+TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
+  for (auto& d : forum.Discs)
+    if (d->TopicId == topicId) return d.get();
+  return nullptr;
+}
+
+// Marks that cannot be kept are said once, at the first one lost; the
+// reader goes on without them.
+void SayMarksLost(QWidget* window, TSeenStore& store) {
+  const std::string why = store.TakeFailure();
+  if (why.empty()) return;
+  TDialogs::ShowError(window, QStringLiteral("Attention"),
+                      QStringLiteral("Les messages lus ne peuvent pas être enregistrés "
+                                     "dans « %1 » : %2.")
+                          .arg(ToQ(store.Path()), ToQ(why)));
+}
+
 }  // namespace
 
 void TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
@@ -120,7 +137,7 @@ void TfmMainQFB::ShowBoardResult(int f, const TFetchResult& r) {
     TBusyPointer busy;
     fp.ClearDiscussion();  // the grid and the blocks point at the records that go now
     const TBoardResult br = ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
-    if (br.Found) ApplySeen(f);
+    if (br.Found && !ApplySeen(forum)) SayMarksLost(this, *State_->Seen);
     if (br.Found)
       fp.FillDiscussionGrid();
     else
@@ -269,32 +286,11 @@ bool TfmMainQFB::ReadDiscussion(TForumPage& fp, TEnrDisc& disc, const std::strin
 }
 
 // ---- What was read ----
-namespace {
 
-TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
-  for (auto& d : forum.Discs)
-    if (d->TopicId == topicId) return d.get();
-  return nullptr;
-}
-
-// Marks that cannot be kept are said once, at the first one lost; the
-// reader goes on without them.
-void SayMarksLost(QWidget* window, TSeenStore& store) {
-  const std::string why = store.TakeFailure();
-  if (why.empty()) return;
-  TDialogs::ShowError(window, QStringLiteral("Attention"),
-                      QStringLiteral("Les messages lus ne peuvent pas être enregistrés "
-                                     "dans « %1 » : %2.")
-                          .arg(ToQ(store.Path()), ToQ(why)));
-}
-
-}  // namespace
-
-void TfmMainQFB::ApplySeen(int forumIndex) {
-  TEnrForum& forum = *State_->Forums[forumIndex];
+bool TfmMainQFB::ApplySeen(TEnrForum& forum) {
   TSeenStore& store = *State_->Seen;
   const auto fresh = ApplySeenMarks(forum, store.Marks(forum.Code), store.Baseline(forum.Code));
-  if (fresh && !store.SetBaseline(forum.Code, *fresh)) SayMarksLost(this, store);
+  return !fresh || store.SetBaseline(forum.Code, *fresh);
 }
 
 void TfmMainQFB::NoteOpened(const TEnrDisc& disc) {

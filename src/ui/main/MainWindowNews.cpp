@@ -29,10 +29,8 @@ void TakeCheckedCounts(TEnrForum& shown, const TEnrForum& checked) {
   for (const auto& c : checked.Discs)
     for (auto& d : shown.Discs)
       if (d->TopicId == c->TopicId) {
-        if (c->LastDate > d->LastDate || c->NbMess > d->NbMess) {
-          d->LastDate = std::max(d->LastDate, c->LastDate);
-          d->NbMess = std::max(d->NbMess, c->NbMess);
-        }
+        d->LastDate = std::max(d->LastDate, c->LastDate);
+        d->NbMess = std::max(d->NbMess, c->NbMess);
         break;
       }
 }
@@ -79,11 +77,8 @@ void TfmMainQFB::BoardChecked(const std::shared_ptr<TCheckedBoard>& board) {
     UpdateForumNode(f);  // what the last round found still holds
     return;
   }
-  // As a visit does: the first one stores the forum's baseline.
-  TSeenStore& store = *State_->Seen;
-  const auto fresh =
-      ApplySeenMarks(*board->Board, store.Marks(forum.Code), store.Baseline(forum.Code));
-  if (fresh) store.SetBaseline(forum.Code, *fresh);
+  // As a visit does; a failure is said by the next visit, never by a check.
+  ApplySeen(*board->Board);
   Checked_[f] = board;
   if (!forum.Discs.empty()) {
     TakeCheckedCounts(forum, *board->Board);
