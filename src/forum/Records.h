@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forum/SeenMark.h"
 #include "text/DateTime.h"
 #include "text/TextTools.h"
 
@@ -90,6 +91,7 @@ struct TEnrDisc {
   TDateTime LastDate = 0;
   // Messages after this date are new to the user (kept between sessions).
   TDateTime ReadUpTo = kReadToTheEnd;
+  TFollow Follow = TFollow::kNone;
   std::vector<std::unique_ptr<TEnrContDisc>> Messages;
 };
 

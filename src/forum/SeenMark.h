@@ -16,4 +16,15 @@ struct TSeenMark {
 // A forum's marks by topic id.
 using TSeenMarks = std::unordered_map<std::string, TSeenMark>;
 
+// What the user chose for a discussion. Kept in QFB.db: the values never
+// change.
+enum class TFollow : int {
+  kNone = 0,
+  kFollowed = 1,  // marked in the grid, its news notified
+  kIgnored = 2,   // greyed, its news never count
+};
+
+// A forum's choices by topic id; a discussion without one is absent.
+using TFollows = std::unordered_map<std::string, TFollow>;
+
 }  // namespace qfb

@@ -29,7 +29,17 @@ std::optional<TDateTime> ApplySeenMarks(TEnrForum& forum, const TSeenMarks& mark
   return fresh;
 }
 
-bool HasUnread(const TEnrDisc& disc) { return disc.LastDate > disc.ReadUpTo; }
+void ApplyFollows(TEnrForum& forum, const TFollows& follows) {
+  for (auto& d : forum.Discs) {
+    const auto it = follows.find(d->TopicId);
+    d->Follow = it == follows.end() ? TFollow::kNone : it->second;
+  }
+}
+
+// An ignored discussion's news never count, wherever they are counted.
+bool HasUnread(const TEnrDisc& disc) {
+  return disc.Follow != TFollow::kIgnored && disc.LastDate > disc.ReadUpTo;
+}
 
 bool AnyUnread(const TEnrForum& forum) {
   return std::any_of(forum.Discs.begin(), forum.Discs.end(),

@@ -22,6 +22,10 @@ bool ShowsUnread(TDateTime lastDate, const TSeenMark* own, std::optional<TDateTi
 std::optional<TDateTime> ApplySeenMarks(TEnrForum& forum, const TSeenMarks& marks,
                                         std::optional<TDateTime> baseline);
 
+// Every discussion's follow or ignore choice, from one lookup each.
+void ApplyFollows(TEnrForum& forum, const TFollows& follows);
+
+// Never for an ignored discussion.
 bool HasUnread(const TEnrDisc& disc);
 bool AnyUnread(const TEnrForum& forum);
 bool IsNewMessage(const TEnrDisc& disc, const TEnrContDisc& message);

@@ -71,6 +71,12 @@ TMainState::TMainState(const TProgramFiles& files, LineSpacingFunc lineSpacing)
   ArchiveLimitMb = ReadBounded("nTailleMaxArchive", kDefaultArchiveLimitMb, kMinArchiveLimitMb,
                                kMaxArchiveLimitMb, 0);
   Archive = std::make_unique<TArchive>(dataDir + kArchiveFileName);
+  // A column out of range is no sort: the forum keeps its own.
+  Resume.SortCol = IniFile->ReadInteger("GENERAL", "nTriColonne", 0);
+  if (Resume.SortCol < kSortTitle || Resume.SortCol > kSortDate) Resume.SortCol = 0;
+  Resume.SortDesc = IniFile->ReadBool("GENERAL", "lTriDecroissant", true);
+  Resume.Topic = IniFile->ReadString("GENERAL", "cDiscussion", std::string());
+  Resume.Message = IniFile->ReadString("GENERAL", "cMessage", std::string());
   ApplyArchiveLimit();
 }
 
@@ -120,6 +126,17 @@ bool TMainState::SaveAtExit(int activeForum) {
   WriteKept("GENERAL", "nVerifMinutes", std::to_string(Params.CheckMinutes));
   WriteKept("GENERAL", "nDelaiLu", std::to_string(Params.ReadDelay));
   WriteKept("GENERAL", "nTailleMaxArchive", std::to_string(ArchiveLimitMb));
+  if (Resume.SortCol != 0) {
+    ini.WriteInteger("GENERAL", "nTriColonne", Resume.SortCol);
+    ini.WriteBool("GENERAL", "lTriDecroissant", Resume.SortDesc);
+  }
+  // No line for a point never set; one set before is emptied.
+  const auto writeSet = [&ini](const char* key, const std::string& value) {
+    if (!value.empty() || !ini.ReadString("GENERAL", key, std::string()).empty())
+      ini.WriteString("GENERAL", key, value);
+  };
+  writeSet("cDiscussion", Resume.Topic);
+  writeSet("cMessage", Resume.Message);
   return ini.UpdateFile();
 }
 

@@ -78,6 +78,17 @@ class TMainState final {
   // in megabytes (nTailleMaxArchive).
   std::unique_ptr<TArchive> Archive;
   int ArchiveLimitMb = kDefaultArchiveLimitMb;
+  // Where the last session ended, in the forum of nNumForum (GENERAL:
+  // nTriColonne, lTriDecroissant, cDiscussion, cMessage): its sort, the
+  // discussion shown (topic id) and its current message (TEnrDisc::MessKey).
+  // Set before SaveAtExit; SortCol 0 when none was stored.
+  struct TResumePoint {
+    std::int32_t SortCol = 0;
+    bool SortDesc = true;
+    std::string Topic;
+    std::string Message;
+  };
+  TResumePoint Resume;
   // The limit as the archive counts it.
   void ApplyArchiveLimit();
 

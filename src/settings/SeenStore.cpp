@@ -6,13 +6,18 @@ namespace qfb {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2 added the follow table; a file of version 1 gets it and keeps the rest.
+constexpr int kSchemaVersion = 2;
+constexpr int kOldestVersion = 1;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS forum("
     " code TEXT PRIMARY KEY NOT NULL, baseline REAL NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS seen("
     " code TEXT NOT NULL, topic TEXT NOT NULL, date REAL NOT NULL, count INTEGER NOT NULL,"
+    " PRIMARY KEY(code, topic)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS follow("
+    " code TEXT NOT NULL, topic TEXT NOT NULL, state INTEGER NOT NULL,"
     " PRIMARY KEY(code, topic)) WITHOUT ROWID;";
 
 }  // namespace
@@ -20,7 +25,7 @@ constexpr const char* kSchema =
 TSeenStore::TSeenStore(std::string path)
     : File_(
           std::move(path), kSchemaVersion, kSchema, [this](sqlite3* db) { return Prepare(db); },
-          [this] { Finalize(); }) {}
+          [this] { Finalize(); }, kOldestVersion) {}
 
 TSeenStore::~TSeenStore() = default;
 
@@ -38,6 +43,13 @@ int TSeenStore::Prepare(sqlite3* db) {
        "INSERT INTO seen(code, topic, date, count) VALUES(?1, ?2, ?3, ?4)"
        " ON CONFLICT(code, topic) DO UPDATE SET date=excluded.date, count=excluded.count"},
       {&DropOlder_, "DELETE FROM seen WHERE code=?1 AND date<?2"},
+      {&DropBaseline_, "DELETE FROM forum WHERE code=?1"},
+      {&DropMarks_, "DELETE FROM seen WHERE code=?1"},
+      {&GetFollows_, "SELECT topic, state FROM follow WHERE code=?1"},
+      {&PutFollow_,
+       "INSERT INTO follow(code, topic, state) VALUES(?1, ?2, ?3)"
+       " ON CONFLICT(code, topic) DO UPDATE SET state=excluded.state"},
+      {&DropFollow_, "DELETE FROM follow WHERE code=?1 AND topic=?2"},
   };
   int rc = SQLITE_OK;
   for (const auto& st : statements) {
@@ -48,7 +60,8 @@ int TSeenStore::Prepare(sqlite3* db) {
 }
 
 void TSeenStore::Finalize() {
-  for (sqlite3_stmt** s : {&GetBaseline_, &PutBaseline_, &GetMarks_, &PutMark_, &DropOlder_}) {
+  for (sqlite3_stmt** s : {&GetBaseline_, &PutBaseline_, &GetMarks_, &PutMark_, &DropOlder_,
+                           &DropBaseline_, &DropMarks_, &GetFollows_, &PutFollow_, &DropFollow_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -108,6 +121,61 @@ bool TSeenStore::MarkForumRead(const std::string& forum, TDateTime upTo) {
     ok = File_.Step(DropOlder_);
   }
   return File_.Commit(ok);
+}
+
+bool TSeenStore::RestoreForum(const std::string& forum, std::optional<TDateTime> baseline,
+                              const TSeenMarks& marks) {
+  if (!File_.IsOpen() || !File_.Begin()) return false;
+  bool ok;
+  if (baseline) {
+    BindText(PutBaseline_, 1, forum);
+    sqlite3_bind_double(PutBaseline_, 2, *baseline);
+    ok = File_.Step(PutBaseline_);
+  } else {
+    BindText(DropBaseline_, 1, forum);
+    ok = File_.Step(DropBaseline_);
+  }
+  if (ok) {
+    BindText(DropMarks_, 1, forum);
+    ok = File_.Step(DropMarks_);
+  }
+  for (auto it = marks.begin(); ok && it != marks.end(); ++it) {
+    BindText(PutMark_, 1, forum);
+    BindText(PutMark_, 2, it->first);
+    sqlite3_bind_double(PutMark_, 3, it->second.Date);
+    sqlite3_bind_int(PutMark_, 4, it->second.Count);
+    ok = File_.Step(PutMark_);
+  }
+  return File_.Commit(ok);
+}
+
+TFollows TSeenStore::Follows(const std::string& forum) {
+  TFollows out;
+  if (!File_.IsOpen()) return out;
+  BindText(GetFollows_, 1, forum);
+  while (sqlite3_step(GetFollows_) == SQLITE_ROW) {
+    const auto* topic = reinterpret_cast<const char*>(sqlite3_column_text(GetFollows_, 0));
+    const int length = sqlite3_column_bytes(GetFollows_, 0);
+    const int state = sqlite3_column_int(GetFollows_, 1);
+    // A value of a later version is no choice of ours.
+    if (state != static_cast<int>(TFollow::kFollowed) &&
+        state != static_cast<int>(TFollow::kIgnored))
+      continue;
+    out.emplace(std::string(topic ? topic : "", static_cast<size_t>(length)),
+                static_cast<TFollow>(state));
+  }
+  sqlite3_reset(GetFollows_);
+  sqlite3_clear_bindings(GetFollows_);
+  return out;
+}
+
+bool TSeenStore::SetFollow(const std::string& forum, const std::string& topic, TFollow follow) {
+  if (!File_.IsOpen() || !File_.Begin()) return false;
+  sqlite3_stmt* s = follow == TFollow::kNone ? DropFollow_ : PutFollow_;
+  BindText(s, 1, forum);
+  BindText(s, 2, topic);
+  if (follow != TFollow::kNone) sqlite3_bind_int(s, 3, static_cast<int>(follow));
+  return File_.Commit(File_.Step(s));
 }
 
 }  // namespace qfb

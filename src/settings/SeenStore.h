@@ -49,6 +49,15 @@ class TSeenStore final {
   // Everything up to upTo is read: the baseline moves there and the
   // discussions' own older marks go, so that none of them stays unread.
   bool MarkForumRead(const std::string& forum, TDateTime upTo);
+  // The forum's baseline and marks become exactly these (none: no
+  // baseline), in one transaction; undoes MarkForumRead.
+  bool RestoreForum(const std::string& forum, std::optional<TDateTime> baseline,
+                    const TSeenMarks& marks);
+
+  // Discussions followed or ignored, in one query.
+  TFollows Follows(const std::string& forum);
+  // kNone forgets the choice.
+  bool SetFollow(const std::string& forum, const std::string& topic, TFollow follow);
 
  private:
   int Prepare(sqlite3* db);
@@ -60,6 +69,11 @@ class TSeenStore final {
   sqlite3_stmt* GetMarks_ = nullptr;
   sqlite3_stmt* PutMark_ = nullptr;
   sqlite3_stmt* DropOlder_ = nullptr;
+  sqlite3_stmt* DropBaseline_ = nullptr;
+  sqlite3_stmt* DropMarks_ = nullptr;
+  sqlite3_stmt* GetFollows_ = nullptr;
+  sqlite3_stmt* PutFollow_ = nullptr;
+  sqlite3_stmt* DropFollow_ = nullptr;
   TSqliteFile File_;
 };
 

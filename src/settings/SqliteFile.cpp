@@ -85,9 +85,11 @@ std::string DamagedName(const std::string& path, long long t) {
 }
 
 TSqliteFile::TSqliteFile(std::string path, int version, std::string schema,
-                         std::function<int(sqlite3*)> prepare, std::function<void()> finalize)
+                         std::function<int(sqlite3*)> prepare, std::function<void()> finalize,
+                         int oldestVersion)
     : Path_(std::move(path)),
       Version_(version),
+      OldestVersion_(oldestVersion > 0 ? oldestVersion : version),
       Schema_(std::move(schema)),
       Prepare_(std::move(prepare)),
       Finalize_(std::move(finalize)) {
@@ -165,14 +167,15 @@ TSqliteFile::TOpen TSqliteFile::TryOpen() {
     return TOpen::Failed;
   }
 
-  // A database, but maybe not ours: another version, or tables without our
-  // mark, is treated as damage.
+  // A database, but maybe not ours: a version we cannot bring up to date,
+  // or tables without our mark, is treated as damage.
   int tables = -1;
   if (sqlite3_prepare_v2(Db_, "SELECT count(*) FROM sqlite_master", -1, &s, nullptr) == SQLITE_OK &&
       sqlite3_step(s) == SQLITE_ROW)
     tables = sqlite3_column_int(s, 0);
   sqlite3_finalize(s);
-  if (version != Version_ && !(version == 0 && tables == 0)) {
+  const bool known = version >= OldestVersion_ && version <= Version_;
+  if (!known && !(version == 0 && tables == 0)) {
     Close();
     return TOpen::Damaged;
   }

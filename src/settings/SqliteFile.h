@@ -16,9 +16,12 @@ class TSqliteFile final {
  public:
   // schema: run once in a transaction with the version; prepare: prepares
   // the owner's statements (an SQLite result code); finalize: frees them,
-  // before every close.
+  // before every close. A file of a version from oldestVersion on (0: only
+  // this version) is brought to this one by the schema, which must only
+  // add to it.
   TSqliteFile(std::string path, int version, std::string schema,
-              std::function<int(sqlite3*)> prepare, std::function<void()> finalize);
+              std::function<int(sqlite3*)> prepare, std::function<void()> finalize,
+              int oldestVersion = 0);
   ~TSqliteFile();
   TSqliteFile(const TSqliteFile&) = delete;
   TSqliteFile& operator=(const TSqliteFile&) = delete;
@@ -46,6 +49,7 @@ class TSqliteFile final {
 
   std::string Path_;
   int Version_;
+  int OldestVersion_;
   std::string Schema_;
   std::function<int(sqlite3*)> Prepare_;
   std::function<void()> Finalize_;

@@ -85,6 +85,28 @@ TEST(UnreadTest, FirstVisitTakesTheNewestDateAsBaseline) {
   EXPECT_DOUBLE_EQ(*ApplySeenMarks(empty, {}, std::nullopt), 0.0);
 }
 
+TEST(UnreadTest, IgnoredNewsNeverCountFollowedOnesDo) {
+  TEnrForum forum("4");
+  forum.Discs.push_back(Disc("1", kT + kDay));
+  forum.Discs.push_back(Disc("2", kT + kDay));
+  forum.Discs.push_back(Disc("3", kT + kDay));
+  ApplySeenMarks(forum, {}, kT);
+  ApplyFollows(forum,
+               {{"2", TFollow::kFollowed}, {"3", TFollow::kIgnored}, {"9", TFollow::kIgnored}});
+  EXPECT_EQ(forum.Discs[0]->Follow, TFollow::kNone);
+  EXPECT_EQ(forum.Discs[1]->Follow, TFollow::kFollowed);
+  EXPECT_EQ(forum.Discs[2]->Follow, TFollow::kIgnored);
+  EXPECT_TRUE(HasUnread(*forum.Discs[0]));
+  EXPECT_TRUE(HasUnread(*forum.Discs[1]));
+  EXPECT_FALSE(HasUnread(*forum.Discs[2]));  // its date is past the baseline all the same
+  forum.Discs.erase(forum.Discs.begin(), forum.Discs.begin() + 2);
+  EXPECT_FALSE(AnyUnread(forum));
+  // A choice taken back leaves the records as they were.
+  ApplyFollows(forum, {});
+  EXPECT_EQ(forum.Discs[0]->Follow, TFollow::kNone);
+  EXPECT_TRUE(AnyUnread(forum));
+}
+
 TEST(UnreadTest, NewMessagesOfADiscussion) {
   const TDateTime s = 1.0 / 86400;
   auto d = Disc("1", kT + 3 * s, {kT, kT + s, kT + s, kT + 3 * s});

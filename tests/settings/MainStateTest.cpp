@@ -98,6 +98,40 @@ TEST(MainStateTest, StoredSettingsAreUsedUnchanged) {
   EXPECT_EQ(ReadAll(dir.file(kIniFileName)), expected);
 }
 
+// Where the session ended: kept for the next one, and emptied once gone.
+TEST(MainStateTest, ResumePointKeptBetweenSessions) {
+  TempDir dir;
+  {
+    TMainState state(dir.path());
+    EXPECT_EQ(state.Resume.SortCol, 0);
+    EXPECT_TRUE(state.Resume.Topic.empty());
+    state.Resume = {kSortAuthor, false, "1000017", "Jean-Fran\xE7ois01/02/2009 10:11:12"};
+    state.SaveAtExit(7);
+  }
+  EXPECT_NE(ReadAll(dir.file(kIniFileName))
+                .find("nTailleMaxArchive=500\r\nnTriColonne=2\r\nlTriDecroissant=0\r\n"
+                      "cDiscussion=1000017\r\ncMessage=Jean-Fran\xE7ois01/02/2009 10:11:12\r\n"),
+            std::string::npos);
+  {
+    TMainState state(dir.path());
+    EXPECT_EQ(state.Resume.SortCol, kSortAuthor);
+    EXPECT_FALSE(state.Resume.SortDesc);
+    EXPECT_EQ(state.Resume.Topic, "1000017");
+    EXPECT_EQ(state.Resume.Message, "Jean-Fran\xE7ois01/02/2009 10:11:12");
+    state.Resume.Topic.clear();
+    state.Resume.Message.clear();
+    state.SaveAtExit(7);
+  }
+  EXPECT_NE(ReadAll(dir.file(kIniFileName)).find("cDiscussion=\r\ncMessage=\r\n"),
+            std::string::npos);
+  // A column the grid does not have sorts nothing.
+  for (const char* column : {"0", "5", "-1", "x"}) {
+    TempDir other;
+    WriteAll(other.file(kIniFileName), std::string("[GENERAL]\r\nnTriColonne=") + column + "\r\n");
+    EXPECT_EQ(TMainState(other.path()).Resume.SortCol, 0) << column;
+  }
+}
+
 // The authorities' file of a private server reaches every transfer, and the
 // file keeps its line at exit.
 TEST(MainStateTest, CAFileOfTheSettingsIsTrustedByEveryTransfer) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/resource.h>
@@ -126,6 +127,9 @@ TEST(SeenStoreTest, DamagedFileSetAsideAndANewOneStarted) {
        DatabaseBytes(scratch, "CREATE TABLE seen(a, b); INSERT INTO seen VALUES(1, 2);")},
       {"a later version of ours",
        DatabaseBytes(scratch, "CREATE TABLE x(a); PRAGMA user_version=9;")},
+      {"the next version of ours",
+       DatabaseBytes(scratch, "CREATE TABLE x(a); PRAGMA user_version=3;")},
+      {"tables without our version", DatabaseBytes(scratch, "CREATE TABLE forum(a);")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,6 +161,107 @@ TEST(SeenStoreTest, DamagedFileSetAsideAndANewOneStarted) {
       setAside += std::regex_match(name, std::regex(R"(QFB\.db\.damaged-\d{8}-\d{6})"));
     EXPECT_EQ(setAside, 1);
   }
+}
+
+int UserVersion(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* s = nullptr;
+  int version = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW)
+    version = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return version;
+}
+
+TEST(SeenStoreTest, FollowAndIgnoreKeptBetweenOpenings) {
+  TempDir dir;
+  const std::string path = dir.file(kSeenFileName);
+  {
+    TSeenStore store(path);
+    EXPECT_TRUE(store.Follows("22").empty());
+    EXPECT_TRUE(store.SetFollow("22", "1", TFollow::kFollowed));
+    EXPECT_TRUE(store.SetFollow("22", "2", TFollow::kFollowed));
+    EXPECT_TRUE(store.SetFollow("22", "2", TFollow::kIgnored));  // one choice at a time
+    EXPECT_TRUE(store.SetFollow("22", "3", TFollow::kIgnored));
+    EXPECT_TRUE(store.SetFollow("22", "3", TFollow::kNone));  // taken back
+    EXPECT_TRUE(store.SetFollow("22", "4", TFollow::kNone));  // nothing to take back
+    EXPECT_TRUE(store.SetFollow("4", "1", TFollow::kIgnored));
+    // Marking the forum read keeps the choices.
+    EXPECT_TRUE(store.MarkForumRead("22", 100));
+  }
+  TSeenStore again(path);
+  EXPECT_EQ(again.Follows("22"), (TFollows{{"1", TFollow::kFollowed}, {"2", TFollow::kIgnored}}));
+  EXPECT_EQ(again.Follows("4"), (TFollows{{"1", TFollow::kIgnored}}));
+  EXPECT_TRUE(again.Follows("9").empty());
+}
+
+TEST(SeenStoreTest, RestoreForumPutsBackExactlyWhatWasTaken) {
+  TempDir dir;
+  TSeenStore store(dir.file(kSeenFileName));
+  store.SetBaseline("22", 100);
+  store.Mark("22", "1", {50, 2});
+  store.Mark("22", "2", {150, 4});
+  store.Mark("9", "1", {10, 1});
+  const std::optional<TDateTime> baseline = store.Baseline("22");
+  const TSeenMarks marks = store.Marks("22");
+  ASSERT_TRUE(store.MarkForumRead("22", 200));
+  store.Mark("22", "3", {300, 5});  // marked after: not in what is put back
+
+  ASSERT_TRUE(store.RestoreForum("22", baseline, marks));
+  EXPECT_DOUBLE_EQ(*store.Baseline("22"), 100);
+  const TSeenMarks back = store.Marks("22");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_DOUBLE_EQ(back.at("1").Date, 50);
+  EXPECT_EQ(back.at("1").Count, 2);
+  EXPECT_DOUBLE_EQ(back.at("2").Date, 150);
+  EXPECT_EQ(back.at("2").Count, 4);
+  EXPECT_EQ(store.Marks("9").size(), 1u);  // another forum: untouched
+
+  // A forum that had no baseline has none again.
+  ASSERT_TRUE(store.MarkForumRead("5", 300));
+  ASSERT_TRUE(store.RestoreForum("5", std::nullopt, {}));
+  EXPECT_FALSE(store.Baseline("5").has_value());
+  EXPECT_TRUE(store.Marks("5").empty());
+}
+
+TEST(SeenStoreTest, AVersionOneFileIsBroughtUpToDateWithNothingLost) {
+  TempDir dir;
+  const std::string path = dir.file(kSeenFileName);
+  // The file as the first version wrote it, with its data.
+  WriteAll(path, DatabaseBytes(dir,
+                               "CREATE TABLE IF NOT EXISTS forum("
+                               " code TEXT PRIMARY KEY NOT NULL, baseline REAL NOT NULL)"
+                               " WITHOUT ROWID;"
+                               "CREATE TABLE IF NOT EXISTS seen("
+                               " code TEXT NOT NULL, topic TEXT NOT NULL, date REAL NOT NULL,"
+                               " count INTEGER NOT NULL,"
+                               " PRIMARY KEY(code, topic)) WITHOUT ROWID;"
+                               "PRAGMA user_version=1;"
+                               "INSERT INTO forum VALUES('22', 39500.5);"
+                               "INSERT INTO seen VALUES('22', '1000017', 39501.25, 12);"
+                               "INSERT INTO seen VALUES('4', '7', 39400, 3);"));
+  ASSERT_EQ(UserVersion(path), 1);
+  {
+    TSeenStore store(path);
+    ASSERT_TRUE(store.IsOpen());
+    EXPECT_TRUE(store.SetAsideAs().empty());
+    EXPECT_TRUE(store.TakeFailure().empty());
+    EXPECT_DOUBLE_EQ(*store.Baseline("22"), 39500.5);
+    ASSERT_EQ(store.Marks("22").size(), 1u);
+    EXPECT_EQ(store.Marks("22").at("1000017").Count, 12);
+    EXPECT_EQ(store.Marks("4").at("7").Count, 3);
+    EXPECT_TRUE(store.Follows("22").empty());
+    EXPECT_TRUE(store.SetFollow("22", "1000017", TFollow::kFollowed));
+  }
+  EXPECT_EQ(UserVersion(path), 2);
+  TSeenStore again(path);
+  EXPECT_TRUE(again.SetAsideAs().empty());
+  EXPECT_EQ(again.Marks("22").at("1000017").Count, 12);
+  EXPECT_EQ(again.Follows("22"), (TFollows{{"1000017", TFollow::kFollowed}}));
+  EXPECT_EQ(FilesStarting(dir.path(), "QFB.db.damaged").size(), 0u);
 }
 
 TEST(SeenStoreTest, HealthyOrUnreachableFilesAreNotSetAside) {
