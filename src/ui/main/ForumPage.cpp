@@ -7,11 +7,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "forum/DiscSort.h"
@@ -36,6 +40,34 @@ QFont BoldTitle() {
   f.setBold(true);
   return f;
 }
+
+// The mark of a followed discussion before its title: a small star.
+const QPixmap& FollowedMark() {
+  static const QPixmap mark = [] {
+    QPixmap p(12, 12);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+      const double r = i % 2 == 0 ? 5.8 : 2.4, a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+      const QPointF at(6 + r * std::cos(a), 6.3 + r * std::sin(a));
+      if (i == 0)
+        star.moveTo(at);
+      else
+        star.lineTo(at);
+    }
+    star.closeSubpath();
+    painter.setPen(QPen(QColor(0xA0, 0x60, 0x00), 0.8));
+    painter.setBrush(QColor(0xF0, 0xA0, 0x10));
+    painter.drawPath(star);
+    return p;
+  }();
+  return mark;
+}
+
+// An ignored discussion's row: all its text in grey.
+const QColor kIgnoredText(0x98, 0x98, 0x98);
 
 }  // namespace
 
@@ -63,12 +95,16 @@ QVariant TDiscModel::data(const QModelIndex& index, int role) const {
       }
       break;
     case Qt::ForegroundRole:
+      if (d->Follow == TFollow::kIgnored) return kIgnoredText;
       if (index.column() == 1) return ToQColor(d->TextColour);
       break;
     case Qt::BackgroundRole: return ToQColor(DayColour(d->LastDate));
     case Qt::FontRole:
       if (index.column() == 3) return DateFont_;
       if (index.column() == 0 && HasUnread(*d)) return BoldTitle();
+      break;
+    case Qt::DecorationRole:
+      if (index.column() == 0 && d->Follow == TFollow::kFollowed) return FollowedMark();
       break;
     case Qt::TextAlignmentRole:
       if (index.column() == 2) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -325,6 +361,7 @@ void TForumPage::SelectCurrentMessage(const TEnrDisc& d) {
 }
 
 void TForumPage::RefreshMarks() {
+  UpdateDiscMenu();
   DiscModel_->Reload();
   MessModel_->Reload();
   MessPanel_->UpdateNewMarks();
@@ -422,6 +459,27 @@ void TForumPage::BuildMenus() {
           [this] { emit MarkReadAsked(MenuRow(MenuDiscRow_, CurrentDiscRow())); });
   connect(DiscMenu_->addAction(QStringLiteral("Marquer le forum comme lu")), &QAction::triggered,
           this, [this] { emit MarkForumReadAsked(); });
+  UndoAction_ = DiscMenu_->addAction(QStringLiteral("Annuler"));
+  UndoAction_->setObjectName(QStringLiteral("acAnnuler"));
+  UndoAction_->setShortcut(QKeySequence::Undo);  // shown, not bound: the window has the key
+  UndoAction_->setShortcutContext(Qt::WidgetShortcut);
+  UndoAction_->setEnabled(false);
+  connect(UndoAction_, &QAction::triggered, this, [this] { emit UndoAsked(); });
+  DiscMenu_->addSeparator();
+  FollowAction_ = DiscMenu_->addAction(QString());
+  FollowAction_->setObjectName(QStringLiteral("acSuivre"));
+  IgnoreAction_ = DiscMenu_->addAction(QString());
+  IgnoreAction_->setObjectName(QStringLiteral("acIgnorer"));
+  for (QAction* a : {FollowAction_, IgnoreAction_})
+    connect(a, &QAction::triggered, this, [this, a] {
+      const int row = MenuRow(MenuDiscRow_, CurrentDiscRow());
+      const TEnrDisc* d = DiscModel_->Disc(row - 1);
+      if (!d) return;
+      const TFollow choice = a == FollowAction_ ? TFollow::kFollowed : TFollow::kIgnored;
+      emit FollowAsked(row, d->Follow == choice ? TFollow::kNone : choice);
+    });
+  connect(DiscMenu_, &QMenu::aboutToShow, this, [this] { UpdateDiscMenu(); });
+  UpdateDiscMenu();
   MessMenu_ = new QMenu(MessGrid_);
   connect(MessMenu_->addAction(QStringLiteral("Marquer comme non lu à partir d'ici")),
           &QAction::triggered, this,
@@ -436,6 +494,24 @@ void TForumPage::BuildMenus() {
       (g == DiscGrid_ ? DiscMenu_ : MessMenu_)->popup(g->viewport()->mapToGlobal(at));
     });
   }
+}
+
+void TForumPage::UpdateDiscMenu() {
+  const TEnrDisc* d = DiscModel_->Disc((MenuDiscRow_ > 0 ? MenuDiscRow_ : CurrentDiscRow()) - 1);
+  const TFollow now = d ? d->Follow : TFollow::kNone;
+  FollowAction_->setText(now == TFollow::kFollowed ? QStringLiteral("Ne plus suivre")
+                                                   : QStringLiteral("Suivre cette discussion"));
+  IgnoreAction_->setText(now == TFollow::kIgnored ? QStringLiteral("Ne plus ignorer")
+                                                  : QStringLiteral("Ignorer cette discussion"));
+  FollowAction_->setEnabled(d != nullptr);
+  IgnoreAction_->setEnabled(d != nullptr);
+}
+
+void TForumPage::SetUndoAvailable(bool available) { UndoAction_->setEnabled(available); }
+
+std::string TForumPage::ShownMessageKey() const {
+  const TEnrContDisc* m = Shown_ ? MessModel_->Message(CurrentMessRow() - 1) : nullptr;
+  return m ? MessageKey(*m) : std::string();
 }
 
 int TForumPage::MenuRow(int& menuRow, int current) {

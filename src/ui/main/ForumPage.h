@@ -13,6 +13,7 @@
 
 #include "forum/Records.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTableView;
@@ -141,6 +142,10 @@ class TForumPage final : public QWidget {
   void ScrollToMessage(int oldRow, int newRow);
   // The discussion shown, or null.
   TEnrDisc* Shown() const { return Shown_; }
+  // Its current message as TEnrDisc::MessKey names it; empty when none.
+  std::string ShownMessageKey() const;
+  // "Annuler" in the discussion menu: something of this forum to undo.
+  void SetUndoAvailable(bool available);
 
   void SortByColumn(int column);  // 1..4
   void SortDiscussions(bool keepCurrentRow);
@@ -171,6 +176,9 @@ class TForumPage final : public QWidget {
   void MarkReadAsked(int discRow);
   void MarkForumReadAsked();
   void MarkUnreadFromAsked(int messRow);
+  void UndoAsked();
+  // Follow or ignore the discussion of the row clicked, or take it back.
+  void FollowAsked(int discRow, TFollow follow);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -202,6 +210,8 @@ class TForumPage final : public QWidget {
   void SelectCurrentMessage(const TEnrDisc& disc);
   void SetTitleHeading(const TEnrDisc& disc);
   static int MenuRow(int& menuRow, int current);
+  // The follow and ignore entries say what they would do to the row.
+  void UpdateDiscMenu();
 
   QWidget* Splitter_ = nullptr;
   TExpColPanel* Panel_ = nullptr;
@@ -217,6 +227,9 @@ class TForumPage final : public QWidget {
   QLabel* CopyNote_ = nullptr;
   QMenu* DiscMenu_ = nullptr;
   QMenu* MessMenu_ = nullptr;
+  QAction* UndoAction_ = nullptr;
+  QAction* FollowAction_ = nullptr;
+  QAction* IgnoreAction_ = nullptr;
   int MenuDiscRow_ = 0;  // the rows the menus were opened on, from 1
   int MenuMessRow_ = 0;
   int DiscQuiet_ = 0;

@@ -33,6 +33,7 @@
 #include "ui/main/ForumCheck.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MessagePanel.h"
+#include "ui/main/Tray.h"
 #include "ui/main/WheelRouter.h"
 
 #include <QApplication>
@@ -150,6 +151,7 @@ TfmMainQFB::~TfmMainQFB() {
 void TfmMainQFB::SaveSettings() {
   if (SettingsSaved_) return;
   SettingsSaved_ = true;
+  NoteResumePoint();
   if (!State_->SaveAtExit(pcQFB->currentIndex()) && !State_->SettingsUnreadable() &&
       !State_->SettingsForeign())
     TDialogs::ShowError(nullptr, QStringLiteral("Attention"),
@@ -332,6 +334,9 @@ void TfmMainQFB::BuildForumPage(int i) {
   connect(page, &TForumPage::MarkReadAsked, this, [this](int row) { MarkDiscussionRead(row); });
   connect(page, &TForumPage::MarkForumReadAsked, this, [this] { MarkForumRead(); });
   connect(page, &TForumPage::MarkUnreadFromAsked, this, [this](int row) { MarkUnreadFrom(row); });
+  connect(page, &TForumPage::UndoAsked, this, [this] { UndoMarkForumRead(); });
+  connect(page, &TForumPage::FollowAsked, this,
+          [this](int row, TFollow follow) { SetFollow(row, follow); });
   connect(page->MessPanel(), &TMessagePanel::SaveAllPicturesAsked, Pictures_,
           &TDiscPictures::SaveAllPictures);
   connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,
@@ -417,6 +422,7 @@ void TfmMainQFB::FirstActivation() {
       break;
     }
   }
+  if (chosen) RestoreResumePoint(n);
   tvQFB->setCurrentItem(chosen ? chosen : second);
   OptionsApplied();  // the first check of every forum, and the next ones
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,8 @@ class TForumCheck;
 class TExpColPanel;
 class TFetchRunner;
 class TForumPage;
+class TTray;
+class INotifier;
 
 // The reader's main window. Its width is fixed; the height can go down to 400.
 class TfmMainQFB final : public QMainWindow {
@@ -102,6 +105,13 @@ class TfmMainQFB final : public QMainWindow {
   void LeaveDiscussion();
   void MarkDiscussionRead(int row);  // from 1, in the current forum
   void MarkForumRead();              // the current forum
+  // Ctrl+Z, "Annuler": the forum last marked read gets back the marks it
+  // had, once.
+  void UndoMarkForumRead();
+  bool CanUndo() const { return Undo_.has_value(); }
+  // "Suivre cette discussion", "Ignorer cette discussion" and taking them
+  // back; row from 1, in the current forum.
+  void SetFollow(int row, TFollow follow);
   void MarkUnreadFrom(int messRow);  // from 1, in the open discussion
   // Bold titles, new-message marks and the forum's node, as the records say.
   void ShowSeen(int forumIndex);
@@ -115,6 +125,11 @@ class TfmMainQFB final : public QMainWindow {
   void ReadOn(bool scrollFirst);
   // The settings changed in the Options dialog.
   void OptionsApplied();
+  // Discussions with new messages in every forum, as the tray shows them.
+  int NewDiscussionsEverywhere() const;
+  TTray& Tray() { return *Tray_; }
+  // Who says a followed discussion's news: the tray unless replaced.
+  void SetNotifier(std::unique_ptr<INotifier> notifier);
   // The archive of discussions read (MainWindowArchive.cpp).
   // A discussion shown from the forum: kept, and its page's archive line
   // hidden.
@@ -200,10 +215,43 @@ class TfmMainQFB final : public QMainWindow {
   std::vector<const TEnrDisc*> News(int forumIndex) const;
   bool OpenNextNew();
   void BuildKeys();
+  // A check's board: one notification for its followed discussions with
+  // messages not said yet.
+  void NotifyFollowed(int forumIndex, const TEnrForum& board);
+  void UpdateTray();
+  void BringBack();
+  void KeepForUndo(int forumIndex);
+  void ShowUndoAvailable();
+  // Where the last session ended: its forum's sort now, its discussion and
+  // message when that forum's board is read (TakeResumePoint, from
+  // ApplySeen).
+  void RestoreResumePoint(int forumIndex);
+  void TakeResumePoint(TEnrForum& forum);
+  void NoteResumePoint();
   void OpenArchivedTopic(int forumIndex, const std::string& topicId, int message,
                          const std::string& author, TDateTime date);
 
   TOpenDiscussion Open_;
+  // What "Marquer le forum comme lu" changed, to put back once: the stored
+  // baseline and marks, and the records' (by topic).
+  struct TForumUndo {
+    int Forum = -1;
+    std::optional<TDateTime> Baseline;
+    TSeenMarks Marks;
+    std::map<std::string, TDateTime> ReadUpTo;
+    std::string OpenTopic;
+    bool OpenStore = false;
+    bool TimerRunning = false;
+  };
+  std::optional<TForumUndo> Undo_;
+  // Followed discussions' newest message already notified, by forum and
+  // topic.
+  std::map<std::pair<int, std::string>, TDateTime> Notified_;
+  TTray* Tray_ = nullptr;
+  std::unique_ptr<INotifier> OwnNotifier_;
+  INotifier* Notifier_ = nullptr;
+  // The discussion and message to show when the forum's board comes.
+  int ResumeForum_ = -1;
   // Reached with Space or N: read at once when shown.
   std::pair<int, std::string> ReadOnTo_{-1, std::string()};
   QTimer* ReadTimer_ = nullptr;

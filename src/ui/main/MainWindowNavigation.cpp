@@ -289,6 +289,8 @@ bool TfmMainQFB::ReadDiscussion(TForumPage& fp, TEnrDisc& disc, const std::strin
 
 bool TfmMainQFB::ApplySeen(TEnrForum& forum) {
   TSeenStore& store = *State_->Seen;
+  ApplyFollows(forum, store.Follows(forum.Code));
+  TakeResumePoint(forum);
   const auto fresh = ApplySeenMarks(forum, store.Marks(forum.Code), store.Baseline(forum.Code));
   return !fresh || store.SetBaseline(forum.Code, *fresh);
 }
@@ -336,6 +338,7 @@ void TfmMainQFB::MarkDiscussionRead(int row) {
 void TfmMainQFB::MarkForumRead() {
   TEnrForum& forum = *State_->Forums[State_->CurrentForum];
   if (forum.Discs.empty()) return;
+  KeepForUndo(State_->CurrentForum);
   TDateTime upTo = 0;
   for (const auto& d : forum.Discs) {
     upTo = std::max(upTo, d->LastDate);

@@ -1,5 +1,7 @@
 // What is new: every forum checked in the background, the counts in the
-// tree, and reading on with one key.
+// tree and the tray, reading on with one key, followed and ignored
+// discussions, undoing "Marquer le forum comme lu", and resuming where the
+// last session ended.
 #include <QDateTime>
 #include <QKeySequence>
 #include <QScrollBar>
@@ -18,6 +20,7 @@
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
+#include "ui/main/Tray.h"
 
 namespace qfb {
 
@@ -33,6 +36,17 @@ void TakeCheckedCounts(TEnrForum& shown, const TEnrForum& checked) {
         d->NbMess = std::max(d->NbMess, c->NbMess);
         break;
       }
+}
+
+// A choice that cannot be kept is said once; the reader goes on with it for
+// this session.
+void SayChoiceLost(QWidget* window, TSeenStore& store) {
+  const std::string why = store.TakeFailure();
+  if (why.empty()) return;
+  TDialogs::ShowError(window, QStringLiteral("Attention"),
+                      QStringLiteral("Les discussions lues et suivies ne peuvent pas être "
+                                     "enregistrées dans « %1 » : %2.")
+                          .arg(ToQ(store.Path()), ToQ(why)));
 }
 
 }  // namespace
@@ -52,6 +66,24 @@ void TfmMainQFB::BuildKeys() {
   Check_ = new TForumCheck(this, *State_);
   connect(Check_, &TForumCheck::Checked, this,
           [this](const std::shared_ptr<TCheckedBoard>& board) { BoardChecked(board); });
+  // A text field keeps its own Ctrl+Z: it takes the key before any shortcut.
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this, [this] { UndoMarkForumRead(); });
+  Tray_ = new TTray(this);
+  Notifier_ = Tray_;
+  connect(Tray_, &TTray::Activated, this, [this] { BringBack(); });
+}
+
+void TfmMainQFB::SetNotifier(std::unique_ptr<INotifier> notifier) {
+  OwnNotifier_ = std::move(notifier);
+  Notifier_ = OwnNotifier_ ? OwnNotifier_.get() : Tray_;
+}
+
+void TfmMainQFB::BringBack() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
 }
 
 void TfmMainQFB::OptionsApplied() {
@@ -80,6 +112,7 @@ void TfmMainQFB::BoardChecked(const std::shared_ptr<TCheckedBoard>& board) {
   // As a visit does; a failure is said by the next visit, never by a check.
   ApplySeen(*board->Board);
   Checked_[f] = board;
+  NotifyFollowed(f, *board->Board);
   if (!forum.Discs.empty()) {
     TakeCheckedCounts(forum, *board->Board);
     ForumPages_[f]->RefreshMarks();
@@ -120,6 +153,144 @@ void TfmMainQFB::UpdateForumNode(int f) {
   QFont font = tvQFB->font();
   font.setBold(news > 0);
   if (node->font(0) != font) node->setFont(0, font);
+  UpdateTray();
+}
+
+int TfmMainQFB::NewDiscussionsEverywhere() const {
+  int n = 0;
+  for (int f = 0; f < kForumCount; ++f) n += NewDiscussions(f);
+  return n;
+}
+
+void TfmMainQFB::UpdateTray() { Tray_->SetCount(NewDiscussionsEverywhere()); }
+
+void TfmMainQFB::NotifyFollowed(int f, const TEnrForum& board) {
+  QStringList titles;
+  for (const auto& d : board.Discs) {
+    if (d->Follow != TFollow::kFollowed || !HasUnread(*d)) continue;
+    // Each message once: what was said or read is not said again.
+    TDateTime& said = Notified_[{f, d->TopicId}];
+    if (d->LastDate <= said) continue;
+    said = d->LastDate;
+    titles << QStringLiteral("« %1 »").arg(ToQ(d->Title));
+  }
+  if (titles.isEmpty()) return;
+  const QString title =
+      titles.size() == 1
+          ? QStringLiteral("Nouveaux messages dans %1").arg(titles.front())
+          : QStringLiteral("Nouveaux messages dans %1 discussions suivies").arg(titles.size());
+  Notifier_->Notify(title,
+                    ToQ(ForumName(f)) + QStringLiteral(" : ") + titles.join(QStringLiteral(", ")));
+}
+
+// ---- Following, ignoring, undoing ----
+
+void TfmMainQFB::SetFollow(int row, TFollow follow) {
+  const int f = State_->CurrentForum;
+  TEnrForum& forum = *State_->Forums[f];
+  if (row < 1 || row > static_cast<int>(forum.Discs.size())) return;
+  TEnrDisc& d = *forum.Discs[row - 1];
+  if (!State_->Seen->SetFollow(forum.Code, d.TopicId, follow)) SayChoiceLost(this, *State_->Seen);
+  d.Follow = follow;
+  // The check's copy too: the counts read it for discussions off the board.
+  if (const auto& c = Checked_[f]; c && c->Board)
+    for (auto& other : c->Board->Discs)
+      if (other->TopicId == d.TopicId) other->Follow = follow;
+  // What is there now was seen when it was chosen: only later messages are
+  // notified.
+  if (follow == TFollow::kFollowed)
+    Notified_[{f, d.TopicId}] = std::max(d.LastDate, Notified_[{f, d.TopicId}]);
+  ShowSeen(f);
+}
+
+void TfmMainQFB::KeepForUndo(int f) {
+  TEnrForum& forum = *State_->Forums[f];
+  TForumUndo u;
+  u.Forum = f;
+  u.Baseline = State_->Seen->Baseline(forum.Code);
+  u.Marks = State_->Seen->Marks(forum.Code);
+  if (const auto& c = Checked_[f]; c && c->Board)
+    for (const auto& d : c->Board->Discs) u.ReadUpTo[d->TopicId] = d->ReadUpTo;
+  for (const auto& d : forum.Discs) u.ReadUpTo[d->TopicId] = d->ReadUpTo;
+  if (Open_.Forum == f) {
+    u.OpenTopic = Open_.TopicId;
+    u.OpenStore = Open_.Store;
+    u.TimerRunning = ReadTimer_->isActive();
+  }
+  Undo_ = std::move(u);
+  ShowUndoAvailable();
+}
+
+void TfmMainQFB::ShowUndoAvailable() {
+  for (int f = 0; f < kForumCount; ++f)
+    ForumPages_[f]->SetUndoAvailable(Undo_ && Undo_->Forum == f);
+}
+
+void TfmMainQFB::UndoMarkForumRead() {
+  if (!Undo_) return;
+  const TForumUndo u = std::move(*Undo_);
+  Undo_.reset();
+  ShowUndoAvailable();
+  TEnrForum& forum = *State_->Forums[u.Forum];
+  if (!State_->Seen->RestoreForum(forum.Code, u.Baseline, u.Marks))
+    SayChoiceLost(this, *State_->Seen);
+  // The records as they were; one read again since comes from the marks.
+  const auto restore = [&u](TEnrForum& records) {
+    for (auto& d : records.Discs) {
+      const auto kept = u.ReadUpTo.find(d->TopicId);
+      const auto mark = u.Marks.find(d->TopicId);
+      d->ReadUpTo = kept != u.ReadUpTo.end()
+                        ? kept->second
+                        : ReadUpTo(mark == u.Marks.end() ? nullptr : &mark->second, u.Baseline);
+    }
+  };
+  restore(forum);
+  if (const auto& c = Checked_[u.Forum]; c && c->Board) restore(*c->Board);
+  // The discussion open then is stored on leaving only if it would have
+  // been: it was read long enough, before or since.
+  if (Open_.Forum == u.Forum && Open_.TopicId == u.OpenTopic)
+    Open_.Store = u.OpenStore || (u.TimerRunning && !ReadTimer_->isActive());
+  ShowSeen(u.Forum);
+}
+
+// ---- Where the last session ended ----
+
+void TfmMainQFB::RestoreResumePoint(int f) {
+  if (f < 0 || f >= kForumCount) return;
+  const TMainState::TResumePoint& r = State_->Resume;
+  TEnrForum& forum = *State_->Forums[f];
+  if (r.SortCol != 0) {
+    forum.SortCol = r.SortCol;
+    forum.SortDesc = r.SortDesc;
+  }
+  if (!r.Topic.empty()) ResumeForum_ = f;
+}
+
+void TfmMainQFB::TakeResumePoint(TEnrForum& forum) {
+  if (ResumeForum_ < 0 || &forum != State_->Forums[ResumeForum_].get()) return;
+  ResumeForum_ = -1;
+  for (auto& d : forum.Discs)
+    if (d->TopicId == State_->Resume.Topic) {
+      forum.CurrentTitle = d->Title;
+      d->MessKey = State_->Resume.Message;
+      return;
+    }
+}
+
+void TfmMainQFB::NoteResumePoint() {
+  const int f = pcQFB->currentIndex();
+  // Nothing shown yet of the forum to resume: the point stays for next time.
+  if (!Activated_ || f == ResumeForum_ || f < 0 || f >= kForumCount) return;
+  TMainState::TResumePoint& r = State_->Resume;
+  const TEnrForum& forum = *State_->Forums[f];
+  r.SortCol = forum.SortCol;
+  r.SortDesc = forum.SortDesc;
+  const TEnrDisc* d = f == State_->CurrentForum ? CurrentDiscussion() : nullptr;
+  r.Topic = d ? d->TopicId : std::string();
+  if (!d)
+    r.Message.clear();
+  else
+    r.Message = ForumPages_[f]->Shown() == d ? ForumPages_[f]->ShownMessageKey() : d->MessKey;
 }
 
 bool TfmMainQFB::OpenNextNew() {
