@@ -170,6 +170,8 @@ void TfmMainQFB::NotifyFollowed(int f, const TEnrForum& board) {
     if (d->Follow != TFollow::kFollowed || !HasUnread(*d)) continue;
     // Each message once: what was said or read is not said again.
     TDateTime& said = Notified_[{f, d->TopicId}];
+    // The one on show: what it shows is being read, not news.
+    if (Open_.Forum == f && Open_.TopicId == d->TopicId) said = std::max(said, Open_.Seen.Date);
     if (d->LastDate <= said) continue;
     said = d->LastDate;
     titles << QStringLiteral("« %1 »").arg(ToQ(d->Title));

@@ -345,9 +345,21 @@ TEST_F(ReadOnSession, ANewMessageInAFollowedDiscussionIsNotifiedOnce) {
   w->Check().CheckNow();
   ASSERT_TRUE(PumpUntil([&] { return ended == 2; }, 15000));
   EXPECT_EQ(notices.size(), 1u);
+  // News the user is reading when the check comes are not notified.
+  AddMessages(topic, 1);
+  Refresh(*w);
+  Choose(*w, topic);
+  w->Check().CheckNow();
+  ASSERT_TRUE(PumpUntil([&] { return ended == 3; }, 15000));
+  EXPECT_EQ(notices.size(), 1u);
   // Where the desktop has no tray (here), nothing is shown and nothing fails.
   EXPECT_FALSE(w->Tray().Shown());
   EXPECT_EQ(w->Tray().Count(), 2);
+  // A click on the tray brings the window back.
+  w->showMinimized();
+  ASSERT_TRUE(PumpUntil([&] { return w->isMinimized(); }));
+  emit w->Tray().Activated();
+  EXPECT_TRUE(PumpUntil([&] { return !w->isMinimized() && w->isVisible(); }));
   Quit(w);
 }
 
