@@ -1,6 +1,7 @@
 // The archive of discussions read: a generated archive of many messages,
 // its build time and size against its text, the write of one 5,000-message
-// discussion, and the latency of searches of one and two words, with and
+// discussion, the index's merging done between writes as the writer does
+// it when idle, and the latency of searches of one and two words, with and
 // without a forum filter.
 //
 //   bench_archive [MESSAGES] [FOLDER]   (default 500000, a temporary folder)
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> words;
   std::int64_t textBytes = 0;
   std::vector<double> writes;
+  std::vector<double> merges;  // each step
+  double mergeTotal = 0;
   const auto buildStart = Clock::now();
   {
     qfb::TArchiveStore store(path);
@@ -89,6 +92,13 @@ int main(int argc, char** argv) {
         return 1;
       }
       writes.push_back(Ms(Clock::now() - w0));
+      // The writer merges the index in small steps while nothing waits.
+      for (bool more = true; more;) {
+        const auto m0 = Clock::now();
+        more = store.MergeStep();
+        merges.push_back(Ms(Clock::now() - m0));
+        mergeTotal += merges.back();
+      }
       done += o.MessageCount;
     }
   }
@@ -105,6 +115,8 @@ int main(int argc, char** argv) {
   std::printf("  build (generation included): %.0f ms\n", buildMs);
   std::printf("  write of one discussion: p50 %.0f ms, max %.0f ms (target under 1000 ms)\n",
               Percentile(writes, 0.5), Percentile(writes, 1.0));
+  std::printf("  merging between writes: %.0f ms in all, %zu steps, longest %.0f ms\n", mergeTotal,
+              merges.size(), Percentile(merges, 1.0));
   std::printf("  text %.1f MB, file %.1f MB: %.2fx the text (target under 1.5x)\n",
               static_cast<double>(textBytes) / 1e6, static_cast<double>(fileBytes) / 1e6,
               static_cast<double>(fileBytes) / static_cast<double>(textBytes));

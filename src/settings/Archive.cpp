@@ -37,7 +37,9 @@ void TakeArchivedMessages(TArchivedDisc& from, TEnrDisc& into) {
 TArchive::TArchive(std::string path, std::int64_t limit)
     : Path_(std::move(path)),
       Limit_(limit),
-      Writer_([this] { return OpenStore(); }),
+      Writer_([this] { return OpenStore(); },
+              // Merging is for a file that takes writes.
+              [this](TArchiveStore& store) { return !Failing_ && store.MergeStep(); }),
       Reader_([this] { return OpenStore(); }) {}
 
 TArchive::~TArchive() { Stop(0); }
@@ -48,7 +50,9 @@ std::unique_ptr<TArchiveStore> TArchive::OpenStore() {
   std::lock_guard<std::mutex> lock(Mutex_);
   auto store = std::make_unique<TArchiveStore>(Path_);
   if (SetAside_.empty()) SetAside_ = store->SetAsideAs();
-  if (Failure_.empty()) Failure_ = store->TakeFailure();
+  const std::string why = store->TakeFailure();
+  if (!store->IsOpen()) OpenFailure_ = why;
+  if (Failure_.empty()) Failure_ = why;
   return store;
 }
 
@@ -56,6 +60,29 @@ void TArchive::NoteFailure(TArchiveStore& store) {
   std::string why = store.TakeFailure();
   std::lock_guard<std::mutex> lock(Mutex_);
   if (Failure_.empty()) Failure_ = std::move(why);
+}
+
+void TArchive::SetFailureSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  Sink_ = std::move(sink);
+}
+
+void TArchive::WriteDone(TArchiveStore& store, bool ok) {
+  std::string why = store.TakeLastFailure();
+  if (ok) {
+    Failing_ = false;
+    return;
+  }
+  if (Failing_ || Stopping_) return;  // said already; a write cut short by quitting is no failure
+  Failing_ = true;
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    if (why.empty()) why = OpenFailure_;
+    if (Failure_.empty()) Failure_ = why;
+    sink = Sink_;
+  }
+  if (sink) sink(why);
 }
 
 void TArchive::Archive(const std::string& forum, const TEnrDisc& disc, TDateTime now) {
@@ -68,7 +95,9 @@ void TArchive::Archive(const std::string& forum, const TEnrDisc& disc, TDateTime
   for (const auto& m : disc.Messages) copy->Messages.push_back(std::make_unique<TEnrContDisc>(*m));
   Writer_.Post(
       [this, forum, copy, now](TArchiveStore& store) {
-        if (!store.Put(forum, *copy, now) || !store.Trim(Limit_)) NoteFailure(store);
+        const bool ok = store.Put(forum, *copy, now) && store.Trim(Limit_);
+        if (!ok) NoteFailure(store);
+        WriteDone(store, ok);
       },
       "put " + forum + "/" + disc.TopicId);
 }
@@ -120,6 +149,7 @@ std::int64_t TArchive::FileBytes() const {
 bool TArchive::WaitIdle(int ms) { return Writer_.WaitIdle(ms) && Reader_.WaitIdle(ms); }
 
 void TArchive::Stop(int ms) {
+  Stopping_ = true;
   Reader_.Stop(0);
   Writer_.Stop(ms);
 }

@@ -55,17 +55,27 @@ class TArchive final {
   // Why a write was lost (French), and where a damaged file went; each
   // given once.
   std::string TakeFailure();
+  // Told, on the writer's thread, why a discussion could not be archived
+  // (French): at the first failure of a run of them, again only after a
+  // write has gone through.
+  void SetFailureSink(std::function<void(const std::string&)> sink);
   std::string TakeSetAside();
 
  private:
   std::unique_ptr<TArchiveStore> OpenStore();
   void NoteFailure(TArchiveStore& store);
+  // After each write, on the writer's thread.
+  void WriteDone(TArchiveStore& store, bool ok);
 
   std::string Path_;
   std::atomic<std::int64_t> Limit_;
   std::mutex Mutex_;  // opening, and the two texts
   std::string Failure_;
   std::string SetAside_;
+  std::string OpenFailure_;  // why the file could not be opened
+  std::function<void(const std::string&)> Sink_;
+  bool Failing_ = false;  // the writer's
+  std::atomic<bool> Stopping_{false};
   TArchiveWorker Writer_;
   TArchiveWorker Reader_;
 };

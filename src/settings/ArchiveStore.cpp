@@ -13,30 +13,42 @@ namespace qfb {
 
 namespace {
 
-// 2: the layout blob compressed.
-constexpr int kSchemaVersion = 2;
+// 3: the text deflated in chunks of messages, read back by the index
+// through a view.
+constexpr int kSchemaVersion = 3;
 
-// The message text is kept once, in UTF-8 (FTS5 folds accents only there):
-// the index reads it from the message table, and the layout blob says how
-// to cut it back into the lines, links and pictures the panel shows.
+// The messages of a discussion are kept together, a few dozen to a chunk:
+// deflated one by one, forum messages (short, quoting each other) shrank
+// only to about 0.8 of their size; together, to about 0.3.
+constexpr int kChunkMessages = 32;
+
+// The message table holds only what the search filters on, and where the
+// message's text is; its number grows with its date. The index keeps no
+// copy of the text: it reads it through message_text, which takes it out
+// of its chunk. Its merging is left to MergeStep, between writes.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS discussion("
     " id INTEGER PRIMARY KEY, forum TEXT NOT NULL, topic TEXT NOT NULL, title TEXT NOT NULL,"
-    " saved REAL NOT NULL, bytes INTEGER NOT NULL, UNIQUE(forum, topic));"
+    " saved REAL NOT NULL, bytes INTEGER NOT NULL, chunk INTEGER NOT NULL,"
+    " chunks INTEGER NOT NULL, UNIQUE(forum, topic));"
     "CREATE INDEX IF NOT EXISTS discussion_saved ON discussion(saved);"
+    "CREATE TABLE IF NOT EXISTS chunk(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS message("
     " id INTEGER PRIMARY KEY, disc INTEGER NOT NULL, idx INTEGER NOT NULL,"
-    " title TEXT NOT NULL, author TEXT NOT NULL, date REAL NOT NULL, body TEXT NOT NULL,"
-    " layout BLOB NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS message_disc ON message(disc, idx);"
+    " author TEXT NOT NULL, date REAL NOT NULL, chunk INTEGER NOT NULL, slot INTEGER NOT NULL);"
+    "CREATE VIEW IF NOT EXISTS message_text AS"
+    " SELECT m.id AS id, archive_text(c.data, m.slot, 0) AS title,"
+    " archive_text(c.data, m.slot, 1) AS body FROM message m JOIN chunk c ON c.id = m.chunk;"
     "CREATE VIRTUAL TABLE IF NOT EXISTS message_fts USING fts5("
-    " title, body, content='message', content_rowid='id',"
+    " title, body, content='message_text', content_rowid='id', columnsize=0,"
     " tokenize='unicode61 remove_diacritics 2');"
-    "CREATE TRIGGER IF NOT EXISTS message_in AFTER INSERT ON message BEGIN"
-    " INSERT INTO message_fts(rowid, title, body) VALUES(new.id, new.title, new.body); END;"
-    "CREATE TRIGGER IF NOT EXISTS message_out AFTER DELETE ON message BEGIN"
-    " INSERT INTO message_fts(message_fts, rowid, title, body)"
-    " VALUES('delete', old.id, old.title, old.body); END;";
+    // One segment for a large discussion, and no merging inside a write.
+    "INSERT INTO message_fts(message_fts, rank) VALUES('automerge', 0);"
+    "INSERT INTO message_fts(message_fts, rank) VALUES('crisismerge', 32);"
+    "INSERT INTO message_fts(message_fts, rank) VALUES('hashsize', 16777216);";
+
+// The pages of merging done in one step: a few milliseconds.
+constexpr int kMergePages = 64;
 
 // The extract's marks around a word found: bytes that UTF-8 text never holds.
 constexpr char kBoldOn = '\xFF';
@@ -47,53 +59,87 @@ std::string ColumnText(sqlite3_stmt* s, int i) {
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
 }
 
-// A message's number grows with its date, so that the index hands the
-// newest messages first and a search stops at its page of results instead
-// of sorting every message found.
-std::int64_t DatedId(TDateTime date, std::int64_t sequence) {
-  const double seconds = std::max(0.0, std::min(date, 2000000.0)) * 86400.0;
-  return (static_cast<std::int64_t>(seconds) << 20) | (sequence & 0xFFFFF);
+std::string_view ColumnBlob(sqlite3_stmt* s, int i) {
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
+  return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
 }
 
-// ---- the layout blob
+// A message's number grows with its date, so that the index hands the
+// newest messages first and a search stops at its page of results instead
+// of sorting every message found. Eight numbers a second, no more: the
+// index stores the gaps between numbers, and wider gaps cost it bytes.
+std::int64_t DatedId(TDateTime date) {
+  const double seconds = std::max(0.0, std::min(date, 2000000.0)) * 86400.0;
+  return static_cast<std::int64_t>(seconds) << 3;
+}
+
+// Numbers tried for one message before its write fails.
+constexpr int kMaxTries = 4096;
+
+// ---- the chunks
 
 class TWriter {
  public:
-  void U32(std::uint32_t v) { Bytes.append(reinterpret_cast<const char*>(&v), sizeof v); }
-  void Text(const std::string& s) {
-    U32(static_cast<std::uint32_t>(s.size()));
+  void V(std::uint64_t v) {
+    for (; v >= 0x80; v >>= 7) Bytes += static_cast<char>((v & 0x7F) | 0x80);
+    Bytes += static_cast<char>(v);
+  }
+  void F64(double d) { Bytes.append(reinterpret_cast<const char*>(&d), sizeof d); }
+  void Text(std::string_view s) {
+    V(s.size());
     Bytes += s;
   }
   std::string Bytes;
 };
 
-// Reads what TWriter wrote; a blob cut short or lying about its sizes reads
-// as nothing more.
+// Reads what TWriter wrote; bytes cut short or lying about their sizes
+// read as nothing more.
 class TReader {
  public:
   explicit TReader(std::string_view bytes) : Bytes_(bytes) {}
+  bool V(std::uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 64 && Pos_ < Bytes_.size(); shift += 7) {
+      const auto b = static_cast<unsigned char>(Bytes_[Pos_++]);
+      v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+      if (b < 0x80) return true;
+    }
+    return false;
+  }
   bool U32(std::uint32_t& v) {
-    if (Bytes_.size() - Pos_ < sizeof v) return false;
-    std::memcpy(&v, Bytes_.data() + Pos_, sizeof v);
-    Pos_ += sizeof v;
+    std::uint64_t w;
+    if (!V(w) || w > 0xFFFFFFFFu) return false;
+    v = static_cast<std::uint32_t>(w);
     return true;
   }
-  bool Text(std::string& s) {
-    std::uint32_t n;
-    if (!U32(n) || Bytes_.size() - Pos_ < n) return false;
-    s.assign(Bytes_.data() + Pos_, n);
+  bool F64(double& d) {
+    if (Bytes_.size() - Pos_ < sizeof d) return false;
+    std::memcpy(&d, Bytes_.data() + Pos_, sizeof d);
+    Pos_ += sizeof d;
+    return true;
+  }
+  bool Text(std::string_view& s) {
+    std::uint64_t n;
+    if (!V(n) || Bytes_.size() - Pos_ < n) return false;
+    s = Bytes_.substr(Pos_, n);
     Pos_ += n;
     return true;
   }
+  bool Text(std::string& s) {
+    std::string_view v;
+    if (!Text(v)) return false;
+    s.assign(v);
+    return true;
+  }
+  std::size_t Size() const { return Bytes_.size(); }
 
  private:
   std::string_view Bytes_;
   std::size_t Pos_ = 0;
 };
 
-// The blob is mostly addresses of links and pictures, which deflate well:
-// its size first, then its deflated bytes.
-constexpr std::uint32_t kMaxLayout = 64u << 20;
+// A chunk is its size then its deflated bytes.
+constexpr std::uint32_t kMaxChunk = 64u << 20;
 
 std::string Deflate(const std::string& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -102,7 +148,7 @@ std::string Deflate(const std::string& raw) {
   std::memcpy(out.data(), &n, 4);
   if (compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
                 reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                Z_BEST_SPEED) != Z_OK)
+                Z_DEFAULT_COMPRESSION) != Z_OK)
     return {};
   out.resize(4 + size);
   return out;
@@ -113,7 +159,7 @@ std::optional<std::string> Inflate(std::string_view blob) {
   std::uint32_t n = 0;
   if (blob.size() < 4) return std::nullopt;
   std::memcpy(&n, blob.data(), 4);
-  if (n > kMaxLayout) return std::nullopt;
+  if (n > kMaxChunk) return std::nullopt;
   std::string out(n, '\0');
   uLongf size = n;
   if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
@@ -124,43 +170,75 @@ std::optional<std::string> Inflate(std::string_view blob) {
   return out;
 }
 
-// The lines joined by "\n" in UTF-8, and the blob of the rest.
+// One message of a chunk, its strings pointing into the chunk's bytes.
+struct TChunkEntry {
+  std::int64_t Id = 0;
+  std::string_view Title, Author, Body, Layout;  // UTF-8, but the layout
+  double Date = 0;
+};
+
+void WriteEntry(TWriter& w, std::int64_t id, const std::string& title, const std::string& author,
+                double date, const std::string& body, const std::string& layout) {
+  w.V(static_cast<std::uint64_t>(id));
+  w.Text(title);
+  w.Text(author);
+  w.F64(date);
+  w.Text(body);
+  w.Text(layout);
+}
+
+// At most as many items as the bytes could hold: a damaged count must not
+// reserve gigabytes.
+bool Count(TReader& r, std::uint32_t& n) { return r.U32(n) && n <= r.Size(); }
+
+bool ReadChunk(std::string_view raw, std::vector<TChunkEntry>& out) {
+  TReader r(raw);
+  std::uint32_t n;
+  if (!Count(r, n)) return false;
+  out.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    TChunkEntry e;
+    std::uint64_t id;
+    if (!r.V(id) || !r.Text(e.Title) || !r.Text(e.Author) || !r.F64(e.Date) || !r.Text(e.Body) ||
+        !r.Text(e.Layout))
+      return false;
+    e.Id = static_cast<std::int64_t>(id);
+    out.push_back(e);
+  }
+  return true;
+}
+
+// The lines joined by "\n" in UTF-8, and the rest: colours, each line's
+// kind and size, links, pictures.
 void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
   TWriter w;
-  w.U32(m.TextColour);
-  w.U32(m.BackColour);
-  w.U32(static_cast<std::uint32_t>(m.LinkKinds));
-  w.U32(static_cast<std::uint32_t>(m.Texts.size()));
+  w.V(m.TextColour);
+  w.V(m.BackColour);
+  w.V(static_cast<std::uint32_t>(m.LinkKinds));
+  w.V(m.Texts.size());
   for (std::size_t i = 0; i < m.Texts.size(); ++i) {
     const std::string line = ToUtf8(m.Texts[i].Text);
     if (i > 0) body += '\n';
     body += line;
-    w.U32(m.Texts[i].Kind);
-    w.U32(static_cast<std::uint32_t>(line.size()));
+    w.V(m.Texts[i].Kind);
+    w.V(line.size());
   }
-  w.U32(static_cast<std::uint32_t>(m.Links.size()));
+  w.V(m.Links.size());
   for (const TEnrLien& l : m.Links) {
-    w.U32(static_cast<std::uint32_t>(l.Start));
-    w.U32(static_cast<std::uint32_t>(l.Length));
+    w.V(static_cast<std::uint32_t>(l.Start));
+    w.V(static_cast<std::uint32_t>(l.Length));
     w.Text(l.Url);
   }
-  w.U32(static_cast<std::uint32_t>(m.Images.size()));
+  w.V(m.Images.size());
   for (const TEnrImage& im : m.Images) {
-    w.U32(im.Kind);
+    w.V(im.Kind);
     w.Text(im.Url);
     w.Text(im.Label);
   }
-  layout = Deflate(w.Bytes);
+  layout = std::move(w.Bytes);
 }
 
-// At most as many items as the blob could hold: a damaged count must not
-// reserve gigabytes.
-bool Count(TReader& r, std::uint32_t& n, std::size_t blobSize) { return r.U32(n) && n <= blobSize; }
-
-bool Unflatten(std::string_view body, std::string_view blob, TEnrContDisc& m) {
-  const std::optional<std::string> raw = Inflate(blob);
-  if (!raw) return false;
-  const std::string_view layout = *raw;
+bool Unflatten(std::string_view body, std::string_view layout, TEnrContDisc& m) {
   TReader r(layout);
   std::uint32_t v, n;
   if (!r.U32(v)) return false;
@@ -169,7 +247,7 @@ bool Unflatten(std::string_view body, std::string_view blob, TEnrContDisc& m) {
   m.BackColour = v;
   if (!r.U32(v)) return false;
   m.LinkKinds = static_cast<std::int32_t>(v);
-  if (!Count(r, n, layout.size())) return false;
+  if (!Count(r, n)) return false;
   std::size_t pos = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     std::uint32_t kind, size;
@@ -182,7 +260,7 @@ bool Unflatten(std::string_view body, std::string_view blob, TEnrContDisc& m) {
     pos += size;
     m.Texts.push_back(std::move(t));
   }
-  if (!Count(r, n, layout.size())) return false;
+  if (!Count(r, n)) return false;
   for (std::uint32_t i = 0; i < n; ++i) {
     TEnrLien l;
     std::uint32_t start, length;
@@ -191,7 +269,7 @@ bool Unflatten(std::string_view body, std::string_view blob, TEnrContDisc& m) {
     l.Length = static_cast<std::int32_t>(length);
     m.Links.push_back(std::move(l));
   }
-  if (!Count(r, n, layout.size())) return false;
+  if (!Count(r, n)) return false;
   for (std::uint32_t i = 0; i < n; ++i) {
     TEnrImage im;
     std::uint32_t kind;
@@ -200,6 +278,36 @@ bool Unflatten(std::string_view body, std::string_view blob, TEnrContDisc& m) {
     m.Images.push_back(std::move(im));
   }
   return true;
+}
+
+// The text of one message of a chunk, for the view the index reads: the
+// last chunk inflated is kept, a search's extracts asking its messages in
+// turn.
+struct TChunkCacheData {
+  std::string Blob;
+  std::string Raw;
+  std::vector<TChunkEntry> Entries;
+};
+
+void ArchiveText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* cache = static_cast<TChunkCacheData*>(sqlite3_user_data(ctx));
+  const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+  const std::string_view blob(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  if (blob != cache->Blob || cache->Blob.empty()) {
+    cache->Blob.assign(blob);
+    cache->Entries.clear();
+    std::optional<std::string> raw = Inflate(blob);
+    cache->Raw = raw ? std::move(*raw) : std::string();
+    if (!ReadChunk(cache->Raw, cache->Entries)) cache->Entries.clear();
+  }
+  const std::int64_t slot = sqlite3_value_int64(argv[1]);
+  if (slot < 0 || slot >= static_cast<std::int64_t>(cache->Entries.size())) {
+    sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+    return;
+  }
+  const TChunkEntry& e = cache->Entries[static_cast<std::size_t>(slot)];
+  const std::string_view text = sqlite3_value_int(argv[2]) == 0 ? e.Title : e.Body;
+  sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 // ---- the user's words
@@ -248,6 +356,8 @@ std::string SearchFailure(sqlite3* db) {
 
 }  // namespace
 
+struct TArchiveStore::TChunkCache : TChunkCacheData {};
+
 std::string ArchiveMatchExpression(std::string_view words) {
   std::string out;
   std::size_t i = 0;
@@ -276,32 +386,45 @@ std::string ArchiveMatchExpression(std::string_view words) {
 }
 
 TArchiveStore::TArchiveStore(std::string path)
-    : File_(
+    : Cache_(std::make_unique<TChunkCache>()),
+      File_(
           std::move(path), kSchemaVersion, kSchema, [this](sqlite3* db) { return Prepare(db); },
           [this] { Finalize(); }) {}
 
 TArchiveStore::~TArchiveStore() = default;
 
 int TArchiveStore::Prepare(sqlite3* db) {
-  // A discussion's messages land all over the index and the message table
-  // (numbered by date): with SQLite's 2 MB of cache, most of a large write
-  // went in reading back pages it had just written.
+  // A discussion's messages land all over the message table (numbered by
+  // date): with SQLite's 2 MB of cache, most of a large write went in
+  // reading back pages it had just written.
   sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+  int rc = sqlite3_create_function_v2(db, "archive_text", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                      static_cast<TChunkCacheData*>(Cache_.get()), ArchiveText,
+                                      nullptr, nullptr, nullptr);
   const struct {
     sqlite3_stmt** Stmt;
     const char* Sql;
   } statements[] = {
       {&FindDisc_, "SELECT id FROM discussion WHERE forum=?1 AND topic=?2"},
+      {&DiscChunks_, "SELECT chunk, chunks FROM discussion WHERE id=?1"},
+      {&GetChunk_, "SELECT data FROM chunk WHERE id=?1"},
+      {&NextChunk_, "SELECT coalesce(max(id), 0) + 1 FROM chunk"},
+      {&DropText_,
+       "INSERT INTO message_fts(message_fts, rowid, title, body) VALUES('delete', ?1, ?2, ?3)"},
+      {&DropMessage_, "DELETE FROM message WHERE id=?1"},
+      {&DropChunkMessages_, "DELETE FROM message WHERE chunk=?1"},
+      {&DropChunks_, "DELETE FROM chunk WHERE id BETWEEN ?1 AND ?2"},
       {&DropDisc_, "DELETE FROM discussion WHERE id=?1"},
-      {&DropMessages_, "DELETE FROM message WHERE disc=?1"},
       {&PutDisc_,
-       "INSERT INTO discussion(forum, topic, title, saved, bytes) VALUES(?1, ?2, ?3, ?4, ?5)"},
+       "INSERT INTO discussion(forum, topic, title, saved, bytes, chunk, chunks)"
+       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
       {&PutMessage_,
-       "INSERT INTO message(id, disc, idx, title, author, date, body, layout)"
-       " VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
-      {&GetDisc_, "SELECT id, title, saved FROM discussion WHERE forum=?1 AND topic=?2"},
-      {&GetMessages_,
-       "SELECT title, author, date, body, layout FROM message WHERE disc=?1 ORDER BY idx"},
+       "INSERT INTO message(id, disc, idx, author, date, chunk, slot)"
+       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
+      {&PutText_, "INSERT INTO message_fts(rowid, title, body) VALUES(?1, ?2, ?3)"},
+      {&PutChunk_, "INSERT INTO chunk(id, data) VALUES(?1, ?2)"},
+      {&GetDisc_,
+       "SELECT id, title, saved, chunk, chunks FROM discussion WHERE forum=?1 AND topic=?2"},
       // The index finds the messages; the filters only look at those.
       {&Search_,
        "SELECT d.forum, d.topic, d.title, m.author, m.date, m.idx,"
@@ -316,7 +439,6 @@ int TArchiveStore::Prepare(sqlite3* db) {
        " ORDER BY message_fts.rowid DESC LIMIT ?6 OFFSET ?7"},
       {&Oldest_, "SELECT id, bytes FROM discussion ORDER BY saved LIMIT 1"},
   };
-  int rc = SQLITE_OK;
   for (const auto& st : statements) {
     if (rc != SQLITE_OK) break;
     rc = sqlite3_prepare_v3(db, st.Sql, -1, SQLITE_PREPARE_PERSISTENT, st.Stmt, nullptr);
@@ -325,18 +447,66 @@ int TArchiveStore::Prepare(sqlite3* db) {
 }
 
 void TArchiveStore::Finalize() {
-  for (sqlite3_stmt** s : {&FindDisc_, &DropDisc_, &DropMessages_, &PutDisc_, &PutMessage_,
-                           &GetDisc_, &GetMessages_, &Search_, &Oldest_}) {
+  for (sqlite3_stmt** s : {&FindDisc_, &DiscChunks_, &GetChunk_, &NextChunk_, &DropText_,
+                           &DropMessage_, &DropChunkMessages_, &DropChunks_, &DropDisc_, &PutDisc_,
+                           &PutMessage_, &PutText_, &PutChunk_, &GetDisc_, &Search_, &Oldest_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
 }
 
+std::optional<std::string> TArchiveStore::ChunkData(std::int64_t chunk) {
+  std::optional<std::string> out;
+  sqlite3_bind_int64(GetChunk_, 1, chunk);
+  const int rc = sqlite3_step(GetChunk_);
+  if (rc == SQLITE_ROW) out.emplace(ColumnBlob(GetChunk_, 0));
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) File_.NoteFailure(rc);
+  sqlite3_reset(GetChunk_);
+  sqlite3_clear_bindings(GetChunk_);
+  return out;
+}
+
 bool TArchiveStore::RemoveDisc(std::int64_t id) {
-  sqlite3_bind_int64(DropMessages_, 1, id);
-  if (!File_.Step(DropMessages_)) return false;
+  std::int64_t first = 0, count = 0;
+  sqlite3_bind_int64(DiscChunks_, 1, id);
+  if (sqlite3_step(DiscChunks_) == SQLITE_ROW) {
+    first = sqlite3_column_int64(DiscChunks_, 0);
+    count = sqlite3_column_int64(DiscChunks_, 1);
+  }
+  sqlite3_reset(DiscChunks_);
+  sqlite3_clear_bindings(DiscChunks_);
+  bool ok = true;
+  for (std::int64_t c = first; ok && c < first + count; ++c) {
+    const std::optional<std::string> blob = ChunkData(c);
+    std::optional<std::string> raw;
+    if (blob) raw = Inflate(*blob);
+    std::vector<TChunkEntry> entries;
+    if (!raw || !ReadChunk(*raw, entries)) {
+      // Its words cannot be taken out of the index without them: its
+      // messages go, and the join drops what the index still finds of them.
+      sqlite3_bind_int64(DropChunkMessages_, 1, c);
+      ok = File_.Step(DropChunkMessages_);
+      continue;
+    }
+    for (const TChunkEntry& e : entries) {
+      if (!ok) break;
+      sqlite3_bind_int64(DropText_, 1, e.Id);
+      sqlite3_bind_text(DropText_, 2, e.Title.data(), static_cast<int>(e.Title.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_text(DropText_, 3, e.Body.data(), static_cast<int>(e.Body.size()),
+                        SQLITE_STATIC);
+      ok = File_.Step(DropText_);
+      sqlite3_bind_int64(DropMessage_, 1, e.Id);
+      ok = ok && File_.Step(DropMessage_);
+    }
+  }
+  if (ok && count > 0) {
+    sqlite3_bind_int64(DropChunks_, 1, first);
+    sqlite3_bind_int64(DropChunks_, 2, first + count - 1);
+    ok = File_.Step(DropChunks_);
+  }
   sqlite3_bind_int64(DropDisc_, 1, id);
-  return File_.Step(DropDisc_);
+  return ok && File_.Step(DropDisc_);
 }
 
 bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTime now) {
@@ -345,7 +515,7 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
   BindText(FindDisc_, 1, forum);
   BindText(FindDisc_, 2, disc.TopicId);
   std::optional<std::int64_t> old;
-  const int rc = sqlite3_step(FindDisc_);
+  int rc = sqlite3_step(FindDisc_);
   if (rc == SQLITE_ROW) old = sqlite3_column_int64(FindDisc_, 0);
   ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
   if (!ok) File_.NoteFailure(rc);
@@ -353,6 +523,16 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
   sqlite3_clear_bindings(FindDisc_);
   if (ok && old) ok = RemoveDisc(*old);
 
+  std::int64_t firstChunk = 1;
+  if (ok) {
+    rc = sqlite3_step(NextChunk_);
+    if (rc == SQLITE_ROW) firstChunk = sqlite3_column_int64(NextChunk_, 0);
+    ok = rc == SQLITE_ROW;
+    if (!ok) File_.NoteFailure(rc);
+    sqlite3_reset(NextChunk_);
+  }
+  const auto count = static_cast<std::int64_t>(disc.Messages.size());
+  const std::int64_t chunks = (count + kChunkMessages - 1) / kChunkMessages;
   std::int64_t bytes = 0;
   for (const auto& m : disc.Messages)
     for (const TEnrTexte& t : m->Texts) bytes += static_cast<std::int64_t>(t.Text.size());
@@ -362,36 +542,58 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
     BindText(PutDisc_, 3, ToUtf8(disc.Title));
     sqlite3_bind_double(PutDisc_, 4, now);
     sqlite3_bind_int64(PutDisc_, 5, bytes);
+    sqlite3_bind_int64(PutDisc_, 6, firstChunk);
+    sqlite3_bind_int64(PutDisc_, 7, chunks);
     ok = File_.Step(PutDisc_);
   }
   const std::int64_t id = sqlite3_last_insert_rowid(File_.Db());
-  for (std::size_t i = 0; ok && i < disc.Messages.size(); ++i) {
-    if (Interrupted_) {
-      ok = false;
-      break;
+  for (std::int64_t c = 0; ok && c < chunks; ++c) {
+    const std::int64_t begin = c * kChunkMessages;
+    const std::int64_t end = std::min(count, begin + kChunkMessages);
+    TWriter chunk;
+    chunk.V(static_cast<std::uint64_t>(end - begin));
+    for (std::int64_t i = begin; ok && i < end; ++i) {
+      if (Interrupted_) {
+        ok = false;
+        break;
+      }
+      const TEnrContDisc& m = *disc.Messages[static_cast<std::size_t>(i)];
+      std::string body, layout;
+      Flatten(m, body, layout);
+      const std::string title = ToUtf8(m.Title), author = ToUtf8(m.Author);
+      sqlite3_bind_int64(PutMessage_, 2, id);
+      sqlite3_bind_int64(PutMessage_, 3, i);
+      BindText(PutMessage_, 4, author);
+      sqlite3_bind_double(PutMessage_, 5, m.PostDate);
+      sqlite3_bind_int64(PutMessage_, 6, firstChunk + c);
+      sqlite3_bind_int64(PutMessage_, 7, i - begin);
+      // Messages of the same second: the next free number, a few seconds
+      // later at worst.
+      std::int64_t number = DatedId(m.PostDate) + (i & 7);
+      rc = SQLITE_CONSTRAINT;
+      for (int tries = 0; (rc & 0xFF) == SQLITE_CONSTRAINT && tries < kMaxTries; ++tries) {
+        sqlite3_bind_int64(PutMessage_, 1, number + tries);
+        rc = sqlite3_step(PutMessage_);
+        sqlite3_reset(PutMessage_);
+        if (rc == SQLITE_DONE) number += tries;
+      }
+      sqlite3_clear_bindings(PutMessage_);
+      ok = rc == SQLITE_DONE;
+      if (!ok) {
+        File_.NoteFailure(rc);
+        break;
+      }
+      sqlite3_bind_int64(PutText_, 1, number);
+      BindText(PutText_, 2, title);
+      BindText(PutText_, 3, body);
+      ok = File_.Step(PutText_);
+      WriteEntry(chunk, number, title, author, m.PostDate, body, layout);
     }
-    const TEnrContDisc& m = *disc.Messages[i];
-    std::string body, layout;
-    Flatten(m, body, layout);
-    sqlite3_bind_int64(PutMessage_, 1, id);
-    sqlite3_bind_int(PutMessage_, 2, static_cast<int>(i));
-    BindText(PutMessage_, 3, ToUtf8(m.Title));
-    BindText(PutMessage_, 4, ToUtf8(m.Author));
-    sqlite3_bind_double(PutMessage_, 5, m.PostDate);
-    BindText(PutMessage_, 6, body);
-    sqlite3_bind_blob(PutMessage_, 7, layout.data(), static_cast<int>(layout.size()),
-                      SQLITE_TRANSIENT);
-    // Two messages of the same second: the next free number.
-    int rc = SQLITE_CONSTRAINT;
-    for (std::int64_t seq = id * 7919 + static_cast<std::int64_t>(i), tries = 0;
-         (rc & 0xFF) == SQLITE_CONSTRAINT && tries < 64; ++seq, ++tries) {
-      sqlite3_bind_int64(PutMessage_, 8, DatedId(m.PostDate, seq));
-      rc = sqlite3_step(PutMessage_);
-      sqlite3_reset(PutMessage_);
-    }
-    sqlite3_clear_bindings(PutMessage_);
-    ok = rc == SQLITE_DONE;
-    if (!ok) File_.NoteFailure(rc);
+    if (!ok) break;
+    const std::string data = Deflate(chunk.Bytes);
+    sqlite3_bind_int64(PutChunk_, 1, firstChunk + c);
+    sqlite3_bind_blob(PutChunk_, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+    ok = File_.Step(PutChunk_);
   }
   return File_.Commit(ok);
 }
@@ -402,41 +604,42 @@ std::optional<TArchivedDisc> TArchiveStore::Load(const std::string& forum,
   BindText(GetDisc_, 1, forum);
   BindText(GetDisc_, 2, topicId);
   std::optional<TArchivedDisc> out;
-  std::int64_t id = 0;
+  std::int64_t first = 0, count = 0;
   if (sqlite3_step(GetDisc_) == SQLITE_ROW) {
     out.emplace();
     out->Forum = forum;
     out->TopicId = topicId;
-    id = sqlite3_column_int64(GetDisc_, 0);
     out->Title = FromUtf8(ColumnText(GetDisc_, 1));
     out->SavedAt = sqlite3_column_double(GetDisc_, 2);
+    first = sqlite3_column_int64(GetDisc_, 3);
+    count = sqlite3_column_int64(GetDisc_, 4);
   }
   sqlite3_reset(GetDisc_);
   sqlite3_clear_bindings(GetDisc_);
   if (!out) return out;
-  sqlite3_bind_int64(GetMessages_, 1, id);
-  while (sqlite3_step(GetMessages_) == SQLITE_ROW) {
-    auto m = std::make_unique<TEnrContDisc>();
-    m->Title = FromUtf8(ColumnText(GetMessages_, 0));
-    m->Author = FromUtf8(ColumnText(GetMessages_, 1));
-    m->PostDate = sqlite3_column_double(GetMessages_, 2);
-    const std::string body = ColumnText(GetMessages_, 3);
-    const auto* blob = static_cast<const char*>(sqlite3_column_blob(GetMessages_, 4));
-    const std::string_view layout(blob ? blob : "",
-                                  static_cast<std::size_t>(sqlite3_column_bytes(GetMessages_, 4)));
-    // A message whose layout cannot be read is still shown, as one line.
-    if (!Unflatten(body, layout, *m)) {
-      m->Texts.clear();
-      m->Links.clear();
-      m->Images.clear();
-      TEnrTexte t;
-      t.Text = FromUtf8(body);
-      m->Texts.push_back(std::move(t));
+  for (std::int64_t c = first; c < first + count; ++c) {
+    const std::optional<std::string> blob = ChunkData(c);
+    std::optional<std::string> raw;
+    if (blob) raw = Inflate(*blob);
+    std::vector<TChunkEntry> entries;
+    if (!raw || !ReadChunk(*raw, entries)) continue;  // those messages are lost
+    for (const TChunkEntry& e : entries) {
+      auto m = std::make_unique<TEnrContDisc>();
+      m->Title = FromUtf8(e.Title);
+      m->Author = FromUtf8(e.Author);
+      m->PostDate = e.Date;
+      // A message whose layout cannot be read is still shown, as one line.
+      if (!Unflatten(e.Body, e.Layout, *m)) {
+        m->Texts.clear();
+        m->Links.clear();
+        m->Images.clear();
+        TEnrTexte t;
+        t.Text = FromUtf8(e.Body);
+        m->Texts.push_back(std::move(t));
+      }
+      out->Messages.push_back(std::move(m));
     }
-    out->Messages.push_back(std::move(m));
   }
-  sqlite3_reset(GetMessages_);
-  sqlite3_clear_bindings(GetMessages_);
   return out;
 }
 
@@ -546,6 +749,17 @@ bool TArchiveStore::Trim(std::int64_t limit) {
   return Interrupted_ || File_.Run("INSERT INTO message_fts(message_fts) VALUES('optimize')");
 }
 
+bool TArchiveStore::MergeStep() {
+  if (!File_.IsOpen() || Interrupted_) return false;
+  sqlite3* db = File_.Db();
+  const int before = sqlite3_total_changes(db);
+  const std::string sql = "INSERT INTO message_fts(message_fts, rank) VALUES('merge', " +
+                          std::to_string(kMergePages) + ")";
+  if (!File_.Run(sql.c_str())) return false;
+  // The command itself counts as one change; more means it merged.
+  return sqlite3_total_changes(db) - before > 1;
+}
+
 void TArchiveStore::Interrupt() {
   Interrupted_ = true;
   if (sqlite3* db = File_.Db()) sqlite3_interrupt(db);
@@ -554,9 +768,10 @@ void TArchiveStore::Interrupt() {
 bool TArchiveStore::Clear() {
   if (!File_.IsOpen() || Interrupted_) return false;
   if (!File_.Begin()) return false;
-  const bool ok = File_.Run("DELETE FROM message") && File_.Run("DELETE FROM discussion");
+  const bool ok = File_.Run("DELETE FROM message") && File_.Run("DELETE FROM chunk") &&
+                  File_.Run("DELETE FROM discussion") &&
+                  File_.Run("INSERT INTO message_fts(message_fts) VALUES('delete-all')");
   if (!File_.Commit(ok)) return false;
-  File_.Run("INSERT INTO message_fts(message_fts) VALUES('optimize')");
   // The file itself shrinks only once the journal is folded into it.
   return File_.Run("VACUUM") && File_.Run("PRAGMA wal_checkpoint(TRUNCATE)");
 }

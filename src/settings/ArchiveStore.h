@@ -2,7 +2,8 @@
 // Every discussion shown, kept in an SQLite file beside the read marks with
 // what the message panel needs to show it again, and indexed for search
 // with FTS5 (accents and case folded). Its own file: emptying or losing the
-// archive never touches the read marks.
+// archive never touches the read marks. The text is kept once, deflated a
+// few dozen messages together; the index reads it back through a view.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,8 @@ class TArchiveStore final {
   const std::string& Path() const { return File_.Path(); }
   const std::string& SetAsideAs() const { return File_.SetAsideAs(); }
   std::string TakeFailure() { return File_.TakeFailure(); }
+  // Why the last write failed (French); empty afterwards.
+  std::string TakeLastFailure() { return File_.TakeLastFailure(); }
 
   // Keeps the discussion's messages, replacing any older copy of it; now is
   // when it was read.
@@ -91,25 +94,39 @@ class TArchiveStore final {
   // limit bytes.
   bool Trim(std::int64_t limit);
   bool Clear();
+  // One small step of the index's merging, kept out of the writes: true
+  // while there is more to do.
+  bool MergeStep();
   // From another thread: the write under way stops and is rolled back, and
   // nothing more is written.
   void Interrupt();
 
  private:
+  struct TChunkCache;
   int Prepare(sqlite3* db);
   void Finalize();
   bool RemoveDisc(std::int64_t id);
+  // The chunk's bytes as stored; nullopt when there is no such chunk.
+  std::optional<std::string> ChunkData(std::int64_t chunk);
 
   sqlite3_stmt* FindDisc_ = nullptr;
+  sqlite3_stmt* DiscChunks_ = nullptr;
+  sqlite3_stmt* GetChunk_ = nullptr;
+  sqlite3_stmt* NextChunk_ = nullptr;
+  sqlite3_stmt* DropText_ = nullptr;
+  sqlite3_stmt* DropMessage_ = nullptr;
+  sqlite3_stmt* DropChunkMessages_ = nullptr;
+  sqlite3_stmt* DropChunks_ = nullptr;
   sqlite3_stmt* DropDisc_ = nullptr;
-  sqlite3_stmt* DropMessages_ = nullptr;
   sqlite3_stmt* PutDisc_ = nullptr;
   sqlite3_stmt* PutMessage_ = nullptr;
+  sqlite3_stmt* PutText_ = nullptr;
+  sqlite3_stmt* PutChunk_ = nullptr;
   sqlite3_stmt* GetDisc_ = nullptr;
-  sqlite3_stmt* GetMessages_ = nullptr;
   sqlite3_stmt* Search_ = nullptr;
   sqlite3_stmt* Oldest_ = nullptr;
   std::atomic<bool> Interrupted_{false};
+  std::unique_ptr<TChunkCache> Cache_;  // before File_: its function uses it
   TSqliteFile File_;
 };
 

@@ -6,7 +6,8 @@
 
 namespace qfb {
 
-TArchiveWorker::TArchiveWorker(TOpenFunc open) : Open_(std::move(open)) {}
+TArchiveWorker::TArchiveWorker(TOpenFunc open, TIdleFunc idle)
+    : Open_(std::move(open)), Idle_(std::move(idle)) {}
 
 TArchiveWorker::~TArchiveWorker() { Stop(0); }
 
@@ -36,7 +37,14 @@ void TArchiveWorker::Run() {
   if (Open_) store = Open_();
   std::unique_lock<std::mutex> lock(Mutex_);
   Store_ = store.get();
+  bool idleWork = false;  // after a job, until a step says there is no more
   for (;;) {
+    // A job waiting goes first: a step is short, and the next one waits.
+    while (idleWork && store && Idle_ && Waiting_.empty() && !Stopping_) {
+      lock.unlock();
+      idleWork = Idle_(*store);
+      lock.lock();
+    }
     Busy_ = false;
     Changed_.notify_all();
     Changed_.wait(lock, [this] { return !Waiting_.empty() || Stopping_; });
@@ -47,6 +55,7 @@ void TArchiveWorker::Run() {
     lock.unlock();
     if (store) item.Job(*store);
     lock.lock();
+    idleWork = true;
   }
   Store_ = nullptr;
   lock.unlock();

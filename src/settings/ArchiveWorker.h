@@ -2,7 +2,8 @@
 // The archive's work off the window's thread: one thread with a connection
 // of its own, opened at its first job, doing the jobs in the order given.
 // The thread starts with the first job, so that a reader that never
-// archives never opens the file.
+// archives never opens the file. Between jobs, while nothing waits, it may
+// do work of its own a step at a time (the index's merging).
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,8 +20,10 @@ class TArchiveWorker final {
  public:
   using TJob = std::function<void(TArchiveStore&)>;
   using TOpenFunc = std::function<std::unique_ptr<TArchiveStore>()>;
+  // One step of the idle work; true while there is more.
+  using TIdleFunc = std::function<bool(TArchiveStore&)>;
 
-  explicit TArchiveWorker(TOpenFunc open);
+  explicit TArchiveWorker(TOpenFunc open, TIdleFunc idle = nullptr);
   ~TArchiveWorker();  // Stop(0): what runs is rolled back, what waits is dropped
   TArchiveWorker(const TArchiveWorker&) = delete;
   TArchiveWorker& operator=(const TArchiveWorker&) = delete;
@@ -29,7 +32,8 @@ class TArchiveWorker final {
   // waiting job with the same key: only the newest is done. False, and
   // nothing runs, once stopped.
   bool Post(TJob job, const std::string& key = std::string());
-  // Until nothing waits or runs; false when ms ran out first.
+  // Until nothing waits or runs, idle work included; false when ms ran out
+  // first.
   bool WaitIdle(int ms);
   // Gives the waiting jobs ms milliseconds to be done; past that the job
   // running is interrupted (its transaction rolled back, the file whole)
@@ -44,6 +48,7 @@ class TArchiveWorker final {
   void Run();
 
   TOpenFunc Open_;
+  TIdleFunc Idle_;
   std::mutex Mutex_;
   std::condition_variable Changed_;
   std::deque<TItem> Waiting_;

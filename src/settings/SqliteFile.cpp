@@ -10,6 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <utility>
+
 namespace fs = std::filesystem;
 
 namespace qfb {
@@ -107,6 +109,7 @@ TSqliteFile::TSqliteFile(std::string path, int version, std::string schema,
 TSqliteFile::~TSqliteFile() { Close(); }
 
 void TSqliteFile::NoteFailure(std::string why) {
+  LastFailure_ = why;
   if (Failure_.empty()) Failure_ = std::move(why);
 }
 
@@ -117,6 +120,8 @@ std::string TSqliteFile::TakeFailure() {
   FailureTaken_ = true;
   return Failure_;
 }
+
+std::string TSqliteFile::TakeLastFailure() { return std::exchange(LastFailure_, std::string()); }
 
 void TSqliteFile::Close() {
   if (Finalize_) Finalize_();

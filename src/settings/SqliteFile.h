@@ -33,6 +33,8 @@ class TSqliteFile final {
   const std::string& SetAsideAs() const { return SetAside_; }
   // Given once, empty afterwards and while nothing was lost.
   std::string TakeFailure();
+  // Why the last thing that failed did, however often; empty afterwards.
+  std::string TakeLastFailure();
   void NoteFailure(int code);
   void NoteFailure(std::string why);
 
@@ -55,6 +57,7 @@ class TSqliteFile final {
   std::function<void()> Finalize_;
   std::string SetAside_;
   std::string Failure_;
+  std::string LastFailure_;
   bool FailureTaken_ = false;
   sqlite3* Db_ = nullptr;
 };

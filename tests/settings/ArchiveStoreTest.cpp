@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
 
 #include <filesystem>
 
@@ -261,51 +262,106 @@ TEST_F(ArchiveStoreTest, ShowsTheDiscussionAgainAsItWasAndReplacesAnOlderCopy) {
   EXPECT_FALSE(store_.Load("4", "505"));
 }
 
+// A chunk as the store writes it: the count of its messages, then each
+// message's number, title, author, date, text and layout; deflated whole
+// behind its size.
+std::string Varint(std::uint64_t v) {
+  std::string out;
+  for (; v >= 0x80; v >>= 7) out += static_cast<char>((v & 0x7F) | 0x80);
+  return out + static_cast<char>(v);
+}
+
+std::string Field(const std::string& s) { return Varint(s.size()) + s; }
+
+std::string Deflated(const std::string& raw, std::uint32_t claimed) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(4 + size, '\0');
+  std::memcpy(out.data(), &claimed, 4);
+  compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
+            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1);
+  out.resize(4 + size);
+  return out;
+}
+
 TEST_F(ArchiveStoreTest, ADamagedLayoutStillShowsTheText) {
   TEnrDisc d = Discussion("606", "Ab\xEEm\xE9");
   d.Messages.push_back(Message("Luc", Day(8), {{1, "premi\xE8re"}, {1, "seconde"}}));
   ASSERT_TRUE(store_.Put("4", d, Day(15)));
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(dir_.file(kArchiveFileName).c_str(), &db), SQLITE_OK);
-  // The blob is its size then its deflated bytes. Counts and sizes past
-  // the end of a blob deflated whole; a size that lies, one past any real
-  // blob; bytes that are no deflate stream; a blob cut short.
-  auto deflated = [](const std::string& raw, std::uint32_t claimed) {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string out(4 + size, '\0');
-    std::memcpy(out.data(), &claimed, 4);
-    compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
-              reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1);
-    out.resize(4 + size);
-    return out;
-  };
-  const std::string lying("\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0\xFF\xFF\xFF\x7F", 24);
-  for (const std::string& blob :
-       {deflated(lying, 24), deflated(lying, 23), deflated(lying, 0xFFFFFFFFu),
-        std::string("\x10\0\0\0garbage!", 12), std::string("\x01\x02", 2)}) {
+  sqlite3_int64 id = 0;
+  {
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "UPDATE message SET layout=?1"
-                                 " WHERE disc=(SELECT id FROM discussion WHERE topic='606')",
-                                 -1, &s, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id FROM message", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    id = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  const std::string body = "premi\xC3\xA8re\nseconde";
+  auto chunk = [&](const std::string& layout) {
+    std::string raw =
+        Varint(1) + Varint(static_cast<std::uint64_t>(id)) + Field("Re: sujet") + Field("Luc");
+    const double date = Day(8);
+    raw.append(reinterpret_cast<const char*>(&date), sizeof date);
+    return raw + Field(body) + Field(layout);
+  };
+  auto put = [&](const std::string& blob) {
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE chunk SET data=?1", -1, &s, nullptr), SQLITE_OK);
     sqlite3_bind_blob(s, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
     ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
     sqlite3_finalize(s);
+  };
+  // Layouts that lie: two lines that do not fit the text; a line longer
+  // than the text; a count of links no layout could hold; no end at all.
+  const std::string colours = Varint(0) + Varint(0) + Varint(0);
+  for (const std::string& layout :
+       {colours + Varint(2) + Varint(1) + Varint(10) + Varint(1) + Varint(7),
+        colours + Varint(1) + Varint(1) + Varint(500), colours + Varint(0) + Varint(0xFFFFFFFFu),
+        colours + Varint(2) + "\xFF\xFF"}) {
+    const std::string raw = chunk(layout);
+    put(Deflated(raw, static_cast<std::uint32_t>(raw.size())));
     const std::optional<TArchivedDisc> back = store_.Load("4", "606");
     ASSERT_TRUE(back);
     ASSERT_EQ(back->Messages.size(), 1u);
     ASSERT_EQ(back->Messages[0]->Texts.size(), 1u);
     EXPECT_EQ(back->Messages[0]->Texts[0].Text, "premi\xE8re\nseconde");
+    EXPECT_EQ(back->Messages[0]->Author, "Luc");
+  }
+  // A chunk that cannot be read at all: its size lying, one past any real
+  // chunk, bytes that are no deflate stream, cut short, or a count of
+  // messages past its end. Its messages are lost, the discussion is still
+  // there and can be archived again.
+  const std::string whole = chunk(colours + Varint(0) + Varint(0) + Varint(0));
+  const std::string twoMore = Varint(3) + whole.substr(1);
+  for (const std::string& blob :
+       {Deflated(whole, static_cast<std::uint32_t>(whole.size()) - 1), Deflated(whole, 0xFFFFFFFFu),
+        std::string("\x10\0\0\0garbage!", 12), std::string("\x01\x02", 2),
+        Deflated(twoMore, static_cast<std::uint32_t>(twoMore.size()))}) {
+    put(blob);
+    const std::optional<TArchivedDisc> back = store_.Load("4", "606");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->Messages.empty());
   }
   sqlite3_close(db);
+  ASSERT_TRUE(store_.Put("4", d, Day(16)));
+  const std::optional<TArchivedDisc> again = store_.Load("4", "606");
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->Messages.size(), 1u);
+  EXPECT_EQ(again->Messages[0]->Texts.size(), 2u);
 }
 
 TEST_F(ArchiveStoreTest, TrimDropsTheDiscussionsReadLongestAgoAndClearEmptiesIt) {
   // A large discussion read first, then the small ones of SetUp read again.
+  // Words of letters drawn at random: text that does not deflate away.
   TEnrDisc big = Discussion("707", "Grande");
-  for (int i = 0; i < 400; ++i)
-    big.Messages.push_back(Message("Luc", Day(9), {{1, std::string(2000, 'a' + i % 26)}}));
+  std::mt19937 random(29);
+  for (int i = 0; i < 400; ++i) {
+    std::string text;
+    while (text.size() < 2000)
+      text += static_cast<char>(random() % 9 == 0 ? ' ' : 'a' + static_cast<int>(random() % 26));
+    big.Messages.push_back(Message("Luc", Day(9), {{1, text}}));
+  }
   ASSERT_TRUE(store_.Put("4", big, Day(1)));
   const std::int64_t full = store_.UsedBytes();
   ASSERT_GT(full, 800 * 1000);
@@ -319,6 +375,53 @@ TEST_F(ArchiveStoreTest, TrimDropsTheDiscussionsReadLongestAgoAndClearEmptiesIt)
   q.Words = "lumiere";
   EXPECT_TRUE(Found(q).empty());
   EXPECT_LT(fs::file_size(dir_.file(kArchiveFileName)), static_cast<std::uintmax_t>(full / 2));
+}
+
+TEST_F(ArchiveStoreTest, WritesLeaveTheIndexMergingToItsStepsAndFindTheSame) {
+  // Each write adds to the index; merging is left to the steps taken
+  // between writes, and changes nothing of what is found.
+  for (int i = 0; i < 6; ++i) {
+    TEnrDisc d = Discussion(std::to_string(800 + i), "Fusion");
+    d.Messages.push_back(Message("Eve", Day(20 + i), {{1, "brume matinale " + std::to_string(i)}}));
+    ASSERT_TRUE(store_.Put("4", d, Day(20)));
+  }
+  TArchiveQuery q;
+  q.Words = "brume";
+  const std::vector<std::string> before = Found(q);
+  ASSERT_EQ(before.size(), 6u);
+  EXPECT_TRUE(store_.MergeStep());
+  int steps = 1;
+  while (steps < 1000 && store_.MergeStep()) ++steps;
+  EXPECT_LT(steps, 1000);
+  EXPECT_FALSE(store_.MergeStep());
+  EXPECT_EQ(Found(q), before);
+  q.Words = "lumiere";
+  EXPECT_EQ(Found(q), (std::vector<std::string>{"303/0", "101/1"}));
+}
+
+TEST(ArchiveStoreLayout, AnArchiveOfThePreviousLayoutIsSetAsideAndANewOneStarted) {
+  test::TempDir dir;
+  const std::string path = dir.file(kArchiveFileName);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE discussion(id INTEGER PRIMARY KEY, forum TEXT, topic TEXT);"
+                         "CREATE TABLE message(id INTEGER PRIMARY KEY, disc INTEGER, body TEXT,"
+                         " layout BLOB);"
+                         "INSERT INTO discussion VALUES(1, '4', '101');"
+                         "PRAGMA user_version=2;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  TArchiveStore store(path);
+  ASSERT_TRUE(store.IsOpen());
+  ASSERT_FALSE(store.SetAsideAs().empty());
+  EXPECT_TRUE(fs::exists(store.SetAsideAs()));
+  EXPECT_FALSE(store.Load("4", "101"));
+  TEnrDisc d = Discussion("101", "Neuf");
+  d.Messages.push_back(Message("Eve", Day(1), {{1, "recommencer"}}));
+  ASSERT_TRUE(store.Put("4", d, Day(2)));
+  EXPECT_TRUE(store.Load("4", "101"));
 }
 
 }  // namespace

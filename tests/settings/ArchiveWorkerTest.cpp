@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <utility>
 #include <future>
 #include <string>
 #include <vector>
@@ -160,7 +165,10 @@ TEST_F(ArchiveWorkerTest, PastItsLimitTheArchiveDropsWhatWasReadLongestAgo) {
   ASSERT_TRUE(archive.WaitIdle(60000));
   // Read again: the first becomes the newest read.
   archive.Archive("4", Discussion("400", 400, "neige", 1000), Day(9));
-  archive.SetLimit(1000 * 1000);
+  // Their text deflates to little: the limit is taken from what they use.
+  ASSERT_TRUE(archive.WaitIdle(60000));
+  const std::int64_t four = TArchiveStore(dir_.file(kArchiveFileName)).UsedBytes();
+  archive.SetLimit(four / 3);
   archive.Archive("4", Discussion("404", 10, "neige"), Day(10));
   ASSERT_TRUE(archive.WaitIdle(60000));
   EXPECT_TRUE(archive.Load("4", "404"));
@@ -169,6 +177,84 @@ TEST_F(ArchiveWorkerTest, PastItsLimitTheArchiveDropsWhatWasReadLongestAgo) {
   // Older ones went first.
   if (archive.Load("4", "402")) EXPECT_TRUE(archive.Load("4", "403"));
   EXPECT_EQ(archive.TakeFailure(), "");
+}
+
+TEST_F(ArchiveWorkerTest, IdleWorkFollowsTheJobsAStepAtATimeAndGivesWayToThem) {
+  std::mutex mutex;
+  std::vector<std::string> log;
+  auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    log.push_back(what);
+  };
+  int steps = 0;  // the worker's
+  TArchiveWorker* self = nullptr;
+  TArchiveWorker worker(Opener(), [&](TArchiveStore&) {
+    note("step");
+    // A job asked during the first step goes before the next one.
+    if (++steps == 1) self->Post([&](TArchiveStore&) { note("b"); });
+    return steps < 3;
+  });
+  self = &worker;
+  worker.Post([&](TArchiveStore&) { note("a"); });
+  ASSERT_TRUE(worker.WaitIdle(60000));
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "step", "b", "step", "step"}));
+}
+
+// Said to the sink, on the writer's thread.
+class TSaid {
+ public:
+  std::function<void(const std::string&)> Sink() {
+    return [this](const std::string& why) {
+      std::lock_guard<std::mutex> lock(Mutex_);
+      Said_.push_back(why);
+    };
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    return std::exchange(Said_, {});
+  }
+
+ private:
+  std::mutex Mutex_;
+  std::vector<std::string> Said_;
+};
+
+TEST_F(ArchiveWorkerTest, AFileThatCannotBeWrittenIsSaidOnceForARunOfWrites) {
+  // A folder where the file should be.
+  std::filesystem::create_directory(dir_.file(kArchiveFileName));
+  TArchive archive(dir_.file(kArchiveFileName));
+  TSaid said;
+  archive.SetFailureSink(said.Sink());
+  archive.Archive("4", Discussion("100", 3, "givre"), Day(1));
+  archive.Archive("4", Discussion("101", 3, "givre"), Day(1));
+  ASSERT_TRUE(archive.WaitIdle(60000));
+  EXPECT_EQ(said.Take(), (std::vector<std::string>{"c'est un dossier"}));
+}
+
+TEST_F(ArchiveWorkerTest, ALockedFileIsSaidAgainAfterAWriteWentThrough) {
+  TArchive archive(dir_.file(kArchiveFileName));
+  TSaid said;
+  archive.SetFailureSink(said.Sink());
+  archive.Archive("4", Discussion("100", 3, "givre"), Day(1));
+  ASSERT_TRUE(archive.WaitIdle(60000));
+  // Another program holds the file's write lock past the writer's wait.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(dir_.file(kArchiveFileName).c_str(), &other), SQLITE_OK);
+  const std::string busy = "le fichier est occup\xE9 par un autre programme";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    archive.Archive("4", Discussion("101", 3, "givre"), Day(2));
+    archive.Archive("4", Discussion("102", 3, "givre"), Day(2));
+    ASSERT_TRUE(archive.WaitIdle(60000));
+    EXPECT_EQ(said.Take(), std::vector<std::string>{busy}) << round;
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    archive.Archive("4", Discussion("103", 3, "givre"), Day(3));
+    ASSERT_TRUE(archive.WaitIdle(60000));
+    EXPECT_TRUE(said.Take().empty());
+  }
+  sqlite3_close(other);
+  EXPECT_TRUE(archive.Load("4", "103"));
+  EXPECT_FALSE(archive.Load("4", "101"));
 }
 
 TEST(ArchivedCopyLine, SaysWhenAndWhy) {

@@ -88,6 +88,9 @@ int RunArchive(const Args& args) {
                   "la discussion n'a pas pu \xEAtre archiv\xE9"
                   "e : " +
                       store.TakeFailure() + ".");
+  // The reader merges the index while idle; a tool run has no later.
+  for (int step = 0; step < 100000 && store.MergeStep(); ++step) {
+  }
   JsonOut out(StdoutSink(), false);
   out.BeginObject();
   out.Key("archived");

@@ -116,6 +116,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   for (int i = 0; i < kForumCount; ++i) BuildForumPage(i);
   for (int k = 1; k <= 3; ++k) LinkPictures_[k] = LinkKindPicture(k);
   BuildForumTree();
+  WatchArchiveWrites();
   connect(tvQFB, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node) { tvQFBChange(node); });
   // The forum whose board could not be had, clicked again: asked again.

@@ -144,6 +144,9 @@ class TfmMainQFB final : public QMainWindow {
                        const std::string& author, TDateTime date);
   // The line over an archived copy on that forum's page; empty when none.
   QString ArchiveLineText(int forumIndex) const;
+  // A discussion that could not be archived is said on the status bar,
+  // once for a run of failures.
+  void WatchArchiveWrites();
 
   // The current discussion of the current forum, or null.
   TEnrDisc* CurrentDiscussion();

@@ -1,6 +1,9 @@
-// A result of the archive's search, opened in the main window. (Every
-// discussion shown is archived, and one that cannot be had is shown from the
-// archive, on the way of a click: MainWindowNavigation.cpp.)
+// A result of the archive's search, opened in the main window, and the
+// archive's write failures said. (Every discussion shown is archived, and
+// one that cannot be had is shown from the archive, on the way of a click:
+// MainWindowNavigation.cpp.)
+#include <QApplication>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -35,6 +38,23 @@ int TopicRow(const TEnrForum& forum, const std::string& topicId) {
 }
 
 }  // namespace
+
+void TfmMainQFB::WatchArchiveWrites() {
+  // Told on the writer's thread; the window may be gone when it arrives.
+  QPointer<TfmMainQFB> self(this);
+  const QString path = ToQ(State_->Archive->Path());
+  State_->Archive->SetFailureSink([self, path](const std::string& why) {
+    const QString text =
+        QStringLiteral("Archive : la discussion n'a pas pu être enregistrée dans « %1 » (%2).")
+            .arg(path, ToQ(why));
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, text] {
+          if (self) self->ShowStatus(text);
+        },
+        Qt::QueuedConnection);
+  });
+}
 
 QString TfmMainQFB::ArchiveLineText(int forumIndex) const {
   return ForumPages_[forumIndex]->CopyNoteText();

@@ -1,7 +1,11 @@
 // What the main window asks of the archive, without a forum: nothing kept
-// in local mode, a damaged archive said once it has been set aside.
+// in local mode, a damaged archive said once it has been set aside, a
+// discussion that could not be archived said on the status bar.
+#include <QCoreApplication>
 #include <QStatusBar>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "settings/ArchiveStore.h"
 #include "support/TempDir.h"
@@ -42,6 +46,26 @@ TEST(MainWindowArchive, ADamagedArchiveIsSetAsideAndSaid) {
   EXPECT_TRUE(said.contains(QStringLiteral("était endommagée")) &&
               said.contains(QStringLiteral(".damaged-")))
       << said.toStdString();
+}
+
+TEST(MainWindowArchive, AWriteThatFailsIsSaidOnTheStatusBarOnceForARun) {
+  test::TempDir dir;
+  // A folder where the archive should be.
+  std::filesystem::create_directory(dir.file(kArchiveFileName));
+  TfmMainQFB w(QString::fromStdString(dir.path()));
+  QStringList said;
+  QObject::connect(w.statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+    if (!text.isEmpty()) said << text;
+  });
+  for (int i = 0; i < 2; ++i) {
+    w.ArchiveShown(7, OneMessage());
+    ASSERT_TRUE(w.State().Archive->WaitIdle(60000));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(said[0], QStringLiteral("Archive : la discussion n'a pas pu être enregistrée dans "
+                                    "« %1 » (c'est un dossier).")
+                         .arg(QString::fromStdString(dir.file(kArchiveFileName))));
 }
 
 }  // namespace
