@@ -3,6 +3,7 @@
 // tool should stay within 2.5 times the parse (counter x_parse), within 1.3
 // times the same steps in-process (x_steps: start-up costs no more than
 // that) and within 3 times the file in peak memory (counter peak_per_file).
+// Each ratio compares the quickest run of each side.
 //   build/bin/bench_qfbtool
 // With QFBTOOL_BASELINE=/path/to/another/qfbtool the same runs are made with
 // that program too, for a before/after in one run.
@@ -150,8 +151,9 @@ double ToolStepsSeconds(const std::string& path) {
   return best;
 }
 
-// What the tool does, in-process: read the file, parse, write the JSON
-// (counted, not kept).
+// What the tool does, in-process: read the file as the tool reads it (its
+// heap made ready the same way), parse, write the JSON into the same file
+// the process writes its standard output to, free the records.
 void BM_ToolSteps(benchmark::State& state, const std::string& path) {
   std::size_t written = 0;
   for (auto _ : state) written = ToolSteps(path);
@@ -159,21 +161,23 @@ void BM_ToolSteps(benchmark::State& state, const std::string& path) {
 }
 
 std::size_t ToolSteps(const std::string& path) {
+  std::FILE* file = std::fopen(Files().Out.c_str(), "wb");
+  if (!file) std::abort();
   std::size_t written = 0;
   {
-    written = 0;
+    const qfbtool::JsonOut::Sink sink = qfbtool::FileSink(file);
     qfbtool::JsonOut out(
-        [&written](std::string_view s) {
+        [&](std::string_view s) {
           written += s.size();
-          return true;
+          return sink(s);
         },
         false);
     TStringList authors;
-    if (path == Files().Board) {
+    if (path != Files().Topic) {  // the huge board too
       TEnrForum forum("22");
       {
         TLines lines;
-        qfbtool::ReadPageLines(path, lines);
+        qfbtool::ReadPageLines(path, lines, true);
         ParseBoardLines(forum, lines, kPrefix, authors, FixedToday);
       }
       qfbtool::WriteBoardJson(out, forum, authors);
@@ -181,14 +185,15 @@ std::size_t ToolSteps(const std::string& path) {
       TEnrDisc disc;
       {
         TLines lines;
-        qfbtool::ReadPageLines(path, lines);
+        qfbtool::ReadPageLines(path, lines, true);
         ParseTopicLines(disc, lines, kPrefix, authors, FixedToday);
       }
       SortMessages(disc);
       qfbtool::WriteTopicJson(out, disc, authors);
     }
-    out.Finish();
+    if (!out.Finish()) std::abort();
   }
+  std::fclose(file);
   return written;
 }
 
@@ -314,7 +319,7 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   const double steps = ToolStepsSeconds(path);
   const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   long peakKB = 0;
-  double total = 0;
+  double best = 1e9;
   for (auto _ : state) {
     const Launcher::TRun r =
         gLauncher->Run({tool, command, path, "--prefix", kPrefix}, Files().Out);
@@ -323,7 +328,7 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
       break;
     }
     state.SetIterationTime(r.seconds);
-    total += r.seconds;
+    best = std::min(best, r.seconds);
     peakKB = std::max(peakKB, r.peakKB);
   }
   if (state.iterations() == 0) return;
@@ -332,11 +337,12 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   state.counters["peak_MB"] = peakMB;
   state.counters["peak_per_file"] = peakMB / fileMB;
   state.counters["parse_ms"] = parse * 1e3;
-  state.counters["x_parse"] = total / static_cast<double>(state.iterations()) / parse;
-  state.counters["x_steps"] = total / static_cast<double>(state.iterations()) / steps;
+  state.counters["best_ms"] = best * 1e3;
+  state.counters["x_parse"] = best / parse;
+  state.counters["x_steps"] = best / steps;
   if (huge) {
     state.counters["wc_ms"] = lineCount * 1e3;
-    state.counters["x_wc"] = total / static_cast<double>(state.iterations()) / lineCount;
+    state.counters["x_wc"] = best / lineCount;
   }
 }
 
