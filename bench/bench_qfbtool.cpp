@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,15 +139,32 @@ void BM_Parse(benchmark::State& state, const std::string& path) {
 }
 
 std::size_t ToolSteps(const std::string& path);
+constexpr int kRuns = 10;  // of each side, for the board and the topic
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct TBest {
+  double Seconds = 1e9, CpuSeconds = 1e9;
+  void Take(double seconds, double cpuSeconds) {
+    Seconds = std::min(Seconds, seconds);
+    CpuSeconds = std::min(CpuSeconds, cpuSeconds);
+  }
+};
 
 // The quickest of a few in-process runs of the tool's steps: the yardstick
-// of the whole process (counter x_steps, wanted within 1.3).
-double ToolStepsSeconds(const std::string& path) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
+// of the whole process (counter x_steps, wanted within 1.3; x_steps_cpu in
+// processor time, steadier on a shared machine).
+TBest ToolStepsSeconds(const std::string& path) {
+  TBest best;
+  for (int i = 0; i < kRuns; ++i) {
     const auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     benchmark::DoNotOptimize(ToolSteps(path));
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    best.Take(std::chrono::duration<double>(Clock::now() - t0).count(), CpuSeconds() - c0);
   }
   return best;
 }
@@ -205,6 +223,7 @@ class Launcher final {
   struct TRun {
     int ok = 0;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system
     long peakKB = 0;
   };
 
@@ -287,6 +306,8 @@ class Launcher final {
              wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
       r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
       r.peakKB = usage.ru_maxrss;
+      r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       posix_spawn_file_actions_destroy(&actions);
       if (!WriteAll(out, &r, sizeof r)) return;
     }
@@ -316,10 +337,10 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   const bool huge = path == Files().Huge;
   const double lineCount = huge ? LineCountSeconds(path) : 0;
   const double parse = ParseSeconds(path);
-  const double steps = ToolStepsSeconds(path);
+  const TBest steps = ToolStepsSeconds(path);
   const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   long peakKB = 0;
-  double best = 1e9;
+  TBest best;
   for (auto _ : state) {
     const Launcher::TRun r =
         gLauncher->Run({tool, command, path, "--prefix", kPrefix}, Files().Out);
@@ -328,7 +349,7 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
       break;
     }
     state.SetIterationTime(r.seconds);
-    best = std::min(best, r.seconds);
+    best.Take(r.seconds, r.cpuSeconds);
     peakKB = std::max(peakKB, r.peakKB);
   }
   if (state.iterations() == 0) return;
@@ -337,12 +358,14 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   state.counters["peak_MB"] = peakMB;
   state.counters["peak_per_file"] = peakMB / fileMB;
   state.counters["parse_ms"] = parse * 1e3;
-  state.counters["best_ms"] = best * 1e3;
-  state.counters["x_parse"] = best / parse;
-  state.counters["x_steps"] = best / steps;
+  state.counters["best_ms"] = best.Seconds * 1e3;
+  state.counters["steps_ms"] = steps.Seconds * 1e3;
+  state.counters["x_parse"] = best.Seconds / parse;
+  state.counters["x_steps"] = best.Seconds / steps.Seconds;
+  state.counters["x_steps_cpu"] = best.CpuSeconds / steps.CpuSeconds;
   if (huge) {
     state.counters["wc_ms"] = lineCount * 1e3;
-    state.counters["x_wc"] = best / lineCount;
+    state.counters["x_wc"] = best.Seconds / lineCount;
   }
 }
 
@@ -358,7 +381,7 @@ void Register(const std::string& label, const std::string& tool) {
         ("BM_Process/" + name + label).c_str(),
         [tool, run, path](benchmark::State& s) { BM_Process(s, tool, run, path); })
         ->UseManualTime()
-        ->Iterations(name == "hugeboard" ? 3 : 5)
+        ->Iterations(name == "hugeboard" ? 3 : kRuns)
         ->Unit(benchmark::kMillisecond);
   }
 }
