@@ -3,6 +3,7 @@
 // tool should stay within 2.5 times the parse (counter x_parse), within 1.3
 // times the same steps in-process (x_steps: start-up costs no more than
 // that) and within 3 times the file in peak memory (counter peak_per_file).
+// Each ratio compares the quickest run of each side.
 //   build/bin/bench_qfbtool
 // With QFBTOOL_BASELINE=/path/to/another/qfbtool the same runs are made with
 // that program too, for a before/after in one run.
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,21 +139,39 @@ void BM_Parse(benchmark::State& state, const std::string& path) {
 }
 
 std::size_t ToolSteps(const std::string& path);
+constexpr int kRuns = 10;  // of each side, for the board and the topic
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct TBest {
+  double Seconds = 1e9, CpuSeconds = 1e9;
+  void Take(double seconds, double cpuSeconds) {
+    Seconds = std::min(Seconds, seconds);
+    CpuSeconds = std::min(CpuSeconds, cpuSeconds);
+  }
+};
 
 // The quickest of a few in-process runs of the tool's steps: the yardstick
-// of the whole process (counter x_steps, wanted within 1.3).
-double ToolStepsSeconds(const std::string& path) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
+// of the whole process (counter x_steps, wanted within 1.3; x_steps_cpu in
+// processor time, steadier on a shared machine).
+TBest ToolStepsSeconds(const std::string& path) {
+  TBest best;
+  for (int i = 0; i < kRuns; ++i) {
     const auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     benchmark::DoNotOptimize(ToolSteps(path));
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    best.Take(std::chrono::duration<double>(Clock::now() - t0).count(), CpuSeconds() - c0);
   }
   return best;
 }
 
-// What the tool does, in-process: read the file, parse, write the JSON
-// (counted, not kept).
+// What the tool does, in-process: read the file as the tool reads it (its
+// heap made ready the same way), parse, write the JSON into the same file
+// the process writes its standard output to, free the records.
 void BM_ToolSteps(benchmark::State& state, const std::string& path) {
   std::size_t written = 0;
   for (auto _ : state) written = ToolSteps(path);
@@ -159,21 +179,23 @@ void BM_ToolSteps(benchmark::State& state, const std::string& path) {
 }
 
 std::size_t ToolSteps(const std::string& path) {
+  std::FILE* file = std::fopen(Files().Out.c_str(), "wb");
+  if (!file) std::abort();
   std::size_t written = 0;
   {
-    written = 0;
+    const qfbtool::JsonOut::Sink sink = qfbtool::FileSink(file);
     qfbtool::JsonOut out(
-        [&written](std::string_view s) {
+        [&](std::string_view s) {
           written += s.size();
-          return true;
+          return sink(s);
         },
         false);
     TStringList authors;
-    if (path == Files().Board) {
+    if (path != Files().Topic) {  // the huge board too
       TEnrForum forum("22");
       {
         TLines lines;
-        qfbtool::ReadPageLines(path, lines);
+        qfbtool::ReadPageLines(path, lines, true);
         ParseBoardLines(forum, lines, kPrefix, authors, FixedToday);
       }
       qfbtool::WriteBoardJson(out, forum, authors);
@@ -181,14 +203,15 @@ std::size_t ToolSteps(const std::string& path) {
       TEnrDisc disc;
       {
         TLines lines;
-        qfbtool::ReadPageLines(path, lines);
+        qfbtool::ReadPageLines(path, lines, true);
         ParseTopicLines(disc, lines, kPrefix, authors, FixedToday);
       }
       SortMessages(disc);
       qfbtool::WriteTopicJson(out, disc, authors);
     }
-    out.Finish();
+    if (!out.Finish()) std::abort();
   }
+  std::fclose(file);
   return written;
 }
 
@@ -200,6 +223,7 @@ class Launcher final {
   struct TRun {
     int ok = 0;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system
     long peakKB = 0;
   };
 
@@ -282,6 +306,8 @@ class Launcher final {
              wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
       r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
       r.peakKB = usage.ru_maxrss;
+      r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       posix_spawn_file_actions_destroy(&actions);
       if (!WriteAll(out, &r, sizeof r)) return;
     }
@@ -311,10 +337,10 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   const bool huge = path == Files().Huge;
   const double lineCount = huge ? LineCountSeconds(path) : 0;
   const double parse = ParseSeconds(path);
-  const double steps = ToolStepsSeconds(path);
+  const TBest steps = ToolStepsSeconds(path);
   const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   long peakKB = 0;
-  double total = 0;
+  TBest best;
   for (auto _ : state) {
     const Launcher::TRun r =
         gLauncher->Run({tool, command, path, "--prefix", kPrefix}, Files().Out);
@@ -323,7 +349,7 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
       break;
     }
     state.SetIterationTime(r.seconds);
-    total += r.seconds;
+    best.Take(r.seconds, r.cpuSeconds);
     peakKB = std::max(peakKB, r.peakKB);
   }
   if (state.iterations() == 0) return;
@@ -332,11 +358,14 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   state.counters["peak_MB"] = peakMB;
   state.counters["peak_per_file"] = peakMB / fileMB;
   state.counters["parse_ms"] = parse * 1e3;
-  state.counters["x_parse"] = total / static_cast<double>(state.iterations()) / parse;
-  state.counters["x_steps"] = total / static_cast<double>(state.iterations()) / steps;
+  state.counters["best_ms"] = best.Seconds * 1e3;
+  state.counters["steps_ms"] = steps.Seconds * 1e3;
+  state.counters["x_parse"] = best.Seconds / parse;
+  state.counters["x_steps"] = best.Seconds / steps.Seconds;
+  state.counters["x_steps_cpu"] = best.CpuSeconds / steps.CpuSeconds;
   if (huge) {
     state.counters["wc_ms"] = lineCount * 1e3;
-    state.counters["x_wc"] = total / static_cast<double>(state.iterations()) / lineCount;
+    state.counters["x_wc"] = best.Seconds / lineCount;
   }
 }
 
@@ -352,7 +381,7 @@ void Register(const std::string& label, const std::string& tool) {
         ("BM_Process/" + name + label).c_str(),
         [tool, run, path](benchmark::State& s) { BM_Process(s, tool, run, path); })
         ->UseManualTime()
-        ->Iterations(name == "hugeboard" ? 3 : 5)
+        ->Iterations(name == "hugeboard" ? 3 : kRuns)
         ->Unit(benchmark::kMillisecond);
   }
 }

@@ -39,13 +39,19 @@ void PrepareHeap(std::size_t bytes) {
   void* probe = std::malloc(256 << 10);  // more than the young heap holds: it grows
   const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
   const auto at = reinterpret_cast<std::uintptr_t>(probe);
-  // Another allocator (a sanitizer's) keeps its blocks elsewhere: leave it be.
-  if (probe && at >= before && at < after) {
-    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = after & ~(kHuge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  }
   std::free(probe);
+  // The probe is cut from the old top of the heap, below the old break. Another
+  // allocator (a sanitizer's) keeps its blocks elsewhere: leave it be.
+  if (!probe || after <= before || at >= after) return;
+  const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t to = after & ~(kHuge - 1);
+  if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0) return;
+  // The heap below the first huge page is held by one block never touched
+  // (it costs no memory), so that the lines' index and the records start on
+  // huge pages: the block ends where the next one's header sits. Volatile,
+  // or the compiler drops a block nobody reads.
+  static void* volatile below = nullptr;
+  if (!below && from > at) below = std::malloc(from - at);
 #else
   (void)bytes;
 #endif

@@ -189,10 +189,12 @@ bool JsonOut::Finish() {
   return !failed_;
 }
 
-JsonOut::Sink StdoutSink() {
-  return [](std::string_view s) {
-    return std::fwrite(s.data(), 1, s.size(), stdout) == s.size() && std::fflush(stdout) == 0;
+JsonOut::Sink FileSink(std::FILE* file) {
+  return [file](std::string_view s) {
+    return std::fwrite(s.data(), 1, s.size(), file) == s.size() && std::fflush(file) == 0;
   };
 }
+
+JsonOut::Sink StdoutSink() { return FileSink(stdout); }
 
 }  // namespace qfbtool

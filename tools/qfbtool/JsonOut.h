@@ -6,6 +6,7 @@
 // so that both forms stay what scripts already read.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -58,6 +59,8 @@ class JsonOut final {
   bool failed_ = false;
 };
 
+// A sink writing to a stdio stream, flushed with each buffer.
+JsonOut::Sink FileSink(std::FILE* file);
 // A sink writing to standard output.
 JsonOut::Sink StdoutSink();
 

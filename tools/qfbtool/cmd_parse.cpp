@@ -1,5 +1,6 @@
 // qfbtool board / topic: a saved board or topic page as JSON.
 #include <string>
+#include <utility>
 
 #include "Command.h"
 #include "forum/BoardParser.h"
@@ -33,10 +34,20 @@ TInput ReadArgs(const Args& args) {
   return in;
 }
 
+// The records outlive the command: the process ends with its output and
+// the system takes their memory back at once, where freeing them one string
+// at a time costs a tenth of a long discussion's run. A static holds them,
+// so that a leak checker sees them reachable.
+template <class T, class... A>
+T& KeptTillExit(A&&... a) {
+  static T* const kept = new T(std::forward<A>(a)...);
+  return *kept;
+}
+
 int RunBoard(const Args& args) {
   const TInput in = ReadArgs(args);
-  qfb::TEnrForum forum("");
-  qfb::TStringList authors;
+  auto& forum = KeptTillExit<qfb::TEnrForum>("");
+  auto& authors = KeptTillExit<qfb::TStringList>();
   {
     // The lines are done with once the records hold their texts.
     qfb::TLines lines;
@@ -50,8 +61,8 @@ int RunBoard(const Args& args) {
 
 int RunTopic(const Args& args) {
   const TInput in = ReadArgs(args);
-  qfb::TEnrDisc disc;
-  qfb::TStringList authors;
+  auto& disc = KeptTillExit<qfb::TEnrDisc>();
+  auto& authors = KeptTillExit<qfb::TStringList>();
   {
     qfb::TLines lines;
     if (!ReadInputLines("topic", in.Path, lines)) return 2;
