@@ -527,8 +527,8 @@ void TForumPage::FillDiscussionGrid(bool sorted) {
     titles.Add(d->Title, HasUnread(*d));
     authors.Add(d->Author);
   }
-  const int t = titles.Widest(), a = authors.Widest();
   const int pad = TextPadding(DiscGrid_);
+  const int t = titles.Widest(300 - pad), a = authors.Widest();
   const int w0 = std::min(t + pad, 300), w1 = a + pad;
   DiscGrid_->setColumnWidth(0, w0);
   DiscGrid_->setColumnWidth(1, w1);

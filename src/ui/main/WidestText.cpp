@@ -35,10 +35,12 @@ void TWidestText::Add(std::string_view text, bool other) {
   if (e < Floor()) return;
   Max_ = std::max(Max_, e);
   Candidates_.push_back({e, text, other});
-  // Texts of ever growing widths would all stay: those left behind go.
-  if (Candidates_.size() >= 4096) {
+  // Texts of ever growing widths would all stay: those left behind go,
+  // seldom enough that thousands of texts near the widest cost little.
+  if (Candidates_.size() >= PruneAt_) {
     const double floor = Floor();
     std::erase_if(Candidates_, [floor](const TCandidate& c) { return c.Estimate < floor; });
+    PruneAt_ = std::max<std::size_t>(4096, 2 * Candidates_.size());
   }
 }
 
@@ -49,13 +51,18 @@ int TWidestText::Candidates() const {
                     [floor](const TCandidate& c) { return c.Estimate >= floor; }));
 }
 
-int TWidestText::Widest() const {
+int TWidestText::Widest(int enough) {
   const double floor = Floor();
+  std::erase_if(Candidates_, [floor](const TCandidate& c) { return c.Estimate < floor; });
+  // The likeliest first, so that a column with a limit stops at once.
+  std::sort(Candidates_.begin(), Candidates_.end(),
+            [](const TCandidate& a, const TCandidate& b) { return a.Estimate > b.Estimate; });
   // An author names hundreds of rows: each text once.
   std::set<std::pair<std::string_view, bool>> measured;
   int widest = 0;
   for (const TCandidate& c : Candidates_) {
-    if (c.Estimate < floor || !measured.insert({c.Text, c.Other}).second) continue;
+    if (widest >= enough) break;
+    if (!measured.insert({c.Text, c.Other}).second) continue;
     widest = std::max(widest, Faces_[c.Other ? 1 : 0].Metrics.horizontalAdvance(ToQ(c.Text)));
   }
   return widest;

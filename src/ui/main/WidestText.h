@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,9 @@ class TWidestText final {
   explicit TWidestText(const QFont& font, const QFont& other = QFont());
   // text, shown in the other font when other.
   void Add(std::string_view text, bool other = false);
-  int Widest() const;  // 0 for none
+  // 0 for none. Any width from enough on is as good as the widest (a column
+  // that stops there): the first text found that wide ends the measuring.
+  int Widest(int enough = std::numeric_limits<int>::max());
   // Texts Widest() measures, for tests.
   int Candidates() const;
 
@@ -40,6 +44,7 @@ class TWidestText final {
 
   std::array<TFace, 2> Faces_;
   std::vector<TCandidate> Candidates_;
+  std::size_t PruneAt_ = 4096;
   double Max_ = 0;
 };
 

@@ -42,6 +42,11 @@ TEST_P(WidestText, IsTheWidthOfTheWidestMeasured) {
     expected = std::max(expected, (t.Bold ? bold : plain).horizontalAdvance(ToQ(t.Text)));
   }
   EXPECT_EQ(widest.Widest(), expected);
+  // A column that stops at a limit: what is found from it on is as good.
+  TWidestText limited(font, Bold(font));
+  for (const TText& t : GetParam().Texts) limited.Add(t.Text, t.Bold);
+  const int enough = expected / 2 + 1;
+  EXPECT_EQ(std::min(limited.Widest(enough), enough), std::min(expected, enough));
 }
 
 INSTANTIATE_TEST_SUITE_P(
