@@ -159,6 +159,34 @@ TEST_F(BoardParse, TheBoardShownIsTheOneReadOnTheWindowsThread) {
   EXPECT_EQ(grid->columnWidth(1), au + pad);
 }
 
+// A header clicked while the board is parsed (on the board shown before):
+// the board comes in the order asked last, not the one its parse began with.
+TEST_F(BoardParse, AHeaderClickedDuringTheParseOrdersTheBoardTaken) {
+  auto w = Open();
+  TForumPage& fp = w->ForumPage(kForum);
+  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
+  Settle(*w);
+  ASSERT_EQ(fp.DiscModel()->rowCount(), 8);
+  site_.SetBoard("22", Pages(3, 0, true));
+  auto* refresh = w->findChild<QToolButton*>(QStringLiteral("btRafraichir"));
+  ASSERT_NE(refresh, nullptr);
+  bool clicked = false, parsing = false;
+  QObject::connect(&w->Fetcher(), &TFetchRunner::Finished, w.get(), [&] {
+    if (std::exchange(clicked, true)) return;
+    parsing = w->Fetcher().Downloading() > 0 && !w->Fetcher().Transferring();
+    w->SortByColumn(kSortTitle);
+  });
+  refresh->click();
+  Settle(*w);
+  ASSERT_TRUE(parsing) << "the board was not being parsed when the header was clicked";
+  const TEnrForum& forum = *w->State().Forums[kForum];
+  EXPECT_EQ(forum.SortCol, kSortTitle);
+  EXPECT_FALSE(forum.SortDesc);
+  ASSERT_EQ(forum.Discs.size(), 12u);
+  for (std::size_t i = 1; i < forum.Discs.size(); ++i)
+    EXPECT_LE(CompareDiscussions(*forum.Discs[i - 1], *forum.Discs[i], kSortTitle, false), 0) << i;
+}
+
 // A newer click while a board is parsed: the parse's records are dropped,
 // never shown before or over the newer board.
 struct TNewerClick {
