@@ -100,12 +100,24 @@ std::string LinkMarker(const std::string& prefUrl) {
 }
 
 void ParseEntries(std::vector<std::unique_ptr<TEnrDisc>>& discs, const TLines& lines,
-                  const std::string& prefUrl, TStringList& discAuthors, const TodayFunc& today) {
+                  const std::string& prefUrl, TStringList& discAuthors, const TodayFunc& today,
+                  const TParseWatch& watch = {}) {
   const std::string marker = LinkMarker(prefUrl);
   TAuthorSet authors(discAuthors);
   TEnrDisc work;
-  for (std::size_t k = 0; k < lines.size(); ++k)
-    if (EndsWith(lines[k], kLinkLineEnd)) ParseEntry(discs, work, lines, k, marker, authors, today);
+  // A board of 150,000 discussions has some 3 million lines: the watch is
+  // asked every so many, not at each.
+  constexpr std::size_t kWatchLines = std::size_t{1} << 16;
+  const std::size_t n = lines.size();
+  for (std::size_t from = 0; from < n; from += kWatchLines) {
+    if (watch.Stopped && watch.Stopped()) return;
+    if (watch.Progress) watch.Progress(from, n);
+    const std::size_t to = std::min(n, from + kWatchLines);
+    for (std::size_t k = from; k < to; ++k)
+      if (EndsWith(lines[k], kLinkLineEnd))
+        ParseEntry(discs, work, lines, k, marker, authors, today);
+  }
+  if (watch.Progress) watch.Progress(n, n);
 }
 
 }  // namespace
@@ -130,11 +142,11 @@ TBoardResult ParseBoardLines(TEnrForum& forum, const TLines& lines, const std::s
 }
 
 TBoardParse ParseBoardFile(const std::string& fileName, const std::string& prefUrl,
-                           const TodayFunc& today) {
+                           const TodayFunc& today, const TParseWatch& watch) {
   TBoardParse parse;
   TLines lines;
   parse.Read = ReadFileLines(fileName, lines);
-  ParseEntries(parse.Discs, lines, prefUrl, parse.Authors, today);
+  ParseEntries(parse.Discs, lines, prefUrl, parse.Authors, today, watch);
   return parse;
 }
 

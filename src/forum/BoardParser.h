@@ -1,6 +1,7 @@
 #pragma once
 // Board pages: the discussions of one forum, all its site pages in one file.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,12 +43,21 @@ struct TBoardParse {
   TStringList Authors;
 };
 
+// What a long parse reports on its way, from its own thread; either may be
+// empty. Progress gets the lines read of all, a few dozen times at most;
+// once Stopped says so, the parse ends early and its result is to be
+// dropped.
+struct TParseWatch {
+  std::function<void(std::size_t done, std::size_t total)> Progress;
+  std::function<bool()> Stopped;
+};
+
 // Reads and parses a board's file touching nothing but its arguments, so
 // that it can run on a worker while the window stays live (today, when
 // given, is called from that thread). The file's text is released before it
 // returns: only the records are kept. An unreadable file reads as no lines.
 TBoardParse ParseBoardFile(const std::string& fileName, const std::string& prefUrl,
-                           const TodayFunc& today = nullptr);
+                           const TodayFunc& today = nullptr, const TParseWatch& watch = {});
 // Replaces the forum's discussions and discAuthors by those of a parse,
 // without copying a record.
 TBoardResult TakeBoard(TEnrForum& forum, TBoardParse&& parse, TStringList& discAuthors);

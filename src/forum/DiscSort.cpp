@@ -29,9 +29,11 @@ int CompareDiscussions(const TEnrDisc& a, const TEnrDisc& b, int sortCol, bool s
 }
 
 void SortDiscussionList(TEnrForum& forum) {
-  const int col = forum.SortCol;
-  const bool desc = forum.SortDesc;
-  std::sort(forum.Discs.begin(), forum.Discs.end(),
+  SortDiscussions(forum.Discs, forum.SortCol, forum.SortDesc);
+}
+
+void SortDiscussions(std::vector<std::unique_ptr<TEnrDisc>>& discs, int col, bool desc) {
+  std::sort(discs.begin(), discs.end(),
             [col, desc](const std::unique_ptr<TEnrDisc>& a, const std::unique_ptr<TEnrDisc>& b) {
               return CompareDiscussions(*a, *b, col, desc) < 0;
             });

@@ -244,6 +244,35 @@ TEST(BoardParser, FileParsedOnAWorkerIsHandedOverWhole) {
   EXPECT_TRUE(none.Discs.empty());
 }
 
+// A board too long to parse at once: its progress reaches the end, in
+// order; a parse told to stop gives up before reading it all.
+TEST(BoardParser, AWatchedParseReportsItsWayAndStopsWhenTold) {
+  test::TempDir dir;
+  TStringList lines;
+  for (int i = 0; i < 8000; ++i)  // 16 lines each: two watch steps and then some
+    AddBoardEntry(lines, "Sujet " + std::to_string(i), std::to_string(i + 1), LinkedAuthor("Jean"),
+                  "1", kDate);
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  test::WriteAll(dir.file("board.htm"), bytes);
+
+  std::vector<std::pair<std::size_t, std::size_t>> steps;
+  TParseWatch watch;
+  watch.Progress = [&](std::size_t done, std::size_t total) { steps.emplace_back(done, total); };
+  const TBoardParse all = ParseBoardFile(dir.file("board.htm"), kPref, Pinned, watch);
+  EXPECT_EQ(all.Discs.size(), 8000u);
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps.back(), std::make_pair(lines.size(), lines.size()));
+  for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LT(steps[i - 1].first, steps[i].first);
+
+  int asked = 0;
+  watch.Progress = nullptr;
+  watch.Stopped = [&] { return ++asked > 1; };  // stop at the second look
+  const TBoardParse stopped = ParseBoardFile(dir.file("board.htm"), kPref, Pinned, watch);
+  EXPECT_FALSE(stopped.Discs.empty());
+  EXPECT_LT(stopped.Discs.size(), 8000u);
+}
+
 TEST(BoardParser, ShortAndOddLinesDoNotBreakIt) {
   TStringList lines{"", "</a></span>", "title=\"</a></span>",
                     "title=\"\"><a href=\"" + kPref + "index.php</a></span>",

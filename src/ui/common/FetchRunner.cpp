@@ -89,7 +89,9 @@ void TFetchRunner::Seed(unsigned seed) { Random().seed(seed); }
 TFetchRunner::~TFetchRunner() {
   Stop_ = true;
   Asking_ = false;
+  if (Work_) Work_->Stop = true;
   if (Worker_.joinable()) Worker_.join();
+  if (WorkThread_.joinable()) WorkThread_.join();
   // The worker's queued calls die with the runner: its busy pointer too.
   for (; BusyShown_ > 0; --BusyShown_) QApplication::restoreOverrideCursor();
   if (Watch_) Watch_.reset();
@@ -107,6 +109,7 @@ TFetchContext TFetchRunner::Context() const {
 }
 
 void TFetchRunner::Start(TFetchRequest req, std::function<void()> onAbort, TDone done) {
+  SupersedeWork();
   if (Downloading_ > 0) {
     WhenIdle([this, req = std::move(req), onAbort = std::move(onAbort),
               done = std::move(done)]() mutable {
@@ -182,13 +185,61 @@ void TFetchRunner::Finish(const TFetchResult& r) {
   RunIdle();
 }
 
+void TFetchRunner::SupersedeWork() {
+  if (!Work_) return;
+  Work_->Stop = true;
+  if (Work_->Started) Gauge_->HideProgress();
+  Work_.reset();
+}
+
+void TFetchRunner::StartWork(TColour colour, TWork work) {
+  SupersedeWork();
+  if (!State_.Online) {
+    const std::atomic<bool> never{false};
+    if (std::function<void()> done = work(never, nullptr)) done();
+    RunIdle();
+    return;
+  }
+  // The one before was told to stop: it ends within a few thousand lines.
+  if (WorkThread_.joinable()) WorkThread_.join();
+  auto state = std::make_shared<TWorkState>();
+  Work_ = state;
+  TProgress step = [this, state, colour](std::int64_t done, std::int64_t total) {
+    if (state->Stop) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, state, colour, done, total] {
+          if (state != Work_) return;
+          if (!state->Started) Gauge_->StartProgress(colour, total, true);
+          state->Started = true;
+          Gauge_->StepProgress(done);
+        },
+        Qt::QueuedConnection);
+  };
+  WorkThread_ = std::thread([this, state, work = std::move(work), step = std::move(step)] {
+    std::function<void()> done = work(state->Stop, step);
+    // What a superseded step made is freed here, not on the window's thread.
+    if (state->Stop) done = nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [this, state, done = std::move(done)] {
+          if (state != Work_) return;
+          Work_.reset();
+          if (state->Started) Gauge_->HideProgress();
+          if (done) done();
+          RunIdle();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void TFetchRunner::WhenIdle(std::function<void()> f) {
   Idle_.push_back(std::move(f));
   RunIdle();
 }
 
 void TFetchRunner::RunIdle() {
-  while (Downloading_ == 0 && !Idle_.empty()) {
+  while (Downloading() == 0 && !Idle_.empty()) {
     std::function<void()> f = std::move(Idle_.front());
     Idle_.erase(Idle_.begin());
     f();

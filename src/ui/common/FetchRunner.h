@@ -120,6 +120,17 @@ class TFetchRunner final : public QObject {
   // file that could not be written is reported in a box, once the input is
   // the user's again; other failures are the caller's to say.
   void Start(TFetchRequest req, std::function<void()> onAbort, TDone done);
+  // The last step of a navigation, run on a worker once its download has
+  // ended (a board's parse): the gauge in colour shows its progress, the
+  // window's thread turns its event loop and no input is held. It counts as
+  // foreground work (Downloading, WhenIdle) until the closure work returns
+  // has run on the window's thread. A newer Start or StartWork supersedes
+  // it: stop turns true and what it returns is dropped. Local mode runs it
+  // at once, as it reads its samples.
+  using TProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+  using TWork =
+      std::function<std::function<void()>(const std::atomic<bool>& stop, const TProgress& step)>;
+  void StartWork(TColour colour, TWork work);
   // f runs once no foreground download is left: now, or after the last one.
   void WhenIdle(std::function<void()> f);
 
@@ -130,7 +141,9 @@ class TFetchRunner final : public QObject {
 
   IProgressSink* Gauge() const;
   // A foreground download is running (or being read).
-  int Downloading() const { return Downloading_; }
+  int Downloading() const { return Downloading_ + (Work_ ? 1 : 0); }
+  // A download proper, not the step after it.
+  bool Transferring() const { return Downloading_ > 0; }
   std::optional<TFetchCode> LastResult() const { return LastResult_; }
   // The last download of Run ended because it was stopped (Escape and
   // "Oui", or quitting).
@@ -150,6 +163,7 @@ class TFetchRunner final : public QObject {
   TFetchContext Context() const;
   void Finish(const TFetchResult& r);
   void RunIdle();
+  void SupersedeWork();
 
   QWidget* Window_;
   const TMainState& State_;
@@ -165,6 +179,14 @@ class TFetchRunner final : public QObject {
   TDone Done_;
   bool Stopped_ = false;
   int BusyShown_ = 0;  // busy pointers set by the worker and not yet taken back
+  // The step after a download: its worker and its stop flag, shared with
+  // the calls it queues; null when none runs.
+  struct TWorkState {
+    std::atomic<bool> Stop{false};
+    bool Started = false;  // its gauge
+  };
+  std::thread WorkThread_;
+  std::shared_ptr<TWorkState> Work_;
   std::vector<std::function<void()>> Idle_;
   int Downloading_ = 0;
   std::optional<TFetchCode> LastResult_;

@@ -29,6 +29,7 @@
 #include "ui/main/MessagePanel.h"
 #include "ui/main/SortArrowStyle.h"
 #include "ui/main/SplitterBar.h"
+#include "ui/main/WidestText.h"
 
 namespace qfb {
 
@@ -589,21 +590,21 @@ void TForumPage::SortDiscussions(bool keepCurrentRow) {
   DiscModel_->Reload();
 }
 
-void TForumPage::FillDiscussionGrid() {
+void TForumPage::FillDiscussionGrid(bool sorted) {
   {
     const TQuiet q(DiscQuiet_);
     DiscModel_->SetRowCount(static_cast<int>(Forum_.Discs.size()));
   }
-  const QFontMetrics fm(DiscGrid_->font());
   QFont bold = DiscGrid_->font();
-  bold.setBold(true);
-  const QFontMetrics fmBold(bold);  // unread titles
-  int t = 0, a = 0;
+  bold.setBold(true);  // unread titles
+  TWidestText titles(DiscGrid_->font(), bold);
+  TWidestText authors(DiscGrid_->font());
   for (const auto& d : Forum_.Discs) {
-    t = std::max(t, (HasUnread(*d) ? fmBold : fm).horizontalAdvance(ToQ(d->Title)));
-    a = std::max(a, fm.horizontalAdvance(ToQ(d->Author)));
+    titles.Add(d->Title, HasUnread(*d));
+    authors.Add(d->Author);
   }
   const int pad = TextPadding(DiscGrid_);
+  const int t = titles.Widest(300 - pad), a = authors.Widest();
   const int w0 = std::min(t + pad, 300), w1 = a + pad;
   DiscGrid_->setColumnWidth(0, w0);
   DiscGrid_->setColumnWidth(1, w1);
@@ -614,7 +615,7 @@ void TForumPage::FillDiscussionGrid() {
   // come: no grid shows a size of the moment meanwhile.
   if (MessModel_->rowCount() == 0) SizeMessageGrid(40);
   UpdateSortPictures();
-  SortDiscussions(false);
+  if (!sorted) SortDiscussions(false);
 }
 
 void TForumPage::ScrollToMessage(int oldRow, int newRow) {

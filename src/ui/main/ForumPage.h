@@ -149,7 +149,8 @@ class TForumPage final : public QWidget {
 
   void SortByColumn(int column);  // 1..4
   void SortDiscussions(bool keepCurrentRow);
-  void FillDiscussionGrid();
+  // The grid takes the forum's discussions, sorted unless they already are.
+  void FillDiscussionGrid(bool sorted = false);
   void FillMessageGrid(TEnrDisc& disc);
   void SplitterMoved();
   int DateColumnWidth() const;

@@ -33,6 +33,7 @@ class QTimer;
 
 namespace qfb {
 
+struct TBoardParse;
 struct TCheckedBoard;
 class TDiscPictures;
 class TForumCheck;
@@ -185,6 +186,13 @@ class TfmMainQFB final : public QMainWindow {
   void FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
                       bool useCache, std::function<void(const TFetchResult&)> done);
   void ShowBoardResult(int forumIndex, const TFetchResult& r);
+  // The order a board was sorted in off the window's thread.
+  struct TBoardSorted {
+    int Col = 0;
+    bool Desc = false;
+  };
+  // The board fetched, with the records of its parse when it was read anew.
+  void FinishBoard(int forumIndex, const TFetchResult& r, TBoardParse* parse, TBoardSorted sorted);
   void ShowTopicResult(int forumIndex, int discIndex, const TFetchResult& r);
   // The discussion's messages read anew from fileName, sorted; false when
   // the page holds none.

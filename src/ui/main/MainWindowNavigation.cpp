@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -96,9 +97,10 @@ TEnrDisc* TfmMainQFB::CurrentDiscussion() {
 
 void TfmMainQFB::tvQFBChange(QTreeWidgetItem* node) {
   if (!node) return;
-  if (Runner_->Downloading() > 0) {
+  if (Runner_->Transferring()) {
     // Chosen by the program (the first showing) while a download runs: the
-    // forum changes once the download has given its page.
+    // forum changes once the download has given its page. A board being
+    // parsed is left behind: the user chose another.
     Runner_->WhenIdle([this, node] { tvQFBChange(node); });
     return;
   }
@@ -129,17 +131,50 @@ void TfmMainQFB::pcQFBChange() {
 }
 
 void TfmMainQFB::ShowBoardResult(int f, const TFetchResult& r) {
+  if (r.Code != TFetchCode::kReady) {
+    FinishBoard(f, r, nullptr, TBoardSorted{});
+    return;
+  }
+  // Parsed on a worker, the window live meanwhile: a huge board takes a
+  // while. Its day is read once, here, and its order is the forum's of now.
+  const TEnrForum& forum = *State_->Forums[f];
+  const TDateTime today = Clock ? Clock() : Today();
+  const int sortCol = forum.SortCol;
+  const bool sortDesc = forum.SortDesc;
+  Runner_->StartWork(kBoardGaugeColour,
+                     [this, f, r, today, sortCol, sortDesc, prefix = ParsePrefix()](
+                         const std::atomic<bool>& stop, const TFetchRunner::TProgress& step) {
+                       TParseWatch watch;
+                       watch.Stopped = [&stop] { return stop.load(); };
+                       if (step)
+                         watch.Progress = [&step](std::size_t done, std::size_t total) {
+                           step(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+                         };
+                       auto parse = std::make_shared<TBoardParse>(ParseBoardFile(
+                           r.Path, prefix, [today] { return today; }, watch));
+                       if (stop) return std::function<void()>();
+                       SortDiscussions(parse->Discs, sortCol, sortDesc);
+                       TBoardSorted sorted{sortCol, sortDesc};
+                       return std::function<void()>(
+                           [this, f, r, parse, sorted] { FinishBoard(f, r, parse.get(), sorted); });
+                     });
+}
+
+void TfmMainQFB::FinishBoard(int f, const TFetchResult& r, TBoardParse* parse,
+                             TBoardSorted sorted) {
   TForumPage& fp = *ForumPages_[f];
   TEnrForum& forum = *State_->Forums[f];
   bool visible = r.Code != TFetchCode::kFailed;
   if (visible) fp.ShowBoard(QString());  // its discussion may say why it is not shown
-  if (r.Code == TFetchCode::kReady) {
+  if (parse) {
     TBusyPointer busy;
     fp.ClearDiscussion();  // the grid and the blocks point at the records that go now
-    const TBoardResult br = ParseBoard(forum, r.Path, ParsePrefix(), State_->DiscAuthors, Clock);
+    const TBoardResult br = TakeBoard(forum, std::move(*parse), State_->DiscAuthors);
     if (br.Found && !ApplySeen(forum)) SayMarksLost(this, *State_->Seen);
+    // A header clicked during the parse asks another order.
+    const bool inOrder = sorted.Col == forum.SortCol && sorted.Desc == forum.SortDesc;
     if (br.Found)
-      fp.FillDiscussionGrid();
+      fp.FillDiscussionGrid(inOrder);
     else
       fp.DiscModel()->Reload();  // the records are gone; the page is hidden
     if (btRechDansDisc->isChecked()) SetSearchChoices(State_->DiscAuthors);

@@ -10,7 +10,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "forum/Catalogue.h"
 #include "forum/Unread.h"
@@ -122,16 +123,23 @@ void TfmMainQFB::BoardChecked(const std::shared_ptr<TCheckedBoard>& board) {
 
 std::vector<const TEnrDisc*> TfmMainQFB::News(int f) const {
   std::vector<const TEnrDisc*> out;
-  std::set<std::string> shown;
-  for (const auto& d : State_->Forums[f]->Discs) {
-    shown.insert(d->TopicId);
-    if (HasUnread(*d)) out.push_back(d.get());
-  }
   // Discussions started since the board was shown count too; those it shows
-  // are known better from it.
+  // are known better from it. The check's page is the short list: a board
+  // of 150,000 discussions is not gathered into a set at each mark.
+  std::vector<const TEnrDisc*> checked;
+  std::unordered_set<std::string_view> unseen;
   if (const auto& c = Checked_[f]; c && c->Board)
     for (const auto& d : c->Board->Discs)
-      if (!shown.count(d->TopicId) && HasUnread(*d)) out.push_back(d.get());
+      if (HasUnread(*d)) {
+        checked.push_back(d.get());
+        unseen.insert(d->TopicId);
+      }
+  for (const auto& d : State_->Forums[f]->Discs) {
+    if (!unseen.empty()) unseen.erase(d->TopicId);
+    if (HasUnread(*d)) out.push_back(d.get());
+  }
+  for (const TEnrDisc* d : checked)
+    if (unseen.count(d->TopicId)) out.push_back(d);
   return out;
 }
 
