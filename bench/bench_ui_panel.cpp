@@ -173,14 +173,16 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();
       QScrollBar* bar = fp.MessPanel()->verticalScrollBar();
       double longest = 0;
-      int frames = 0;
+      int frames = 0, slow = 0;
       for (int guard = 0; bar->value() < bar->maximum() && guard < 100000; ++guard) {
         const auto f0 = Clock::now();
         QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QCoreApplication::sendEvent(fp.MessPanel(), &down);
         QCoreApplication::processEvents();
         viewport->repaint();
-        longest = std::max(longest, Ms(f0, Clock::now()));
+        const double frame = Ms(f0, Clock::now());
+        longest = std::max(longest, frame);
+        slow += frame > 16;
         ++frames;
       }
       const qfb::TPanelContent* content = fp.MessPanel()->Content();
@@ -196,9 +198,9 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();
       const auto t9 = Clock::now();
 
-      std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %10d %9.1f %8d %8.1f%s%s%s\n",
+      std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %10d %9.1f %8d %6d %8.1f%s%s%s\n",
                   static_cast<int>(disc.Messages.size()), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3),
-                  Ms(t4, t5), Ms(t5, t6), Ms(t1, t3), height, longest, frames, Ms(t8, t9),
+                  Ms(t4, t5), Ms(t5, t6), Ms(t1, t3), height, longest, frames, slow, Ms(t8, t9),
                   ok ? "" : "  (parse failed)", seen ? "" : "  (last message NOT in view)",
                   deepSeen ? "" : "  (not opened at the chosen message)");
       std::fflush(stdout);

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
       fp.ScrollToMessage(0, 1);
       QCoreApplication::processEvents();
       double longest = 0;
-      int frames = 0;
+      int frames = 0, slow = 0;
       const auto s0 = Clock::now();
       for (int guard = 0; bar->value() < bar->maximum() && guard < 100000; ++guard) {
         const auto f0 = Clock::now();
@@ -217,12 +217,15 @@ int main(int argc, char** argv) {
         QCoreApplication::sendEvent(panel, &down);
         QCoreApplication::processEvents();
         viewport->repaint();
-        longest = std::max(longest, Ms(f0, Clock::now()));
+        const double frame = Ms(f0, Clock::now());
+        longest = std::max(longest, frame);
+        slow += frame > 16;
         ++frames;
       }
       const auto s1 = Clock::now();
-      std::printf("  scrolled to the bottom       %10.1f ms, %d frames, longest %.1f ms\n",
-                  Ms(s0, s1), frames, longest);
+      std::printf(
+          "  scrolled to the bottom       %10.1f ms, %d frames, longest %.1f ms, %d over 16 ms\n",
+          Ms(s0, s1), frames, longest, slow);
       std::printf("  peak resident memory         %10ld MB after scrolling\n", PeakMb());
     } else {
       std::printf("  60 attached pictures shown   %10.1f ms after the topic\n", Ms(t1, sixty));

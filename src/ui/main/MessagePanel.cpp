@@ -34,6 +34,8 @@ TMessagePanel::TMessagePanel(QWidget* page, const TMainState& state)
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setBackgroundRole(QPalette::Base);
+  // The content moves only while shown; the bar says it either way.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FillView(); });
 }
 
 TPanelContent* TMessagePanel::Content() const { return qobject_cast<TPanelContent*>(widget()); }
