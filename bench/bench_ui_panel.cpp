@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
 
       std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %10d %9.1f %8d %6d %8.1f%s%s%s\n",
                   static_cast<int>(disc.Messages.size()), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3),
-                  Ms(t4, t5), Ms(t5, t6), Ms(t1, t3), height, longest, frames, slow, Ms(t8, t9),
+                  Ms(t4, t5), Ms(t5, t6), Ms(t0, t3), height, longest, frames, slow, Ms(t8, t9),
                   ok ? "" : "  (parse failed)", seen ? "" : "  (last message NOT in view)",
                   deepSeen ? "" : "  (not opened at the chosen message)");
       std::fflush(stdout);
