@@ -1,13 +1,20 @@
-// Opening a discussion of 100, 1,000 and 5,000 messages, offscreen: the
-// milliseconds of each stage, then a scroll to the last message.
+// Opening a discussion of 100, 1,000 and 5,000 messages, offscreen, in
+// milliseconds: the parse and sort, the page showing it (panel, grid, current
+// message) and its first paint, the same opened three quarters down, then
+// the longest frame while Page Down goes from the top to the bottom.
 //   bench_ui_panel [messages...]
+// "first" is the first screen after the download: parse to first paint.
+// Only the window's public face is used, so the same file builds against
+// older versions of the reader for before-and-after figures.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +28,7 @@
 #include "ui/main/MessagePanel.h"
 #include "forum/TopicParser.h"
 #include "settings/MainState.h"
+#include "text/DateTime.h"
 #include "ui/common/Fonts.h"
 #include "ui/main/MessagePanel.h"
 
@@ -107,8 +115,8 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "local.txt") << "bench";  // nothing is downloaded
   const std::string pref = qfb::kDefaultPrefURL;
 
-  std::printf("%8s %8s %8s %8s %8s %8s %8s %10s %8s %8s\n", "messages", "parse", "sort", "panel",
-              "grid", "total", "show", "height", "scroll", "clear");
+  std::printf("%8s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s\n", "messages", "parse", "open", "show",
+              "deep", "deepshow", "first", "height", "longest", "frames", "clear");
   {
     qfb::TfmMainQFB w(QString::fromStdString(dir.string() + "/"));
     w.resize(qfb::TfmMainQFB::kWidth, 900);
@@ -118,6 +126,7 @@ int main(int argc, char** argv) {
     fp.show();
     fp.MessPanel()->show();
     QCoreApplication::processEvents();
+    QWidget* viewport = fp.MessPanel()->viewport();
 
     for (int n : sizes) {
       const std::string file = (dir / ("topic" + std::to_string(n) + ".htm")).string();
@@ -125,48 +134,76 @@ int main(int argc, char** argv) {
       qfb::TEnrDisc disc;
       disc.TopicId = "4242";
 
+      // What a click does once the topic is downloaded: parse, sort, then
+      // the page shows it (panel, grid, current message), then the paint.
       const auto t0 = Clock::now();
       w.StopImageLoader();
+      fp.ClearDiscussion();
       qfb::ReleaseMessages(disc);
       w.State().MessAuthors.clear();
       const bool ok = qfb::ParseTopicPage(disc, file, pref, w.State().MessAuthors);
-      const auto t1 = Clock::now();
       qfb::SortMessages(disc);
-      const auto t2 = Clock::now();
-      fp.MessPanel()->Build(disc, "9", w.GaugeSink());
-      w.Pictures().Show(fp.MessPanel()->Content());
-      const auto t3 = Clock::now();
-      fp.FillMessageGrid(disc);
-      const auto t4 = Clock::now();
+      const auto t1 = Clock::now();
+      fp.ShowDiscussion(disc, "9");
       w.StopImageLoader();  // the pictures are not what is measured here
-      fp.MessPanel()->viewport()->repaint();
+      const auto t2 = Clock::now();
+      viewport->repaint();
       QCoreApplication::processEvents();
-      const auto t5 = Clock::now();
+      const auto t3 = Clock::now();
 
-      // The last message, far beyond 32,767 pixels for the large discussions.
+      // The same opened at a message three quarters down (the one chosen
+      // last time).
+      fp.ClearDiscussion();
+      const qfb::TEnrContDisc& chosen = *disc.Messages[disc.Messages.size() * 3 / 4];
+      disc.MessKey = chosen.Author + qfb::DateTimeText(chosen.PostDate);
+      const auto t4 = Clock::now();
+      fp.ShowDiscussion(disc, "9");
+      w.StopImageLoader();
+      const auto t5 = Clock::now();
+      viewport->repaint();
+      QCoreApplication::processEvents();
       const auto t6 = Clock::now();
-      fp.ScrollToMessage(0, n);
-      fp.MessPanel()->viewport()->repaint();
-      const auto t7 = Clock::now();
-      const qfb::TPanelContent* content = w.ForumPage(0).MessPanel()->Content();
+      const bool deepSeen =
+          fp.CurrentMessRow() == static_cast<int>(disc.Messages.size()) * 3 / 4 + 1;
+
+      // From the top to the bottom with Page Down: each key's handling and
+      // paint is one frame.
+      fp.ScrollToMessage(0, 1);
+      viewport->repaint();
+      QCoreApplication::processEvents();
+      QScrollBar* bar = fp.MessPanel()->verticalScrollBar();
+      double longest = 0;
+      int frames = 0, slow = 0;
+      for (int guard = 0; bar->value() < bar->maximum() && guard < 100000; ++guard) {
+        const auto f0 = Clock::now();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(fp.MessPanel(), &down);
+        QCoreApplication::processEvents();
+        viewport->repaint();
+        const double frame = Ms(f0, Clock::now());
+        longest = std::max(longest, frame);
+        slow += frame > 16;
+        ++frames;
+      }
+      const qfb::TPanelContent* content = fp.MessPanel()->Content();
       const int last = static_cast<int>(disc.Messages.size()) - 1;
       const QWidget* label = content ? content->AuthorLabel(last) : nullptr;
-      const int y = label ? label->mapTo(fp.MessPanel()->viewport(), QPoint(0, 0)).y() : -1;
-      const bool seen = label && y >= 0 && y < fp.MessPanel()->viewport()->height();
+      const int y = label ? label->mapTo(viewport, QPoint(0, 0)).y() : -1;
+      const bool seen = label && y >= 0 && y < viewport->height();
+      const int height = content ? content->height() : 0;
 
       const auto t8 = Clock::now();
       w.StopImageLoader();
-      delete fp.MessPanel()->takeWidget();
+      fp.ClearDiscussion();
       QCoreApplication::processEvents();
       const auto t9 = Clock::now();
 
-      std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %10d %8.1f %8.1f%s%s\n",
+      std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %10d %9.1f %8d %6d %8.1f%s%s%s\n",
                   static_cast<int>(disc.Messages.size()), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3),
-                  Ms(t3, t4), Ms(t0, t4), Ms(t4, t5), content ? content->height() : 0, Ms(t6, t7),
-                  Ms(t8, t9), ok ? "" : "  (parse failed)",
-                  seen ? "" : "  (last message NOT in view)");
+                  Ms(t4, t5), Ms(t5, t6), Ms(t0, t3), height, longest, frames, slow, Ms(t8, t9),
+                  ok ? "" : "  (parse failed)", seen ? "" : "  (last message NOT in view)",
+                  deepSeen ? "" : "  (not opened at the chosen message)");
       std::fflush(stdout);
-      fp.MessModel()->SetDiscussion(nullptr, 0);
     }
   }
   std::filesystem::remove_all(dir);

@@ -2,7 +2,8 @@
 // scenario per run of the program, so that the peak resident memory is the
 // scenario's own:
 //   bench_ui_pictures memory [messages]   a discussion of 5,000 messages
-//       opened with every picture loaded: time, pictures shown, peak memory
+//       opened with every picture loaded: time, pictures shown, peak memory;
+//       then Page Down to the bottom: the longest frame, the peak memory
 //   bench_ui_pictures sixty               a discussion with at least 60
 //       attached pictures: time until 60 of them are shown, the longest
 //       stall of the event loop meanwhile
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -35,6 +39,7 @@
 #include "ui/main/DiscPictures.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/MessagePanel.h"
 
 // Older demo forums have no far link.
 #if __has_include("demo-forum/DemoFarLink.h")
@@ -195,6 +200,33 @@ int main(int argc, char** argv) {
       std::printf("  all pictures loaded after    %10.1f ms\n", Ms(t1, t2));
       std::printf("  pictures shown               %10d (attached %d)\n", c.Shown, c.Attached);
       std::printf("  peak resident memory         %10ld MB (at start %ld MB)\n", PeakMb(), before);
+      // Then from the top to the bottom with Page Down, the thumbnails near
+      // the view placed as they come: each key's handling and paint is a
+      // frame.
+      QWidget* panel = fp.MessPanel();
+      QWidget* viewport = fp.MessPanel()->viewport();
+      QScrollBar* bar = fp.MessPanel()->verticalScrollBar();
+      fp.ScrollToMessage(0, 1);
+      QCoreApplication::processEvents();
+      double longest = 0;
+      int frames = 0, slow = 0;
+      const auto s0 = Clock::now();
+      for (int guard = 0; bar->value() < bar->maximum() && guard < 100000; ++guard) {
+        const auto f0 = Clock::now();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &down);
+        QCoreApplication::processEvents();
+        viewport->repaint();
+        const double frame = Ms(f0, Clock::now());
+        longest = std::max(longest, frame);
+        slow += frame > 16;
+        ++frames;
+      }
+      const auto s1 = Clock::now();
+      std::printf(
+          "  scrolled to the bottom       %10.1f ms, %d frames, longest %.1f ms, %d over 16 ms\n",
+          Ms(s0, s1), frames, longest, slow);
+      std::printf("  peak resident memory         %10ld MB after scrolling\n", PeakMb());
     } else {
       std::printf("  60 attached pictures shown   %10.1f ms after the topic\n", Ms(t1, sixty));
     }

@@ -57,10 +57,103 @@ TImageLoaders& TDiscPictures::Loaders() {
 
 TThreadRemplisSB* TDiscPictures::Loader() const { return Loaders_ ? Loaders_->Current() : nullptr; }
 
+std::vector<std::size_t> ThumbnailsToDrop(const std::vector<THeldThumbnail>& held, int nearFirst,
+                                          int nearLast, std::int64_t budget) {
+  std::int64_t total = 0;
+  std::vector<std::pair<int, std::size_t>> far;  // distance, position
+  for (std::size_t n = 0; n < held.size(); ++n) {
+    total += held[n].Bytes;
+    const int i = held[n].I;
+    const int d = i < nearFirst ? nearFirst - i : i > nearLast ? i - nearLast : 0;
+    if (d > 0) far.push_back({d, n});
+  }
+  std::vector<std::size_t> drop;
+  if (total <= budget) return drop;
+  std::stable_sort(far.begin(), far.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [d, n] : far) {
+    if (total <= budget) break;
+    drop.push_back(n);
+    total -= held[n].Bytes;
+  }
+  return drop;
+}
+
 void TDiscPictures::Show(TPanelContent* panel) {
+  if (Panel_) disconnect(Panel_, nullptr, this, nullptr);
   Panel_ = panel;
-  if (State_.Params.AffImg && panel && panel->Disc)
-    Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId, Setup());
+  Known_.clear();
+  Decoding_.clear();
+  Held_.clear();
+  HeldBytes_ = 0;
+  Near_ = {0, -1};
+  if (!State_.Params.AffImg || !panel || !panel->Disc) return;
+  for (const auto& m : panel->Disc->Messages)
+    Known_.emplace_back(m->Images.size(), TKnown::Nothing);
+  Near_ = panel->Near();
+  Loaders().SetNear(Near_.first, Near_.second);
+  connect(panel, &TPanelContent::NearChanged, this, &TDiscPictures::NearChanged);
+  Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId, Setup());
+}
+
+TDiscPictures::TKnown& TDiscPictures::Known(int i, int k) {
+  static TKnown none;
+  none = TKnown::Nothing;
+  if (i < 0 || i >= static_cast<int>(Known_.size())) return none;
+  auto& row = Known_[static_cast<std::size_t>(i)];
+  if (k < 0 || k >= static_cast<int>(row.size())) return none;
+  return row[static_cast<std::size_t>(k)];
+}
+
+void TDiscPictures::NearChanged(int first, int last) {
+  Near_ = {first, last};
+  TPanelContent* panel = Panel_;
+  if (!panel || !panel->Disc || !Loaders_) return;
+  Loaders_->SetNear(first, last);
+  std::vector<TPictureJob> again;
+  for (int i = std::max(first, 0); i <= last && i < static_cast<int>(Known_.size()); ++i) {
+    TPictureBox* box = panel->PictureBox(i);
+    if (!box) continue;
+    const auto& images = panel->Disc->Messages[static_cast<std::size_t>(i)]->Images;
+    for (int k = 0; k < static_cast<int>(images.size()); ++k) {
+      TPictureControl* control = box->Picture(k);
+      switch (Known(i, k)) {
+        case TKnown::Had:
+          // Had while its block was far or not built: read from the cache.
+          if ((!control || !control->HasPicture()) && Decoding_.insert({i, k}).second)
+            again.push_back({i, k, images[static_cast<std::size_t>(k)].Url, true,
+                             TFetchRunner::RandomSample(4)});
+          break;
+        case TKnown::Placeholder:
+          if (!control) PlacePicture(panel, i, k, TPictureOutcome::Placeholder, {});
+          break;
+        default: break;
+      }
+    }
+  }
+  if (!again.empty()) Loaders_->StartSome(panel, std::move(again), Setup());
+  DropFarThumbnails();
+}
+
+void TDiscPictures::Hold(int i, int k, std::int64_t bytes) {
+  std::int64_t& held = Held_[{i, k}];
+  HeldBytes_ += bytes - held;
+  held = bytes;
+}
+
+void TDiscPictures::DropFarThumbnails() {
+  if (HeldBytes_ <= Budget_) return;
+  std::vector<THeldThumbnail> held;
+  held.reserve(Held_.size());
+  for (const auto& [at, bytes] : Held_) held.push_back({at.first, at.second, bytes});
+  TPanelContent* panel = Panel_;
+  for (std::size_t n : ThumbnailsToDrop(held, Near_.first, Near_.second, Budget_)) {
+    const THeldThumbnail& h = held[n];
+    if (TPictureBox* box = panel ? panel->PictureBox(h.I) : nullptr)
+      if (TPictureControl* control = box->Picture(h.K)) control->DropPicture();
+    HeldBytes_ -= h.Bytes;
+    Held_.erase({h.I, h.K});
+  }
 }
 
 void TDiscPictures::StopLoader() {
@@ -125,17 +218,39 @@ TPictureControl* TDiscPictures::NewControl(TPictureBox* box, int i, int k, const
         QStringLiteral("<SG>%1</SG/>\r\n%2").arg(ToQ(image->Label), ToQ(image->Url)));
   control->OnClick = [this](TPictureControl* c, Qt::KeyboardModifiers m) { ImageClick(c, m); };
   control->OnMenu = [this](TPictureControl* c, const QPoint& at) { ShowImageMenu(c, at); };
-  // Pictures come in any order; Tab goes through them in the box's.
-  box->OrderTabs();
+  // Pictures and blocks come in any order; Tab goes through them in the
+  // panel's.
+  if (const TPanelContent* panel = TPanelContent::Of(box))
+    panel->OrderTab(control);
+  else
+    box->OrderTabs();
   return control;
 }
 
 void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
                                  const QImage& thumbnail) {
-  TPictureBox* box = panel ? panel->PictureBox(i) : nullptr;
-  TEnrImage* image = box ? Image(box, i, k) : nullptr;
-  if (!image) return;
-  TPictureControl* control = box->Picture(k);
+  if (!panel || !panel->Disc || i < 0 || i >= static_cast<int>(panel->Disc->Messages.size()))
+    return;
+  auto& images = panel->Disc->Messages[static_cast<std::size_t>(i)]->Images;
+  if (k < 0 || k >= static_cast<int>(images.size())) return;
+  TEnrImage* image = &images[static_cast<std::size_t>(k)];
+  const bool shown = panel == Panel_;
+  if (shown) Decoding_.erase({i, k});
+  TKnown scratch = TKnown::Nothing;
+  TKnown& known = shown ? Known(i, k) : scratch;
+  switch (outcome) {
+    case TPictureOutcome::Shown:
+    case TPictureOutcome::Had: known = TKnown::Had; break;
+    case TPictureOutcome::Placeholder:
+      if (known != TKnown::Had) known = TKnown::Placeholder;
+      break;
+    default:
+      if (known == TKnown::Nothing) known = TKnown::Failed;
+      break;
+  }
+  // A block not built yet gets its pictures when it comes near.
+  TPictureBox* box = panel->PictureBox(i);
+  TPictureControl* control = box ? box->Picture(k) : nullptr;
   const int M = State_.Params.MaxLHImg;
   switch (outcome) {
     case TPictureOutcome::Failed: return;
@@ -143,15 +258,28 @@ void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOut
       // A clicked placeholder stays as it was; a new cell stays empty.
       if (!control) image->State = kImageBusy;
       return;
+    case TPictureOutcome::Had:
+      image->State = kImageShown;
+      // Near again since the worker looked: decoded now.
+      if (box && shown && (!control || !control->HasPicture()) && Loaders_ && Loaders_->IsNear(i) &&
+          Decoding_.insert({i, k}).second)
+        Loaders_->StartSome(panel, {{i, k, image->Url, true, TFetchRunner::RandomSample(4)}},
+                            Setup());
+      return;
     case TPictureOutcome::Placeholder:
-      if (control) return;
+      if (control || !box) return;
       control = NewControl(box, i, k, image);
       control->SetPlaceholder(ToQ(image->Label), M);
       break;
     case TPictureOutcome::Shown:
+      image->State = kImageShown;
+      if (!box) return;
       if (!control) control = NewControl(box, i, k, image);
       control->SetPicture(thumbnail);
-      image->State = kImageShown;
+      if (shown) {
+        Hold(i, k, thumbnail.sizeInBytes());
+        DropFarThumbnails();
+      }
       break;
   }
   PlaceImage(control, box, k);

@@ -4,8 +4,13 @@
 // it in its box, the picture menu, the viewer, and the background loaders.
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forum/Records.h"
 #include "ui/main/ImageLoader.h"
@@ -29,6 +34,22 @@ class TThreadRemplisSB;
 class TViewerPictures;
 class TfmImage;
 
+// A thumbnail held decoded: picture K of message I, and its bytes.
+struct THeldThumbnail {
+  int I = 0;
+  int K = 0;
+  std::int64_t Bytes = 0;
+};
+
+// Which of the held thumbnails to drop so that at most budget bytes stay:
+// the farthest from the messages near the view first, never one of those.
+// Positions in held.
+std::vector<std::size_t> ThumbnailsToDrop(const std::vector<THeldThumbnail>& held, int nearFirst,
+                                          int nearLast, std::int64_t budget);
+
+// Decoded thumbnails kept at most, in bytes.
+inline constexpr std::int64_t kThumbnailBudget = 48 << 20;
+
 class TDiscPictures final : public QObject {
   Q_OBJECT
  public:
@@ -51,6 +72,12 @@ class TDiscPictures final : public QObject {
 
   // What the loaders' workers need of the settings.
   TPictureSetup Setup() const;
+  // The bytes of decoded thumbnails held, and the most kept: those of the
+  // messages far from the view are dropped beyond it, and decoded again
+  // from the cache when their messages come near.
+  std::int64_t HeldBytes() const { return HeldBytes_; }
+  int HeldCount() const { return static_cast<int>(Held_.size()); }
+  void SetBudget(std::int64_t bytes) { Budget_ = bytes; }
 
   // One picture, in the background, into its box of the discussion that the
   // panel holding box shows. fetchNow: download it now, else only when it is
@@ -82,6 +109,14 @@ class TDiscPictures final : public QObject {
   void miImageClick(QAction* item);
 
  private:
+  // What a loader said of a picture of the discussion shown.
+  enum class TKnown : std::uint8_t { Nothing, Placeholder, Had, Failed };
+  TKnown& Known(int i, int k);
+  // The messages near the panel's view changed: their pictures had are
+  // decoded again, and thumbnails far away go beyond the budget.
+  void NearChanged(int first, int last);
+  void DropFarThumbnails();
+  void Hold(int i, int k, std::int64_t bytes);
   // A loader's finished picture k of message i, placed in its box: a new
   // control, or the placeholder that was there.
   void PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
@@ -105,7 +140,13 @@ class TDiscPictures final : public QObject {
   QAction* miImageEnregistrerTout = nullptr;
   std::shared_ptr<TSaveJob> Save_;
   QPointer<TPictureControl> MenuPicture;
-  QPointer<TPanelContent> Panel_;  // the discussion shown
+  QPointer<TPanelContent> Panel_;           // the discussion shown
+  std::vector<std::vector<TKnown>> Known_;  // by message and picture
+  std::set<std::pair<int, int>> Decoding_;  // asked again of the cache
+  std::map<std::pair<int, int>, std::int64_t> Held_;
+  std::int64_t HeldBytes_ = 0;
+  std::int64_t Budget_ = kThumbnailBudget;
+  std::pair<int, int> Near_{0, -1};
   QPointer<TfmImage> Viewer_;
   QPointer<TViewerPictures> ViewerPictures_;
 };

@@ -336,27 +336,28 @@ void TForumPage::ShowDiscussion(TEnrDisc& disc, const std::string& forumCode,
   ClearDiscussion();
   CopyNote_->setText(copyNote);
   CopyNote_->setVisible(!copyNote.isEmpty());
-  MessPanel_->Build(disc, forumCode, Gauge_);
-  if (Pictures_) Pictures_->Show(MessPanel_->Content());
+  // The panel opens at the current message: only the blocks near it are built.
+  MessPanel_->Build(disc, forumCode, Gauge_, CurrentMessageOf(disc));
   FillMessageGrid(disc);
   Shown_ = &disc;
   SelectCurrentMessage(disc);
+  if (Pictures_) Pictures_->Show(MessPanel_->Content());
   // Its count and last date may have changed with this reading.
   DiscModel_->Reload();
   SetTitleHeading(disc);
   ShowTopic(QString());
 }
 
-void TForumPage::SelectCurrentMessage(const TEnrDisc& d) {
+int TForumPage::CurrentMessageOf(const TEnrDisc& d) {
   const int firstNew = FirstNewMessage(d);
-  int n = std::max(0, firstNew);
-  if (firstNew < 0 && !d.MessKey.empty()) {
-    for (size_t i = 0; i < d.Messages.size(); ++i)
-      if (MessageKey(*d.Messages[i]) == d.MessKey) {
-        n = static_cast<int>(i);
-        break;
-      }
-  }
+  if (firstNew >= 0 || d.MessKey.empty()) return std::max(0, firstNew);
+  for (size_t i = 0; i < d.Messages.size(); ++i)
+    if (MessageKey(*d.Messages[i]) == d.MessKey) return static_cast<int>(i);
+  return 0;
+}
+
+void TForumPage::SelectCurrentMessage(const TEnrDisc& d) {
+  const int n = CurrentMessageOf(d);
   SetCurrentMessRow(n + 1);
   ScrollToMessage(0, n + 1);
 }
@@ -620,8 +621,7 @@ void TForumPage::FillDiscussionGrid(bool sorted) {
 
 void TForumPage::ScrollToMessage(int oldRow, int newRow) {
   if (MessQuiet_ != 0) return;
-  if (const TEnrContDisc* m = MessModel_->Message(newRow - 1))
-    MessPanel_->verticalScrollBar()->setValue(m->PanelTop);
+  if (MessModel_->Message(newRow - 1)) MessPanel_->ScrollToMessage(newRow - 1);
 }
 
 void TForumPage::ClearMessageGrid() {

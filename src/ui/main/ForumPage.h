@@ -208,6 +208,7 @@ class TForumPage final : public QWidget {
   // The message grid and panel, or the notice over the panel's room.
   void ShowTopic(const QString& notice);
   // The first new message, else the one chosen last time, else the first.
+  static int CurrentMessageOf(const TEnrDisc& disc);
   void SelectCurrentMessage(const TEnrDisc& disc);
   void SetTitleHeading(const TEnrDisc& disc);
   static int MenuRow(int& menuRow, int current);

@@ -82,6 +82,12 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
     Host_.Post(this, job.I, job.K, TPictureOutcome::Undecodable, {}, {});
     return;
   }
+  // Far from the view, the thumbnail is not kept: decoded again from the
+  // cache when its message comes near.
+  if (!job.DecodeFar && !Host_.IsNear(job.I)) {
+    Host_.Post(this, job.I, job.K, TPictureOutcome::Had, {}, {});
+    return;
+  }
   const TSize s = ThumbnailSize(full.Width, full.Height, Setup_.MaxLH);
   QImage picture = WrapDecoded(std::move(decoded));
   if (s.Width != picture.width() || s.Height != picture.height())
@@ -101,12 +107,14 @@ void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* 
   StopCurrent();
   std::vector<TPictureJob> jobs;
   for (std::size_t i = 0; i < messages->size(); ++i) {
-    if (!panel->PictureBox(static_cast<int>(i))) continue;
     const auto& images = (*messages)[i]->Images;
     for (std::size_t k = 0; k < images.size(); ++k)
       jobs.push_back({static_cast<int>(i), static_cast<int>(k), images[k].Url,
-                      images[k].Kind == kImageAttached, TFetchRunner::RandomSample(4)});
+                      images[k].Kind == kImageAttached, TFetchRunner::RandomSample(4), false});
   }
+  const int near = NearFirst_;
+  std::stable_partition(jobs.begin(), jobs.end(),
+                        [near](const TPictureJob& j) { return j.I >= near; });
   auto loader = std::make_unique<TThreadRemplisSB>(*this, messages, panel, forumCode, topicId,
                                                    std::move(jobs), setup);
   Current_ = loader.get();
@@ -115,8 +123,13 @@ void TImageLoaders::Start(TThreadRemplisSB::TMessages* messages, TPanelContent* 
 }
 
 void TImageLoaders::StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup) {
-  if (!panel || !panel->Disc) return;
   std::vector<TPictureJob> jobs{std::move(job)};
+  StartSome(panel, std::move(jobs), setup);
+}
+
+void TImageLoaders::StartSome(TPanelContent* panel, std::vector<TPictureJob> jobs,
+                              const TPictureSetup& setup) {
+  if (!panel || !panel->Disc || jobs.empty()) return;
   Launch(std::make_unique<TThreadRemplisSB>(*this, &panel->Disc->Messages, panel, panel->ForumCode,
                                             panel->Disc->TopicId, std::move(jobs), setup));
 }
@@ -145,6 +158,11 @@ void TImageLoaders::StopAllAndWait() {
   }
   Loaders_.clear();
   Current_ = nullptr;
+}
+
+void TImageLoaders::SetNear(int first, int last) {
+  NearFirst_ = first;
+  NearLast_ = last;
 }
 
 bool TImageLoaders::Alive(TThreadRemplisSB* loader) const {

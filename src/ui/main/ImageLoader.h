@@ -10,6 +10,7 @@
 #include <QThread>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ struct TPictureJob {
   std::string Url;
   bool FetchNow = false;  // else only from the cache, a placeholder otherwise
   int Sample = 0;         // local mode: which sample picture
+  bool DecodeFar = true;  // else its thumbnail is kept only near the view
 };
 
 // What the workers read: copied from the settings when the loader starts.
@@ -53,6 +55,7 @@ enum class TPictureOutcome {
   Placeholder,  // not in the cache, and not to be downloaded yet
   Failed,       // could not be had
   Undecodable,  // had, but not a picture we can show
+  Had,          // had and decodable, its thumbnail not kept: far from the view
 };
 
 class TThreadRemplisSB final : public QThread {
@@ -104,11 +107,14 @@ class TImageLoaders final : public QObject {
 
   // The loader filling the shown discussion, or null once it has ended.
   TThreadRemplisSB* Current() const { return Current_; }
-  // Every picture of the discussion in panel, in message order.
+  // Every picture of the discussion in panel, those of the messages near the
+  // view first, then in message order.
   void Start(TThreadRemplisSB::TMessages* messages, TPanelContent* panel,
              const std::string& forumCode, const std::string& topicId, const TPictureSetup& setup);
   // One picture (a placeholder that was clicked).
   void StartOne(TPanelContent* panel, TPictureJob job, const TPictureSetup& setup);
+  // A few pictures (thumbnails dropped, decoded again from the cache).
+  void StartSome(TPanelContent* panel, std::vector<TPictureJob> jobs, const TPictureSetup& setup);
   // Stops every loader of the shown discussion; true when the filling one
   // was running.
   bool StopCurrent();
@@ -116,6 +122,11 @@ class TImageLoaders final : public QObject {
   void StopAllAndWait();
   // Some loader has not ended yet, stopped or not.
   bool Busy() const { return !Loaders_.empty(); }
+  // The messages whose pictures are decoded once had; the others' are only
+  // fetched into the cache. All of them until said otherwise.
+  void SetNear(int first, int last);
+  // Any thread.
+  bool IsNear(int i) const { return NearFirst_ <= i && i <= NearLast_; }
 
   // Worker threads: hands a finished picture to the user-interface thread.
   void Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome, QImage thumbnail,
@@ -156,6 +167,8 @@ class TImageLoaders final : public QObject {
   std::mutex DoneMutex_;
   std::deque<TDone> Done_;    // under DoneMutex_
   bool DrainQueued_ = false;  // under DoneMutex_
+  std::atomic<int> NearFirst_{0};
+  std::atomic<int> NearLast_{std::numeric_limits<int>::max()};
 };
 
 }  // namespace qfb

@@ -81,6 +81,8 @@ void TfmMainQFB::SearchMessagesStep(bool forward) {
   if (!hit.Found) return;
   fp.MessGrid()->setCurrentIndex(fp.MessModel()->index(hit.Index, 0));  // scrolls the panel
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The row may have been current already, its block never built.
+  fp.MessPanel()->EnsureBuilt(hit.Index);
   const TPanelContent* panel = fp.MessPanel()->Content();
   if (!panel) return;
   TMessageTextBox* textBox = panel->TextBox(hit.Index);

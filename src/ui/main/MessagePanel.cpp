@@ -1,8 +1,10 @@
 #include "ui/main/MessagePanel.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
@@ -32,6 +34,8 @@ TMessagePanel::TMessagePanel(QWidget* page, const TMainState& state)
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setBackgroundRole(QPalette::Base);
+  // The content moves only while shown; the bar says it either way.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FillView(); });
 }
 
 TPanelContent* TMessagePanel::Content() const { return qobject_cast<TPanelContent*>(widget()); }
@@ -58,83 +62,191 @@ void TMessagePanel::Clear() {
   setVisible(shown);
 }
 
-void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgressSink* gauge) {
+void TMessagePanel::Build(TEnrDisc& disc, const std::string& forumCode, IProgressSink* gauge,
+                          int first) {
   const int n = static_cast<int>(disc.Messages.size());
   if (gauge) gauge->StartProgress(kPanelGaugeColour, n - 1, true);
   // The gauge repaints at once: step it only when its bar can move.
   const int gaugeStep = std::max(1, n / 128);
 
-  const int W = PageWidth();
-  const int H = State_.LineHeight;
-  const TEnrParam& par = State_.Params;
-  const QFont normal = font();
-  const QFont bold = WithPointSize(normal, 0, true);
-  const QFont titleFont = WithPointSize(normal, par.TaillePolice, true);
-  const QFontMetrics fmNormal(normal), fmBold(bold);
-  const QColor textColour = palette().color(QPalette::WindowText);
+  TStyle& st = Style_;
+  st.W = PageWidth();
+  st.H = State_.LineHeight;
+  st.Normal = font();
+  st.Bold = WithPointSize(st.Normal, 0, true);
+  st.Title = WithPointSize(st.Normal, State_.Params.TaillePolice, true);
+  st.Text = WithPointSize(st.Normal, State_.Params.TaillePolice, false);
+  st.AuthorHeight = QFontMetrics(st.Bold).height();
+  st.TextColour = palette().color(QPalette::WindowText);
+  const QFontMetricsF fmText(st.Text);
+  const QString sample = QStringLiteral(
+      "Bonjour, voici ma réponse : la balance des blancs automatique donne des tons froids.");
+  st.TextCharWidth = fmText.horizontalAdvance(sample) / sample.size();
+  st.TextMaxCharWidth = fmText.maxWidth();
 
-  // Built detached, hence hidden, and shown once complete.
+  // Built detached, hence hidden, and shown once its first blocks are in.
   delete takeWidget();
   auto* content = new TPanelContent(n);
   content->setObjectName(QStringLiteral("MessPanelContent"));
   content->Disc = &disc;
   content->ForumCode = forumCode;
-  int y = 8;
+  std::vector<int> heights(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    TEnrContDisc& m = *disc.Messages[static_cast<size_t>(i)];
     if (gauge && (i % gaugeStep == 0 || i == n - 1)) gauge->StepProgress(i);
-    if (i > 0) m.PanelTop = y;
-
-    QWidget* block = content->BeginBlock(i, y);
-    const int origin = content->BlockOrigin(i);
-    const QString author = ToQ(m.Author);
-    auto* stAuteur = new TPanelLabel(block, author, bold, ToQColor(m.TextColour), QColor());
-    stAuteur->setObjectName(QStringLiteral("stAuteur%1").arg(i));
-    stAuteur->SetTag(i);
-    stAuteur->AutoSize(fmBold);
-    stAuteur->move(W - 140 - AuthorLabelOffset(fmNormal.horizontalAdvance(author)), y - origin);
-
-    auto* date = new TPanelLabel(block, ToQ(DateTimeText(m.PostDate)), normal, textColour,
-                                 ToQColor(DayColour(m.PostDate)));
-    date->AutoSize(fmNormal);
-    date->move(W - 135, y - origin);
-    y += stAuteur->height();
-
-    auto* stTitre =
-        new TPanelLabel(block, ToQ(m.Title), titleFont, textColour, ToQColor(m.BackColour));
-    stTitre->setObjectName(QStringLiteral("stTitre%1").arg(i));
-    stTitre->SetTag(i);
-    stTitre->setGeometry(8, y - origin, W - 36, H);
-    stTitre->SetNewMark(IsNewMessage(disc, m));
-    y += stTitre->height();
-
-    TMessageTextBox* mmTexte = nullptr;
-    if (!m.Texts.empty()) {
-      mmTexte = AddTextBox(block, i, m, QRect(8, y - origin, W - 36, 0));
-      y += mmTexte->height() + 4;
-    }
-
-    TPictureBox* sbImage = nullptr;
-    if (par.AffImg && !m.Images.empty()) {
-      sbImage = new TPictureBox(block, i);
-      sbImage->setObjectName(QStringLiteral("sbImage%1").arg(i));
-      sbImage->move(8, y - origin);
-      SizeImageBox(sbImage, static_cast<int>(m.Images.size()));
-      y += sbImage->height() + 4;
-    }
-
-    TSeparatorLine* separator = nullptr;
-    if (i < n - 1) {
-      separator = new TSeparatorLine(block);
-      separator->setGeometry(4, y - origin, W - 30, 8);
-      y += 8 - 4;
-    }
-    content->SetControls(i, stAuteur, date, stTitre, mmTexte, sbImage, separator);
+    heights[static_cast<size_t>(i)] =
+        EstimatedHeight(*disc.Messages[static_cast<size_t>(i)], i == n - 1);
   }
   const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  content->FinishBlocks(std::max(W - barWidth, 1), y);
+  content->SetHeights(std::move(heights), std::max(st.W - barWidth, 1));
+  first = std::clamp(first, 0, std::max(n - 1, 0));
+  if (n > 0) BuildAround(*content, first);
+  content->Relayout();
   setWidget(content);
+  connect(content, &TPanelContent::ViewMoved, this, &TMessagePanel::FillView);
+  if (first > 0) verticalScrollBar()->setValue(disc.Messages[static_cast<size_t>(first)]->PanelTop);
+  FillView();
   if (gauge) gauge->HideProgress();
+}
+
+int TMessagePanel::ViewHeight() const {
+  // Before the panel is laid out, a screen's worth.
+  return std::max(viewport()->height(), 600);
+}
+
+int TMessagePanel::EstimatedHeight(const TEnrContDisc& m, bool last) const {
+  const TStyle& st = Style_;
+  int h = st.AuthorHeight + st.H;
+  if (!m.Texts.empty()) {
+    int lines = 0;
+    for (const TEnrTexte& t : m.Texts)
+      lines += EstimatedLines(static_cast<int>(t.Text.size()),
+                              st.W - 36 - (t.Kind == kTextQuote ? kQuoteIndent : 0),
+                              st.TextCharWidth, st.TextMaxCharWidth);
+    h += lines * st.H + 4;
+  }
+  if (State_.Params.AffImg && !m.Images.empty())
+    h += ImageBoxSize(static_cast<int>(m.Images.size()), PageWidth() - 36, State_.Params.MaxLHImg)
+             .Height +
+         4;
+  return last ? h : h + 4;
+}
+
+void TMessagePanel::BuildAround(TPanelContent& content, int i) {
+  const int n = content.MessageCount();
+  const int reach = 2 * ViewHeight() + 50;
+  const auto height = [&](int j) {
+    return content.Built(j) ? content.Height(j) : BuildBlock(content, j);
+  };
+  for (int j = i, below = 0; j < n && below < reach; ++j) below += height(j);
+  for (int j = i - 1, above = 0; j >= 0 && above < reach; --j) above += height(j);
+}
+
+void TMessagePanel::ScrollToMessage(int i) {
+  TPanelContent* content = Content();
+  if (!content || i < 0 || i >= content->MessageCount()) return;
+  BuildAround(*content, i);
+  content->Relayout();
+  verticalScrollBar()->setValue(i == 0 ? 0 : content->Top(i));
+  FillView();
+}
+
+void TMessagePanel::EnsureBuilt(int i) {
+  TPanelContent* content = Content();
+  if (!content || i < 0 || i >= content->MessageCount() || content->Built(i)) return;
+  const int v = -content->y();
+  const int anchor = content->BlockAt(v);
+  const int offset = v - content->Top(anchor);
+  BuildBlock(*content, i);
+  content->Relayout();
+  if (content->Top(anchor) + offset != v)
+    verticalScrollBar()->setValue(content->Top(anchor) + offset);
+}
+
+void TMessagePanel::FillView() {
+  TPanelContent* content = Content();
+  if (!content || Filling_) return;
+  Filling_ = true;
+  const int h = std::max(viewport()->height(), 1);
+  std::pair<int, int> near{0, -1};
+  // A few rounds: blocks shorter than estimated bring more into reach.
+  for (int round = 0; round < 8; ++round) {
+    const int v = -content->y();
+    near = content->BlocksIn(v - h, v + 2 * h);
+    const int anchor = content->BlockAt(v);
+    const int offset = v - content->Top(anchor);
+    bool built = false;
+    for (int i = near.first; i <= near.second; ++i)
+      if (!content->Built(i)) {
+        BuildBlock(*content, i);
+        built = true;
+      }
+    if (!built) break;
+    content->Relayout();
+    const int want = content->Top(anchor) + offset;
+    if (want != v) verticalScrollBar()->setValue(want);
+  }
+  content->RevealVisible();
+  content->AnnounceNear(near.first, near.second);
+  Filling_ = false;
+}
+
+int TMessagePanel::BuildBlock(TPanelContent& content, int i) {
+  TEnrDisc& disc = *content.Disc;
+  const int n = static_cast<int>(disc.Messages.size());
+  TEnrContDisc& m = *disc.Messages[static_cast<size_t>(i)];
+  const TStyle& st = Style_;
+  const int W = st.W;
+  const int H = st.H;
+  QWidget* block = content.NewBlock(i);
+  int y = 0;
+  const QString author = ToQ(m.Author);
+  auto* stAuteur = new TPanelLabel(block, author, st.Bold, ToQColor(m.TextColour), QColor());
+  stAuteur->setObjectName(QStringLiteral("stAuteur%1").arg(i));
+  stAuteur->SetTag(i);
+  stAuteur->AutoSize(QFontMetrics(st.Bold));
+  const QFontMetrics fmNormal(st.Normal);
+  stAuteur->move(W - 140 - AuthorLabelOffset(fmNormal.horizontalAdvance(author)), y);
+
+  auto* date = new TPanelLabel(block, ToQ(DateTimeText(m.PostDate)), st.Normal, st.TextColour,
+                               ToQColor(DayColour(m.PostDate)));
+  date->AutoSize(fmNormal);
+  date->move(W - 135, y);
+  y += stAuteur->height();
+
+  auto* stTitre =
+      new TPanelLabel(block, ToQ(m.Title), st.Title, st.TextColour, ToQColor(m.BackColour));
+  stTitre->setObjectName(QStringLiteral("stTitre%1").arg(i));
+  stTitre->SetTag(i);
+  stTitre->setGeometry(8, y, W - 36, H);
+  stTitre->SetNewMark(IsNewMessage(disc, m));
+  y += stTitre->height();
+
+  TMessageTextBox* mmTexte = nullptr;
+  if (!m.Texts.empty()) {
+    mmTexte = AddTextBox(block, i, m, QRect(8, y, W - 36, 0));
+    y += mmTexte->height() + 4;
+  }
+
+  TPictureBox* sbImage = nullptr;
+  if (State_.Params.AffImg && !m.Images.empty()) {
+    sbImage = new TPictureBox(block, i);
+    sbImage->setObjectName(QStringLiteral("sbImage%1").arg(i));
+    sbImage->move(8, y);
+    SizeImageBox(sbImage, static_cast<int>(m.Images.size()));
+    y += sbImage->height() + 4;
+  }
+
+  TSeparatorLine* separator = nullptr;
+  if (i < n - 1) {
+    separator = new TSeparatorLine(block);
+    separator->setGeometry(4, y, W - 30, 8);
+    y += 8 - 4;
+  }
+  content.SetControls(i, stAuteur, date, stTitre, mmTexte, sbImage, separator);
+  content.SetBuiltHeight(i, y);
+  // Shown with its chunk; a block added to a chunk on show shows now.
+  block->setVisible(true);
+  return y;
 }
 
 TMessageTextBox* TMessagePanel::AddTextBox(QWidget* block, int i, TEnrContDisc& m,

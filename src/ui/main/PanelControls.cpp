@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 #include "image/ImageGeometry.h"
 #include "ui/common/QtText.h"
@@ -47,6 +48,13 @@ int LinkAtIndex(const std::vector<TEnrLien>& links, int index) {
     if (links[l].Start <= index && index <= links[l].Start + links[l].Length - 1)
       return static_cast<int>(l);
   return -1;
+}
+
+int EstimatedLines(int chars, double lineWidth, double averageWidth, double maxWidth) {
+  if (chars <= 0 || lineWidth <= 0 || chars * maxWidth <= lineWidth) return 1;
+  // Wrapping at word boundaries leaves the end of most lines empty.
+  constexpr double kWrapLoss = 1.1;
+  return std::max(1, static_cast<int>(std::ceil(chars * averageWidth * kWrapLoss / lineWidth)));
 }
 
 // ---- Controls ----
@@ -262,6 +270,11 @@ void TPictureView::SetPicture(QImage image) {
   update();
 }
 
+void TPictureView::DropPicture() {
+  Image_ = QImage();
+  update();
+}
+
 void TPictureView::SetPlaceholder(const QString& label, int maxLH) {
   Image_ = QImage();
   Placeholder_ = true;
@@ -357,6 +370,22 @@ void TPictureControl::contextMenuEvent(QContextMenuEvent* e) {
 TPictureBox::TPictureBox(QWidget* parent, int messageIndex)
     : QWidget(parent), MessageIndex_(messageIndex) {}
 
+TPictureControl* TPictureBox::FirstPicture() const {
+  TPictureControl* best = nullptr;
+  for (QObject* o : children())
+    if (auto* c = qobject_cast<TPictureControl*>(o))
+      if (!best || c->PictureIndex() < best->PictureIndex()) best = c;
+  return best;
+}
+
+TPictureControl* TPictureBox::LastPicture() const {
+  TPictureControl* best = nullptr;
+  for (QObject* o : children())
+    if (auto* c = qobject_cast<TPictureControl*>(o))
+      if (!best || c->PictureIndex() > best->PictureIndex()) best = c;
+  return best;
+}
+
 TPictureControl* TPictureBox::Picture(int k) const {
   for (QObject* o : children())
     if (auto* c = qobject_cast<TPictureControl*>(o); c && c->PictureIndex() == k) return c;
@@ -392,38 +421,100 @@ void TSeparatorLine::paintEvent(QPaintEvent*) {
 
 TPanelContent::TPanelContent(int messageCount) {
   const auto n = static_cast<size_t>(std::max(messageCount, 0));
+  Blocks_.assign(n, nullptr);
   Authors_.assign(n, nullptr);
   Dates_.assign(n, nullptr);
   Titles_.assign(n, nullptr);
   TextBoxes_.assign(n, nullptr);
   Boxes_.assign(n, nullptr);
   Separators_.assign(n, nullptr);
+  Heights_.assign(n, 0);
+  Tops_.assign(n + 1, kTopMargin);
 }
 
-QWidget* TPanelContent::BeginBlock(int i, int y) {
-  const size_t c = static_cast<size_t>(std::max(i, 0) / kChunkMessages);
-  while (Chunks_.size() <= c) {
+void TPanelContent::SetHeights(std::vector<int> heights, int width) {
+  heights.resize(Heights_.size());
+  Heights_ = std::move(heights);
+  TopsValid_ = 0;
+  const size_t chunks = (Heights_.size() + kChunkMessages - 1) / kChunkMessages;
+  while (Chunks_.size() < chunks) {
     auto* chunk = new QWidget(this);
     chunk->hide();  // until it comes into view
-    chunk->move(0, y);
     Chunks_.push_back(chunk);
-    ChunkTops_.push_back(y);
   }
-  return Chunks_[c];
+  resize(width, Top(MessageCount()));
+  FirstMoved_ = 0;
+  Relayout();
 }
 
-int TPanelContent::BlockOrigin(int i) const {
-  const size_t c = static_cast<size_t>(std::max(i, 0) / kChunkMessages);
-  return c < ChunkTops_.size() ? ChunkTops_[c] : 0;
+void TPanelContent::UpdateTops(int from) const {
+  const int n = static_cast<int>(Heights_.size());
+  for (int i = std::max(from, 0); i < n; ++i)
+    Tops_[static_cast<size_t>(i) + 1] =
+        Tops_[static_cast<size_t>(i)] + Heights_[static_cast<size_t>(i)];
+  TopsValid_ = n + 1;
 }
 
-void TPanelContent::FinishBlocks(int width, int height) {
-  resize(width, height);
-  for (size_t c = 0; c < Chunks_.size(); ++c) {
-    const int bottom = c + 1 < Chunks_.size() ? ChunkTops_[c + 1] + 8 : height;
-    Chunks_[c]->resize(width, std::max(bottom - ChunkTops_[c], 1));
+int TPanelContent::Top(int i) const {
+  i = std::clamp(i, 0, MessageCount());
+  if (i >= TopsValid_) UpdateTops(TopsValid_ - 1);
+  return Tops_[static_cast<size_t>(i)];
+}
+
+int TPanelContent::BlockAt(int y) const {
+  const int n = MessageCount();
+  if (n == 0) return -1;
+  Top(n);
+  auto it = std::upper_bound(Tops_.begin(), Tops_.begin() + n, y);
+  return std::clamp(static_cast<int>(it - Tops_.begin()) - 1, 0, n - 1);
+}
+
+std::pair<int, int> TPanelContent::BlocksIn(int top, int bottom) const {
+  const int n = MessageCount();
+  if (n == 0 || bottom < Top(0) || top >= Top(n)) return {0, -1};
+  return {BlockAt(top), BlockAt(bottom)};
+}
+
+QWidget* TPanelContent::NewBlock(int i) {
+  if (i < 0 || i >= MessageCount()) return nullptr;
+  const size_t c = static_cast<size_t>(i / kChunkMessages);
+  auto* block = new QWidget(Chunks_[c]);
+  block->move(0, Top(i) - ChunkTop(c));
+  block->resize(width(), Heights_[static_cast<size_t>(i)] + 4);
+  Blocks_[static_cast<size_t>(i)] = block;
+  return block;
+}
+
+void TPanelContent::SetBuiltHeight(int i, int height) {
+  if (i < 0 || i >= MessageCount()) return;
+  QWidget* block = Blocks_[static_cast<size_t>(i)];
+  // Its separator's frame reaches 4 pixels into the next block.
+  if (block) block->resize(width(), height + 4);
+  if (Heights_[static_cast<size_t>(i)] == height) return;
+  Heights_[static_cast<size_t>(i)] = height;
+  TopsValid_ = std::min(TopsValid_, i + 1);
+  FirstMoved_ = std::min(FirstMoved_, i + 1);
+}
+
+void TPanelContent::Relayout() {
+  const int n = MessageCount();
+  if (FirstMoved_ > n) return;
+  const int total = Top(n);
+  if (height() != total) resize(width(), total);
+  for (size_t c = static_cast<size_t>(FirstMoved_ / kChunkMessages); c < Chunks_.size(); ++c) {
+    const int first = static_cast<int>(c) * kChunkMessages;
+    const int last = std::min(first + kChunkMessages, n);
+    const int top = ChunkTop(c);
+    Chunks_[c]->setGeometry(0, top, width(), std::max(Top(last) + (last < n ? 8 : 0) - top, 1));
+    for (int i = std::max(first, FirstMoved_); i < last; ++i)
+      if (QWidget* block = Blocks_[static_cast<size_t>(i)]) block->move(0, Top(i) - top);
   }
-  RevealVisible();
+  if (Disc)
+    for (int i = std::max(FirstMoved_, 1); i < n && i < static_cast<int>(Disc->Messages.size());
+         ++i)
+      Disc->Messages[static_cast<size_t>(i)]->PanelTop = Top(i);
+  if (Disc && FirstMoved_ == 0 && !Disc->Messages.empty()) Disc->Messages[0]->PanelTop = 0;
+  FirstMoved_ = n + 1;
 }
 
 void TPanelContent::RevealVisible() {
@@ -432,14 +523,54 @@ void TPanelContent::RevealVisible() {
   // A page above and below as well, so that paging does not wait.
   const int h = view->height();
   const int top = -y() - h, bottom = -y() + 2 * h;
-  auto first = std::upper_bound(ChunkTops_.begin(), ChunkTops_.end(), top);
-  size_t c = first == ChunkTops_.begin() ? 0 : static_cast<size_t>(first - ChunkTops_.begin()) - 1;
-  for (; c < Chunks_.size() && ChunkTops_[c] <= bottom; ++c)
+  for (size_t c = 0; c < Chunks_.size(); ++c) {
+    const int first = static_cast<int>(c) * kChunkMessages;
+    if (ChunkTop(c) > bottom) break;
+    if (Top(std::min(first + kChunkMessages, MessageCount())) + 8 < top) continue;
     if (Chunks_[c]->isHidden()) Chunks_[c]->show();
+  }
+}
+
+void TPanelContent::AnnounceNear(int first, int last) {
+  if (Near_ == std::make_pair(first, last)) return;
+  Near_ = {first, last};
+  emit NearChanged(first, last);
+}
+
+void TPanelContent::OrderTab(TPictureControl* c) const {
+  auto* box = qobject_cast<TPictureBox*>(c->parentWidget());
+  if (!box) return;
+  const int i = box->MessageIndex();
+  // The last picture of the nearest box above that has one.
+  TPictureControl* before = nullptr;
+  for (int j = i - 1; j >= 0 && !before; --j)
+    if (const TPictureBox* b = PictureBox(j)) before = b->LastPicture();
+  TPictureControl* first = box->FirstPicture();
+  if (!before) {
+    TPictureControl* after = nullptr;
+    for (int j = i + 1; j < MessageCount() && !after; ++j)
+      if (const TPictureBox* b = PictureBox(j)) after = b->FirstPicture();
+    if (!after) {
+      box->OrderTabs();
+      return;
+    }
+    QWidget* w = after->previousInFocusChain();
+    while (w && w != after && w->parentWidget() == box) w = w->previousInFocusChain();
+    if (!w || w == after) {
+      box->OrderTabs();
+      return;
+    }
+    before = nullptr;
+    QWidget::setTabOrder(w, first);
+  } else {
+    QWidget::setTabOrder(before, first);
+  }
+  box->OrderTabs();
 }
 
 void TPanelContent::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  emit ViewMoved();
   RevealVisible();
 }
 
@@ -450,11 +581,15 @@ void TPanelContent::showEvent(QShowEvent* e) {
     Watched_ = parentWidget();
     if (Watched_) Watched_->installEventFilter(this);
   }
+  emit ViewMoved();
   RevealVisible();
 }
 
 bool TPanelContent::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == Watched_ && e->type() == QEvent::Resize) RevealVisible();
+  if (watched == Watched_ && e->type() == QEvent::Resize) {
+    emit ViewMoved();
+    RevealVisible();
+  }
   return QWidget::eventFilter(watched, e);
 }
 

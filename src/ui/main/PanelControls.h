@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forum/Records.h"
@@ -41,6 +42,11 @@ int SegmentOfLine(const std::vector<TEnrTexte>& texts, int d);
 
 // The first link, in list order, whose characters hold `index`, or -1.
 int LinkAtIndex(const std::vector<TEnrLien>& links, int index);
+
+// Display lines of a paragraph of `chars` characters wrapped at lineWidth,
+// before it is laid out: exact when it surely fits on one line, else from
+// the average character width.
+int EstimatedLines(int chars, double lineWidth, double averageWidth, double maxWidth);
 
 // ---- The controls of a block ----
 
@@ -168,6 +174,11 @@ class TPictureView : public QWidget {
   void SetPlaceholder(const QString& label, int maxLH);
   // What is shown: the picture, or the placeholder drawn anew.
   QImage Picture() const;
+  // Frees the picture, keeping its size: the cell shows empty until the
+  // picture is set again.
+  void DropPicture();
+  // A picture or placeholder to show, not dropped.
+  bool HasPicture() const { return Placeholder_ || !Image_.isNull(); }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -215,6 +226,9 @@ class TPictureBox final : public QWidget {
   int MessageIndex() const { return MessageIndex_; }
   // The picture control k, or null.
   TPictureControl* Picture(int k) const;
+  // The pictures of lowest and highest index, or null.
+  TPictureControl* FirstPicture() const;
+  TPictureControl* LastPicture() const;
   // Tab through the pictures in their order, whatever order they came in.
   void OrderTabs();
 
@@ -235,27 +249,47 @@ class TSeparatorLine final : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 };
 
-// The scrolled widget of a message panel. Its blocks sit in chunks of a few
-// dozen messages, each chunk shown only once it comes near the visible part:
-// Qt's painting walks the siblings of every dirty widget, so thousands of
-// controls side by side, all shown at once, cost seconds. It also keeps the
-// controls by message index, so that looking one up by name does not walk
-// thousands of children.
+// The scrolled widget of a message panel. A message's block is built only
+// once it comes near the view (or something asks for it): until then it is
+// room of an estimated height, corrected when built. Built blocks sit in
+// chunks of a few dozen messages, each chunk shown only once it comes near
+// the visible part: Qt's painting walks the siblings of every dirty widget,
+// so thousands of controls side by side, all shown at once, cost seconds. It
+// also keeps the controls by message index, so that looking one up by name
+// does not walk thousands of children.
 class TPanelContent final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kChunkMessages = 32;
+  // Room above the first block.
+  static constexpr int kTopMargin = 8;
 
   explicit TPanelContent(int messageCount);
 
-  // The parent of message i's controls, the block starting at y in the
-  // content; controls are placed at content y minus BlockOrigin(i).
-  QWidget* BeginBlock(int i, int y);
-  int BlockOrigin(int i) const;
-  // Sizes the content and its chunks once every block is built.
-  void FinishBlocks(int width, int height);
+  // Every block's height, estimated until built; sizes the content.
+  void SetHeights(std::vector<int> heights, int width);
+  int Height(int i) const { return Heights_[static_cast<size_t>(i)]; }
+  // Where block i starts in the content.
+  int Top(int i) const;
+  // The block holding content y (the first or last outside the blocks).
+  int BlockAt(int y) const;
+  // The blocks that meet content y from top to bottom, or first > last.
+  std::pair<int, int> BlocksIn(int top, int bottom) const;
+
+  bool Built(int i) const { return At(Blocks_, i) != nullptr; }
+  // The empty widget of message i's block, to receive its controls, then
+  // SetControls and SetBuiltHeight.
+  QWidget* NewBlock(int i);
+  void SetBuiltHeight(int i, int height);
+  // Moves the blocks and chunks to the heights set, resizes the content and
+  // writes each message's PanelTop.
+  void Relayout();
   // Shows the chunks near the part of the content that the viewport shows.
   void RevealVisible();
+  // The messages near the view, after the panel built them: a signal for
+  // those who keep things for them (the thumbnails).
+  void AnnounceNear(int first, int last);
+  std::pair<int, int> Near() const { return Near_; }
 
   int MessageCount() const { return static_cast<int>(Authors_.size()); }
   TPanelLabel* AuthorLabel(int i) const { return At(Authors_, i); }
@@ -267,6 +301,10 @@ class TPanelContent final : public QWidget {
   // A block's control by its name ("stAuteur%d", "stTitre%d", "mmTexte%d",
   // "sbImage%d"), or null.
   QWidget* FindControl(const QString& name) const;
+  // Puts picture control c of its box after the pictures of the blocks
+  // above and before those below in the Tab order, whatever order the
+  // blocks and pictures came in.
+  void OrderTab(TPictureControl* c) const;
 
   void SetControls(int i, TPanelLabel* author, TPanelLabel* date, TPanelLabel* title,
                    TMessageTextBox* text, TPictureBox* box, TSeparatorLine* separator);
@@ -278,19 +316,34 @@ class TPanelContent final : public QWidget {
   // The content that holds w, or null.
   static TPanelContent* Of(QWidget* w);
 
+ signals:
+  // The view moved or changed size: blocks may be wanted.
+  void ViewMoved();
+  void NearChanged(int first, int last);
+
  protected:
   void moveEvent(QMoveEvent* e) override;
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  int ChunkTop(size_t c) const { return Top(static_cast<int>(c) * kChunkMessages); }
+  void UpdateTops(int from) const;
+
   std::vector<QWidget*> Chunks_;
-  std::vector<int> ChunkTops_;
+  std::vector<int> Heights_;
+  // Tops_[i]: where block i starts, valid below TopsValid_ (the last entry
+  // is the content's height).
+  mutable std::vector<int> Tops_;
+  mutable int TopsValid_ = 0;
+  int FirstMoved_ = 0;  // the first block whose top may have changed
+  std::pair<int, int> Near_{0, -1};
   QWidget* Watched_ = nullptr;
   template <class T>
   static T* At(const std::vector<T*>& v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : nullptr;
   }
+  std::vector<QWidget*> Blocks_;
   std::vector<TPanelLabel*> Authors_, Dates_, Titles_;
   std::vector<TMessageTextBox*> TextBoxes_;
   std::vector<TPictureBox*> Boxes_;

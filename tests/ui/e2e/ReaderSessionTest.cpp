@@ -446,6 +446,9 @@ void ReaderSession::PicturesArriveAndAPlaceholderLoads(TfmMainQFB& w, int f, con
   for (int i = 0; i < t.Pictures.Messages(); ++i) {
     auto& images = d->Messages[static_cast<size_t>(i)]->Images;
     ASSERT_EQ(images.size(), t.Pictures.PictureKinds[static_cast<size_t>(i)].size()) << i;
+    // A block and its thumbnails are made once it comes near the view.
+    w.ForumPage(f).MessPanel()->ScrollToMessage(i);
+    ASSERT_TRUE(PumpUntil([&] { return !w.Pictures().Loaders().Busy(); })) << i;
     TPictureBox* box = panel->PictureBox(i);
     ASSERT_EQ(box != nullptr, !images.empty()) << i;
     for (size_t k = 0; k < images.size(); ++k) {
