@@ -148,6 +148,9 @@ TEST(BonusWindowOnline, AFailingPageIsAskedForOnceByEachClick) {
   server.Routes().Get("/bonus.htm", [&asked](const httplib::Request&, httplib::Response& res) {
     ++asked;
     res.status = 500;
+    // No kept connection: the engine sends a request again, once, when a
+    // kept one dies under it, which is not the window asking twice.
+    res.set_header("Connection", "close");
   });
   server.Start();
   TempDir dir;
