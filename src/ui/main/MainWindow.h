@@ -41,6 +41,7 @@ class TExpColPanel;
 class TFetchRunner;
 class TForumPage;
 class TTray;
+class TSeenStore;
 class INotifier;
 
 // The reader's main window. Its width is fixed; the height can go down to 400.
@@ -114,6 +115,8 @@ class TfmMainQFB final : public QMainWindow {
   // back; row from 1, in the current forum.
   void SetFollow(int row, TFollow follow);
   void MarkUnreadFrom(int messRow);  // from 1, in the open discussion
+  // QFB.db's first failure, in a box: what could not be kept, where, why.
+  static void SaySeenLost(QWidget* window, TSeenStore& store, const QString& what);
   // Bold titles, new-message marks and the forum's node, as the records say.
   void ShowSeen(int forumIndex);
 

@@ -50,18 +50,22 @@ TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
   return nullptr;
 }
 
-// Marks that cannot be kept are said once, at the first one lost; the
-// reader goes on without them.
 void SayMarksLost(QWidget* window, TSeenStore& store) {
-  const std::string why = store.TakeFailure();
-  if (why.empty()) return;
-  TDialogs::ShowError(window, QStringLiteral("Attention"),
-                      QStringLiteral("Les messages lus ne peuvent pas être enregistrés "
-                                     "dans « %1 » : %2.")
-                          .arg(ToQ(store.Path()), ToQ(why)));
+  TfmMainQFB::SaySeenLost(window, store,
+                          QStringLiteral("Les messages lus ne peuvent pas être enregistrés"));
 }
 
 }  // namespace
+
+// Marks or choices that cannot be kept are said once, at the first one
+// lost; the reader goes on with them for this session.
+void TfmMainQFB::SaySeenLost(QWidget* window, TSeenStore& store, const QString& what) {
+  const std::string why = store.TakeFailure();
+  if (why.empty()) return;
+  TDialogs::ShowError(
+      window, QStringLiteral("Attention"),
+      QStringLiteral("%1 dans « %2 » : %3.").arg(what, ToQ(store.Path()), ToQ(why)));
+}
 
 void TfmMainQFB::FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
                                 bool useCache, std::function<void(const TFetchResult&)> done) {

@@ -39,15 +39,10 @@ void TakeCheckedCounts(TEnrForum& shown, const TEnrForum& checked) {
       }
 }
 
-// A choice that cannot be kept is said once; the reader goes on with it for
-// this session.
 void SayChoiceLost(QWidget* window, TSeenStore& store) {
-  const std::string why = store.TakeFailure();
-  if (why.empty()) return;
-  TDialogs::ShowError(window, QStringLiteral("Attention"),
-                      QStringLiteral("Les discussions lues et suivies ne peuvent pas être "
-                                     "enregistrées dans « %1 » : %2.")
-                          .arg(ToQ(store.Path()), ToQ(why)));
+  TfmMainQFB::SaySeenLost(
+      window, store,
+      QStringLiteral("Les discussions lues et suivies ne peuvent pas être enregistrées"));
 }
 
 }  // namespace

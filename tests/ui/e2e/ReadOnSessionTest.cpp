@@ -23,6 +23,7 @@
 #include "demo/DemoFixture.h"
 #include "forum/Catalogue.h"
 #include "support/TempDir.h"
+#include "ui/GridMarks.h"
 #include "ui/Pump.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/FetchRunner.h"
@@ -40,16 +41,8 @@ constexpr int kPerBoard = 20;
 
 using test::PumpUntil;
 
-bool Bold(const QAbstractItemModel* model, int row) {
-  return model->data(model->index(row, 0), Qt::FontRole).value<QFont>().bold();
-}
-
-std::vector<int> BoldRows(const QAbstractItemModel* model) {
-  std::vector<int> rows;
-  for (int r = 0; r < model->rowCount(); ++r)
-    if (Bold(model, r)) rows.push_back(r);
-  return rows;
-}
+using test::Bold;
+using test::BoldRows;
 
 QAction* Action(TForumPage& page, const char* name) {
   return page.DiscMenu()->findChild<QAction*>(QString::fromLatin1(name));

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/GridMarks.h"
 #include "ui/Pump.h"
 #include "ui/common/FetchRunner.h"
 #include "demo/DemoFixture.h"
@@ -43,17 +44,8 @@ constexpr int kPerTopic = 10;
 
 using test::PumpUntil;
 
-bool Bold(const QAbstractItemModel* model, int row) {
-  return model->data(model->index(row, 0), Qt::FontRole).value<QFont>().bold();
-}
-
-// Rows (from 0) whose title is bold.
-std::vector<int> BoldRows(const QAbstractItemModel* model) {
-  std::vector<int> rows;
-  for (int r = 0; r < model->rowCount(); ++r)
-    if (Bold(model, r)) rows.push_back(r);
-  return rows;
-}
+using test::Bold;
+using test::BoldRows;
 
 QAction* MenuAction(QMenu* menu, const char* text) {
   for (QAction* a : menu->actions())
