@@ -600,8 +600,12 @@ void TForumPage::FillDiscussionGrid(bool sorted) {
   bold.setBold(true);  // unread titles
   TWidestText titles(DiscGrid_->font(), bold);
   TWidestText authors(DiscGrid_->font());
+  // The star before a followed title, with the margins the style gives it.
+  const int star =
+      FollowedMark().width() / static_cast<int>(FollowedMark().devicePixelRatio()) +
+      2 * (DiscGrid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DiscGrid_) + 1);
   for (const auto& d : Forum_.Discs) {
-    titles.Add(d->Title, HasUnread(*d));
+    titles.Add(d->Title, HasUnread(*d), d->Follow == TFollow::kFollowed ? star : 0);
     authors.Add(d->Author);
   }
   const int pad = TextPadding(DiscGrid_);

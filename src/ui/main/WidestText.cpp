@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 
@@ -28,13 +29,13 @@ double TWidestText::Floor() const {
   return Max_ - 3 - Max_ / 16;
 }
 
-void TWidestText::Add(std::string_view text, bool other) {
+void TWidestText::Add(std::string_view text, bool other, int extra) {
   const TFace& face = Faces_[other ? 1 : 0];
-  double e = 0;
+  double e = extra;
   for (const char c : text) e += face.Advance[static_cast<unsigned char>(c)];
   if (e < Floor()) return;
   Max_ = std::max(Max_, e);
-  Candidates_.push_back({e, text, other});
+  Candidates_.push_back({e, text, other, extra});
   // Texts of ever growing widths would all stay: those left behind go,
   // seldom enough that thousands of texts near the widest cost little.
   if (Candidates_.size() >= PruneAt_) {
@@ -58,12 +59,13 @@ int TWidestText::Widest(int enough) {
   std::sort(Candidates_.begin(), Candidates_.end(),
             [](const TCandidate& a, const TCandidate& b) { return a.Estimate > b.Estimate; });
   // An author names hundreds of rows: each text once.
-  std::set<std::pair<std::string_view, bool>> measured;
+  std::set<std::tuple<std::string_view, bool, int>> measured;
   int widest = 0;
   for (const TCandidate& c : Candidates_) {
     if (widest >= enough) break;
-    if (!measured.insert({c.Text, c.Other}).second) continue;
-    widest = std::max(widest, Faces_[c.Other ? 1 : 0].Metrics.horizontalAdvance(ToQ(c.Text)));
+    if (!measured.insert({c.Text, c.Other, c.Extra}).second) continue;
+    widest =
+        std::max(widest, c.Extra + Faces_[c.Other ? 1 : 0].Metrics.horizontalAdvance(ToQ(c.Text)));
   }
   return widest;
 }

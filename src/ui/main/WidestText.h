@@ -20,8 +20,9 @@ namespace qfb {
 class TWidestText final {
  public:
   explicit TWidestText(const QFont& font, const QFont& other = QFont());
-  // text, shown in the other font when other.
-  void Add(std::string_view text, bool other = false);
+  // text, shown in the other font when other, after extra pixels (a mark
+  // before it).
+  void Add(std::string_view text, bool other = false, int extra = 0);
   // 0 for none. Any width from enough on is as good as the widest (a column
   // that stops there): the first text found that wide ends the measuring.
   int Widest(int enough = std::numeric_limits<int>::max());
@@ -38,6 +39,7 @@ class TWidestText final {
     double Estimate;
     std::string_view Text;
     bool Other;
+    int Extra;
   };
   // Below this a text cannot be the widest, whatever its kerning.
   double Floor() const;

@@ -18,6 +18,7 @@ namespace {
 struct TText {
   std::string Text;
   bool Bold = false;
+  int Extra = 0;  // a mark before it
 };
 
 struct TWidestCase {
@@ -38,13 +39,13 @@ TEST_P(WidestText, IsTheWidthOfTheWidestMeasured) {
   TWidestText widest(font, Bold(font));
   int expected = 0;
   for (const TText& t : GetParam().Texts) {
-    widest.Add(t.Text, t.Bold);
-    expected = std::max(expected, (t.Bold ? bold : plain).horizontalAdvance(ToQ(t.Text)));
+    widest.Add(t.Text, t.Bold, t.Extra);
+    expected = std::max(expected, t.Extra + (t.Bold ? bold : plain).horizontalAdvance(ToQ(t.Text)));
   }
   EXPECT_EQ(widest.Widest(), expected);
   // A column that stops at a limit: what is found from it on is as good.
   TWidestText limited(font, Bold(font));
-  for (const TText& t : GetParam().Texts) limited.Add(t.Text, t.Bold);
+  for (const TText& t : GetParam().Texts) limited.Add(t.Text, t.Bold, t.Extra);
   const int enough = expected / 2 + 1;
   EXPECT_EQ(std::min(limited.Widest(enough), enough), std::min(expected, enough));
 }
@@ -62,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Ete a l'ecole"},
                      {"\x80\x85\x99\xE6"}}},
         TWidestCase{"Ligatures", {{"ffi ffl fi fl ffi"}, {"abc de fg hi"}}},
-        TWidestCase{"Spaces", {{"          "}, {"a"}, {"\t\t"}}}),
+        TWidestCase{"Spaces", {{"          "}, {"a"}, {"\t\t"}}},
+        // A followed title's star: the same text with and without it.
+        TWidestCase{"MarkWins",
+                    {{"Photo du jour, un peu plus long"},
+                     {"Photo du jour", false, 120},
+                     {"Photo du jour"}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Measuring is what it saves: of many texts, only those near the widest.
