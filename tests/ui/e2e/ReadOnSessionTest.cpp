@@ -24,6 +24,7 @@
 #include "forum/Catalogue.h"
 #include "support/TempDir.h"
 #include "ui/GridMarks.h"
+#include "ui/e2e/DemoSession.h"
 #include "ui/Pump.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/FetchRunner.h"
@@ -74,8 +75,9 @@ class TRecorder final : public INotifier {
   std::vector<TNotice>* Out_;
 };
 
-class ReadOnSession : public ::testing::Test {
+class ReadOnSession : public test::TDemoSession {
  protected:
+  ReadOnSession() : TDemoSession(kForum) {}
   void SetUp() override {
     TDialogs::NextAnswers().clear();
     TDialogs::ShownTexts().clear();
@@ -98,45 +100,9 @@ class ReadOnSession : public ::testing::Test {
                        "\r\n[URL]\r\ncPrefURL=" + demo_->Forum.PrefUrl() + "\r\n");
   }
 
-  std::unique_ptr<TfmMainQFB> Start() {
-    auto w = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
-    const TDateTime today = gen::GenDayValue(demo_->Forum.Options().Today);
-    w->Clock = [today] { return today; };
-    w->resize(TfmMainQFB::kWidth, 800);
-    w->show();
-    EXPECT_TRUE(PumpUntil([&] {
-      return w->State().CurrentForum == kForum &&
-             w->ForumPage(kForum).MessModel()->rowCount() > 0 && w->Fetcher().Downloading() == 0;
-    }));
-    return w;
-  }
-  static void Quit(std::unique_ptr<TfmMainQFB>& w) {
-    w->findChild<QToolButton*>(QStringLiteral("btQuitter"))->click();
-    QApplication::processEvents();
-    w.reset();
-  }
-  void AddMessages(const std::string& topicId, int count) {
-    auto res =
-        demo_->Get("/forum/control/add?topic=" + topicId + "&count=" + std::to_string(count));
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 200) << res->body;
-  }
   static void Refresh(TfmMainQFB& w) {
     w.btRafraichirClick();
     EXPECT_TRUE(PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
-  }
-  static int RowOf(TfmMainQFB& w, const std::string& topicId) {
-    const auto& discs = w.State().Forums[kForum]->Discs;
-    for (size_t i = 0; i < discs.size(); ++i)
-      if (discs[i]->TopicId == topicId) return static_cast<int>(i);
-    return -1;
-  }
-  static void Choose(TfmMainQFB& w, const std::string& topicId) {
-    const int row = RowOf(w, topicId);
-    ASSERT_GE(row, 0);
-    w.ForumPage(kForum).DiscGrid()->selectRow(row);
-    EXPECT_TRUE(PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
-    ASSERT_EQ(w.CurrentDiscussion()->TopicId, topicId);
   }
   static QTreeWidgetItem* Node(TfmMainQFB& w, int forum) {
     for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
@@ -163,9 +129,6 @@ class ReadOnSession : public ::testing::Test {
     s.Node = Node(w, kForum)->text(0);
     return s;
   }
-
-  test::TempDir dir_;
-  std::unique_ptr<test::RunningDemo> demo_;
 };
 
 TEST_F(ReadOnSession, MarkingTheForumReadIsUndoneOnceAndTextFieldsKeepTheirCtrlZ) {

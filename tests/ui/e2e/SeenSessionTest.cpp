@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ui/GridMarks.h"
+#include "ui/e2e/DemoSession.h"
 #include "ui/Pump.h"
 #include "ui/common/FetchRunner.h"
 #include "demo/DemoFixture.h"
@@ -53,8 +54,9 @@ QAction* MenuAction(QMenu* menu, const char* text) {
   return nullptr;
 }
 
-class SeenSession : public ::testing::Test {
+class SeenSession : public test::TDemoSession {
  protected:
+  SeenSession() : TDemoSession(kForum) {}
   void SetUp() override {
     TDialogs::NextAnswers().clear();
     TDialogs::ShownTexts().clear();
@@ -74,45 +76,6 @@ class SeenSession : public ::testing::Test {
   }
   void TearDown() override { TDialogs::NextAnswers().clear(); }
 
-  std::unique_ptr<TfmMainQFB> Start() {
-    auto w = std::make_unique<TfmMainQFB>(QString::fromStdString(dir_.path()));
-    const TDateTime today = gen::GenDayValue(demo_->Forum.Options().Today);
-    w->Clock = [today] { return today; };
-    w->resize(TfmMainQFB::kWidth, 800);
-    w->show();
-    EXPECT_TRUE(PumpUntil([&] {
-      return w->State().CurrentForum == kForum && w->ForumPage(kForum).MessModel()->rowCount() > 0;
-    })) << "the stored forum was not shown";
-    return w;
-  }
-
-  static void Quit(std::unique_ptr<TfmMainQFB>& w) {
-    w->findChild<QToolButton*>(QStringLiteral("btQuitter"))->click();
-    QApplication::processEvents();
-    w.reset();
-  }
-
-  // The demo forum's clock moves on: count new messages in a topic.
-  void AddMessages(const std::string& topicId, int count) {
-    auto res =
-        demo_->Get("/forum/control/add?topic=" + topicId + "&count=" + std::to_string(count));
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 200) << res->body;
-  }
-
-  static int RowOf(TfmMainQFB& w, const std::string& topicId) {
-    const auto& discs = w.State().Forums[kForum]->Discs;
-    for (size_t i = 0; i < discs.size(); ++i)
-      if (discs[i]->TopicId == topicId) return static_cast<int>(i);
-    return -1;
-  }
-  static void Choose(TfmMainQFB& w, const std::string& topicId) {
-    const int row = RowOf(w, topicId);
-    ASSERT_GE(row, 0);
-    w.ForumPage(kForum).DiscGrid()->selectRow(row);
-    EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
-    ASSERT_EQ(w.CurrentDiscussion()->TopicId, topicId);
-  }
   // Bold as drawn: in the tree's font (the application's font, bold, was
   // once set on the node and drew in another face).
   static bool NodeBold(TfmMainQFB& w) {
@@ -142,9 +105,7 @@ class SeenSession : public ::testing::Test {
     EXPECT_FALSE(NodeBold(w));
   }
 
-  TempDir dir_;
   std::string ini_;
-  std::unique_ptr<test::RunningDemo> demo_;
 };
 
 TEST_F(SeenSession, WhatIsNewFromOneSessionToTheNext) {
