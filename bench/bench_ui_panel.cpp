@@ -29,6 +29,7 @@
 #include "forum/TopicParser.h"
 #include "settings/MainState.h"
 #include "text/DateTime.h"
+#include "PanelFrames.h"
 #include "ui/common/Fonts.h"
 #include "ui/main/MessagePanel.h"
 
@@ -77,7 +78,8 @@ std::string TopicFile(const std::string& pref, int count) {
               "en basse lumi\xE8re.<br />Et toi ?</div>";
     body += "Bonjour, voici ma r\xE9ponse au message " + num +
             " : la balance des blancs automatique donne des tons un peu froids sous les "
-            "n\xE9ons, je corrige donc \xE0 la main avant de d\xE9clencher.";
+            "n\xE9ons, je corrige donc \xE0 la main avant de d\xE9"
+            "clencher.";
     if (m % 4 == 0)
       body += "<br />Voir <a href=\"http://www.example.com/test-" + num +
               ".html\" target=\"_blank\">le test complet</a> et <a href=\"http://www.example.com/"
@@ -171,20 +173,7 @@ int main(int argc, char** argv) {
       fp.ScrollToMessage(0, 1);
       viewport->repaint();
       QCoreApplication::processEvents();
-      QScrollBar* bar = fp.MessPanel()->verticalScrollBar();
-      double longest = 0;
-      int frames = 0, slow = 0;
-      for (int guard = 0; bar->value() < bar->maximum() && guard < 100000; ++guard) {
-        const auto f0 = Clock::now();
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-        QCoreApplication::sendEvent(fp.MessPanel(), &down);
-        QCoreApplication::processEvents();
-        viewport->repaint();
-        const double frame = Ms(f0, Clock::now());
-        longest = std::max(longest, frame);
-        slow += frame > 16;
-        ++frames;
-      }
+      const qfb::bench::TFrames frames = qfb::bench::PageDownToEnd(fp.MessPanel());
       const qfb::TPanelContent* content = fp.MessPanel()->Content();
       const int last = static_cast<int>(disc.Messages.size()) - 1;
       const QWidget* label = content ? content->AuthorLabel(last) : nullptr;
@@ -200,8 +189,9 @@ int main(int argc, char** argv) {
 
       std::printf("%8d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %10d %9.1f %8d %6d %8.1f%s%s%s\n",
                   static_cast<int>(disc.Messages.size()), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3),
-                  Ms(t4, t5), Ms(t5, t6), Ms(t0, t3), height, longest, frames, slow, Ms(t8, t9),
-                  ok ? "" : "  (parse failed)", seen ? "" : "  (last message NOT in view)",
+                  Ms(t4, t5), Ms(t5, t6), Ms(t0, t3), height, frames.LongestMs, frames.Count,
+                  frames.Slow, Ms(t8, t9), ok ? "" : "  (parse failed)",
+                  seen ? "" : "  (last message NOT in view)",
                   deepSeen ? "" : "  (not opened at the chosen message)");
       std::fflush(stdout);
     }

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "NoProxies.h"
+#include "PanelFrames.h"
 #include "demo-forum/DemoForum.h"
 #include "forum/Catalogue.h"
 #include "ui/common/Fonts.h"
@@ -63,13 +64,6 @@ long PeakMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024;
-}
-
-QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
-  int n = 0;
-  for (QTreeWidgetItemIterator it(tree); *it; ++it, ++n)
-    if (n == position) return *it;
-  return nullptr;
 }
 
 int Attached(qfb::demo::DemoForum& forum, int topicId) {
@@ -203,29 +197,14 @@ int main(int argc, char** argv) {
       // Then from the top to the bottom with Page Down, the thumbnails near
       // the view placed as they come: each key's handling and paint is a
       // frame.
-      QWidget* panel = fp.MessPanel();
-      QWidget* viewport = fp.MessPanel()->viewport();
-      QScrollBar* bar = fp.MessPanel()->verticalScrollBar();
       fp.ScrollToMessage(0, 1);
       QCoreApplication::processEvents();
-      double longest = 0;
-      int frames = 0, slow = 0;
       const auto s0 = Clock::now();
-      for (int guard = 0; bar->value() < bar->maximum() && guard < 100000; ++guard) {
-        const auto f0 = Clock::now();
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel, &down);
-        QCoreApplication::processEvents();
-        viewport->repaint();
-        const double frame = Ms(f0, Clock::now());
-        longest = std::max(longest, frame);
-        slow += frame > 16;
-        ++frames;
-      }
+      const qfb::bench::TFrames frames = qfb::bench::PageDownToEnd(fp.MessPanel());
       const auto s1 = Clock::now();
       std::printf(
           "  scrolled to the bottom       %10.1f ms, %d frames, longest %.1f ms, %d over 16 ms\n",
-          Ms(s0, s1), frames, longest, slow);
+          Ms(s0, s1), frames.Count, frames.LongestMs, frames.Slow);
       std::printf("  peak resident memory         %10ld MB after scrolling\n", PeakMb());
     } else {
       std::printf("  60 attached pictures shown   %10.1f ms after the topic\n", Ms(t1, sixty));

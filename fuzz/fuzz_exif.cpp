@@ -14,23 +14,8 @@
 namespace {
 
 using namespace qfb;
-
-const std::string& ScratchPath();
-
-void RemoveScratch() { std::remove(ScratchPath().c_str()); }
-
-const std::string& ScratchPath() {
-  static std::string path;
-  if (path.empty()) {
-    char name[] = "/tmp/qfb-fuzz-exif-XXXXXX";
-    const int fd = mkstemp(name);
-    QFB_FUZZ_CHECK(fd >= 0);
-    close(fd);
-    path = name;
-    std::atexit(RemoveScratch);
-  }
-  return path;
-}
+using fuzz::ScratchPath;
+using fuzz::WriteScratch;
 
 void CheckText(const std::string& s, std::size_t most) {
   QFB_FUZZ_CHECK(s.size() <= most);
@@ -49,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckText(line, 400);
   QFB_FUZZ_CHECK(line.empty() == s.Empty());
 
-  std::FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-  if (!f) return 0;
-  const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !written) return 0;
+  if (!WriteScratch(data, size)) return 0;
   QFB_FUZZ_CHECK(CameraSettingsLine(ReadCameraSettingsFile(ScratchPath())) == line);
   return 0;
 }

@@ -17,31 +17,8 @@
 namespace {
 
 using namespace qfb;
-
-// One scratch file for the whole run, removed at exit.
-const std::string& ScratchPath();
-
-void RemoveScratch() { std::remove(ScratchPath().c_str()); }
-
-const std::string& ScratchPath() {
-  static std::string path;
-  if (path.empty()) {
-    char name[] = "/tmp/qfb-fuzz-jpeg-XXXXXX";
-    const int fd = mkstemp(name);
-    QFB_FUZZ_CHECK(fd >= 0);
-    close(fd);
-    path = name;
-    std::atexit(RemoveScratch);
-  }
-  return path;
-}
-
-bool WriteScratch(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-  if (!f) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && written;
-}
+using fuzz::ScratchPath;
+using fuzz::WriteScratch;
 
 TDecodedImage Sentinel() {
   TDecodedImage s;
