@@ -36,14 +36,18 @@ void PrepareHeap(std::size_t bytes) {
   mallopt(M_TRIM_THRESHOLD, cap(bytes * 4));
   mallopt(M_TOP_PAD, cap(bytes * 2));
   const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  void* probe = std::malloc(256 << 10);  // more than the young heap holds: it grows
+  constexpr std::size_t kProbe = 256 << 10;  // more than the young heap holds: it grows
+  void* probe = std::malloc(kProbe);
   const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
   const auto at = reinterpret_cast<std::uintptr_t>(probe);
   std::free(probe);
   // The probe is cut from the old top of the heap, below the old break. Another
   // allocator (a sanitizer's) keeps its blocks elsewhere: leave it be.
   if (!probe || after <= before || at >= after) return;
-  const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+  // Cutting the probe wrote the new top's header past its end: a huge page
+  // cannot be laid over that 4 KiB page, so the advice starts after it.
+  const std::uintptr_t written = at + kProbe + 4 * sizeof(std::size_t);
+  const std::uintptr_t from = (written + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t to = after & ~(kHuge - 1);
   if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0) return;
   // The heap below the first huge page is held by one block never touched
