@@ -3,7 +3,8 @@
 // tool should stay within 2.5 times the parse (counter x_parse), within 1.3
 // times the same steps in-process (x_steps: start-up costs no more than
 // that) and within 3 times the file in peak memory (counter peak_per_file).
-// Each ratio compares the quickest run of each side.
+// Each ratio compares the quickest run of each side, the two sides taking
+// turns.
 //   build/bin/bench_qfbtool
 // With QFBTOOL_BASELINE=/path/to/another/qfbtool the same runs are made with
 // that program too, for a before/after in one run.
@@ -139,7 +140,7 @@ void BM_Parse(benchmark::State& state, const std::string& path) {
 }
 
 std::size_t ToolSteps(const std::string& path);
-constexpr int kRuns = 10;  // of each side, for the board and the topic
+constexpr int kRuns = 20;  // of each side, for the board and the topic
 
 double CpuSeconds() {
   timespec t{};
@@ -155,18 +156,17 @@ struct TBest {
   }
 };
 
-// The quickest of a few in-process runs of the tool's steps: the yardstick
-// of the whole process (counter x_steps, wanted within 1.3; x_steps_cpu in
-// processor time, steadier on a shared machine).
-TBest ToolStepsSeconds(const std::string& path) {
-  TBest best;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto t0 = Clock::now();
-    const double c0 = CpuSeconds();
-    benchmark::DoNotOptimize(ToolSteps(path));
-    best.Take(std::chrono::duration<double>(Clock::now() - t0).count(), CpuSeconds() - c0);
-  }
-  return best;
+// One in-process run of the tool's steps, taken into the yardstick of the
+// whole process (counter x_steps, wanted within 1.3; x_steps_cpu in
+// processor time; x_steps_pair the median of each process run against the
+// in-process run just before it, steadiest when the machine is shared).
+double TimeToolSteps(const std::string& path, TBest& best) {
+  const auto t0 = Clock::now();
+  const double c0 = CpuSeconds();
+  benchmark::DoNotOptimize(ToolSteps(path));
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  best.Take(seconds, CpuSeconds() - c0);
+  return seconds;
 }
 
 // What the tool does, in-process: read the file as the tool reads it (its
@@ -337,11 +337,15 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   const bool huge = path == Files().Huge;
   const double lineCount = huge ? LineCountSeconds(path) : 0;
   const double parse = ParseSeconds(path);
-  const TBest steps = ToolStepsSeconds(path);
+  TBest steps;
   const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   long peakKB = 0;
   TBest best;
+  std::vector<double> pairs;
   for (auto _ : state) {
+    // Each process run right after an in-process one: a machine that speeds
+    // up or slows down during the benchmark weighs on both sides alike.
+    const double stepsSeconds = TimeToolSteps(path, steps);
     const Launcher::TRun r =
         gLauncher->Run({tool, command, path, "--prefix", kPrefix}, Files().Out);
     if (!r.ok) {
@@ -350,6 +354,7 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
     }
     state.SetIterationTime(r.seconds);
     best.Take(r.seconds, r.cpuSeconds);
+    pairs.push_back(r.seconds / stepsSeconds);
     peakKB = std::max(peakKB, r.peakKB);
   }
   if (state.iterations() == 0) return;
@@ -363,6 +368,8 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   state.counters["x_parse"] = best.Seconds / parse;
   state.counters["x_steps"] = best.Seconds / steps.Seconds;
   state.counters["x_steps_cpu"] = best.CpuSeconds / steps.CpuSeconds;
+  std::nth_element(pairs.begin(), pairs.begin() + pairs.size() / 2, pairs.end());
+  state.counters["x_steps_pair"] = pairs[pairs.size() / 2];
   if (huge) {
     state.counters["wc_ms"] = lineCount * 1e3;
     state.counters["x_wc"] = best.Seconds / lineCount;
