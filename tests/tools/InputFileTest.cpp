@@ -52,24 +52,30 @@ bool HugePagesOffered() {
   return std::getline(f, modes) && modes.find("[never]") == std::string::npos;
 }
 
-TEST(QfbtoolInputTest, RecordsOfALargePageGoOnHugePages) {
+// A page of 8 MB, written a line at a time: no large block freed before
+// the read. Each case reads it in a child of its own, where the heap's
+// settings stay.
+class QfbtoolInputTest : public testing::Test {
+ protected:
+  void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
-  GTEST_SKIP() << "the heap is glibc's only";
+    GTEST_SKIP() << "the heap is glibc's only";
 #endif
-  if (!HugePagesOffered()) GTEST_SKIP() << "no transparent huge pages";
-  TempDir dir;
-  const std::string path = dir.file("board.htm");
-  {
-    // Written a line at a time: no large block freed before the read.
-    std::ofstream out(path, std::ios::binary);
+    if (!HugePagesOffered()) GTEST_SKIP() << "no transparent huge pages";
+    std::ofstream out(path_, std::ios::binary);
     const std::string line(79, 'x');
-    for (int i = 0; i < 100000; ++i) out << line << '\n';  // 8 MB
+    for (int i = 0; i < 100000; ++i) out << line << '\n';
   }
-  // In a child of its own: the heap's settings stay there.
+
+  TempDir dir_;
+  const std::string path_ = dir_.file("board.htm");
+};
+
+TEST_F(QfbtoolInputTest, RecordsOfALargePageGoOnHugePages) {
   EXPECT_EXIT(
       {
         qfb::TLines lines;
-        if (qfbtool::ReadPageLines(path, lines, true) != qfbtool::TInputStatus::Read ||
+        if (qfbtool::ReadPageLines(path_, lines, true) != qfbtool::TInputStatus::Read ||
             lines.size() != 100000)
           std::_Exit(2);
         // The next large block of the heap, after the lines' index.
@@ -82,18 +88,7 @@ TEST(QfbtoolInputTest, RecordsOfALargePageGoOnHugePages) {
 // A page of 2 MiB cannot be laid where a 4 KiB one already is: the heap's
 // first huge page must start past everything written before the advice,
 // wherever the heap's top happened to be.
-TEST(QfbtoolInputTest, TheHeapsFirstHugePageIsOneWhereverTheTopWas) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
-  GTEST_SKIP() << "the heap is glibc's only";
-#endif
-  if (!HugePagesOffered()) GTEST_SKIP() << "no transparent huge pages";
-  TempDir dir;
-  const std::string path = dir.file("board.htm");
-  {
-    std::ofstream out(path, std::ios::binary);
-    const std::string line(79, 'x');
-    for (int i = 0; i < 100000; ++i) out << line << '\n';
-  }
+TEST_F(QfbtoolInputTest, TheHeapsFirstHugePageIsOneWhereverTheTopWas) {
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
   // The top of the heap 64 KiB to 1 MiB below a 2 MiB line: where the heap
   // grows from, the young heap's last pages share a huge page's range with
@@ -110,7 +105,7 @@ TEST(QfbtoolInputTest, TheHeapsFirstHugePageIsOneWhereverTheTopWas) {
           static void* volatile filler = nullptr;
           filler = std::malloc(line - below - top);
           qfb::TLines lines;
-          if (!filler || qfbtool::ReadPageLines(path, lines, true) != qfbtool::TInputStatus::Read)
+          if (!filler || qfbtool::ReadPageLines(path_, lines, true) != qfbtool::TInputStatus::Read)
             std::_Exit(2);
           // The lines' index sits at the start of the advised heap.
           char* block = static_cast<char*>(std::malloc(100000));
