@@ -11,10 +11,12 @@ NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$NGINX" ] || { echo "nginx is missing: scripts/install-deps.sh installs nginx-light" >&2; exit 1; }
 
 TLS_PORT=""
+PREFIX=/forum/
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --tls-port) TLS_PORT=$2; shift 2 ;;
+    --prefix) PREFIX=$2; args+=("$1" "$2"); shift 2 ;;
     *) args+=("$1"); shift ;;
   esac
 done
@@ -55,18 +57,22 @@ openssl x509 -req -in "$DIR/server.csr" -CA "$DIR/ca.pem" -CAkey "$DIR/ca.key" -
   -days 30 -extfile "$DIR/openssl.cnf" -extensions server -out "$DIR/server.pem" \
   >>"$DIR/openssl.log" 2>&1
 
-"$DEMO" --port-file "$DIR/port" "${args[@]}" 2>"$DIR/demo-forum.log" >/dev/null &
-DEMO_PID=$!
-for _ in $(seq 100); do [ -s "$DIR/port" ] && break; sleep 0.1; done
-[ -s "$DIR/port" ] || { echo "the demo forum did not start:" >&2; cat "$DIR/demo-forum.log" >&2; exit 1; }
-UP=$(cat "$DIR/port")
-
 if [ -z "$TLS_PORT" ]; then
   for _ in $(seq 50); do
     p=$((20000 + RANDOM % 40000))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then TLS_PORT=$p; break; fi
   done
 fi
+[ -n "$TLS_PORT" ] || { echo "no free port found for nginx" >&2; exit 1; }
+
+# The pages give nginx's address, the one the reader asks: links and
+# pictures go through it too.
+"$DEMO" --port-file "$DIR/port" --public-url "https://127.0.0.1:$TLS_PORT$PREFIX" "${args[@]}" \
+  2>"$DIR/demo-forum.log" >/dev/null &
+DEMO_PID=$!
+for _ in $(seq 100); do [ -s "$DIR/port" ] && break; sleep 0.1; done
+[ -s "$DIR/port" ] || { echo "the demo forum did not start:" >&2; cat "$DIR/demo-forum.log" >&2; exit 1; }
+UP=$(cat "$DIR/port")
 
 USER_LINE=""
 [ "$(id -u)" -eq 0 ] && USER_LINE="user nobody nogroup;"
@@ -105,11 +111,11 @@ sleep 0.5
 kill -0 "$NGINX_PID" 2>/dev/null || { echo "nginx did not start:" >&2; cat "$DIR/error.log" >&2; exit 1; }
 
 cat <<TXT
-demo forum on http://127.0.0.1:$UP/forum/, behind nginx on:
-  https://127.0.0.1:$TLS_PORT/forum/
+demo forum on http://127.0.0.1:$UP$PREFIX, behind nginx on:
+  https://127.0.0.1:$TLS_PORT$PREFIX
 its test authority: $DIR/ca.pem
-  QFB.ini:  [URL] cPrefURL=https://127.0.0.1:$TLS_PORT/forum/  and  cCAFile=$DIR/ca.pem
-  qfbtool fetch board 4 --prefix https://127.0.0.1:$TLS_PORT/forum/ --cache /tmp/c --ca-file $DIR/ca.pem
+  QFB.ini:  [URL] cPrefURL=https://127.0.0.1:$TLS_PORT$PREFIX  and  cCAFile=$DIR/ca.pem
+  qfbtool fetch board 4 --prefix https://127.0.0.1:$TLS_PORT$PREFIX --cache /tmp/c --ca-file $DIR/ca.pem
 Ctrl+C stops both.
 TXT
 wait "$NGINX_PID"

@@ -282,6 +282,12 @@ TEST(DemoCommand, Arguments) {
       {{"--prefix", "forum"}, false},
       {{"--prefix", "/a\"b/"}, false},
       {{"--today", "2008-13-01"}, false},
+      {{"--public-url", "https://127.0.0.1:8443/forum/"}, true},
+      {{"--public-url", "https://localhost/demo/x/", "--prefix", "/demo/x/"}, true},
+      {{"--public-url", "https://127.0.0.1:8443/autre/"}, false},  // not the forum's path
+      {{"--public-url", "ftp://127.0.0.1/forum/"}, false},
+      {{"--public-url", "https:///forum/"}, false},
+      {{"--public-url", "https://a\"b/forum/"}, false},
       {{"--frobnicate", "1"}, false},
       {{"stray"}, false},
   };

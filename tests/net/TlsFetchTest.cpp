@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "demo-forum/DemoForum.h"
+#include "forum/BoardParser.h"
 #include "forum/ForumPaging.h"
+#include "forum/TopicParser.h"
 #include "net/FetchPage.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
@@ -41,9 +43,12 @@ class TlsFetchTest : public ::testing::Test {
     o.PerPageBoard = kBoardPerPage;
     o.PerPageTopic = kTopicPerPage;
     forum = new demo::DemoForum(o);
-    if (forum->Bind(0) > 0) forum->Start();
+    const bool bound = forum->Bind(0) > 0;
     // Idle connections close after a second, as busy servers let them go.
     nginx = new NginxServer(forum->Port(), 1);
+    // Its pages give the address the reader asks, as the real forum's do.
+    forum->SetPublicUrl(Prefix(TNginxSite::Good));
+    if (bound) forum->Start();
   }
   static void TearDownTestSuite() {
     delete nginx;
@@ -62,6 +67,9 @@ class TlsFetchTest : public ::testing::Test {
   }
 
   static std::string Prefix(TNginxSite site) { return nginx->Url(site, "/forum/"); }
+  static std::string Plain() {
+    return "http://127.0.0.1:" + std::to_string(forum->Port()) + "/forum/";
+  }
 
   TFetchRequest Board(const std::string& prefix) const {
     TFetchRequest r;
@@ -120,7 +128,7 @@ demo::DemoForum* TlsFetchTest::forum = nullptr;
 NginxServer* TlsFetchTest::nginx = nullptr;
 
 TEST_F(TlsFetchTest, BoardAndLongTopicOverHttp2AreTheHttp11FilesOnOneConnection) {
-  const std::string plain = forum->PrefUrl();
+  const std::string plain = Plain();
   for (bool topic : {false, true}) {
     SCOPED_TRACE(topic ? "topic" : "board");
     const std::string overHttp1 = FetchInto(topic ? Topic(plain) : Board(plain));
@@ -138,8 +146,21 @@ TEST_F(TlsFetchTest, BoardAndLongTopicOverHttp2AreTheHttp11FilesOnOneConnection)
   }
 }
 
+// What the reader does next: the pages cut up with the https address it
+// asked, every discussion and message found.
+TEST_F(TlsFetchTest, PagesFetchedOverHttpsAreCutUpWithTheHttpsAddress) {
+  const std::string prefix = Prefix(TNginxSite::Good);
+  TEnrForum board(Code(0));
+  TStringList authors;
+  ParseBoardLines(board, TLines(FetchInto(Board(prefix))), prefix, authors);
+  EXPECT_EQ(board.Discs.size(), 300u);
+  TEnrDisc topic;
+  EXPECT_TRUE(ParseTopicLines(topic, TLines(FetchInto(Topic(prefix))), prefix, authors));
+  EXPECT_EQ(topic.Messages.size(), 5000u);
+}
+
 TEST_F(TlsFetchTest, Http11ServerStillGetsSeveralConnectionsAndTheSameFile) {
-  const std::string overHttp1 = FetchInto(Topic(forum->PrefUrl()));
+  const std::string overHttp1 = FetchInto(Topic(Plain()));
   const std::size_t before = nginx->Requests().size();
   const std::string overTls = FetchInto(Topic(Prefix(TNginxSite::Http1)));
   const auto served = Since(before, 125);

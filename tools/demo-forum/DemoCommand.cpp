@@ -35,6 +35,25 @@ bool GoodPrefix(const std::string& p) {
   return true;
 }
 
+// http(s)://host[:port] then the forum's own path: a proxy passes the path
+// on as it is. It goes into the markup, so no quote or bracket of HTML.
+bool GoodPublicUrl(const std::string& url, const std::string& prefix) {
+  std::size_t at = 0;
+  for (const char* scheme : {"http://", "https://"})
+    if (url.rfind(scheme, 0) == 0) at = std::string(scheme).size();
+  if (at == 0) return false;
+  const std::size_t path = url.find('/', at);
+  if (path == std::string::npos || path == at || url.compare(path, std::string::npos, prefix) != 0)
+    return false;
+  for (std::size_t i = at; i < path; ++i) {
+    const char c = url[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+          c == '-' || c == ':' || c == '[' || c == ']'))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseFaultRule(const std::string& ruleText, TFaultRule& rule, std::string& error) {
@@ -129,10 +148,17 @@ bool ParseDemoCommand(const std::vector<std::string>& args, TDemoCommand& out, s
       o.Faults.push_back(std::move(rule));
     } else if (arg == "--port-file") {
       out.PortFile = value;
+    } else if (arg == "--public-url") {
+      o.PublicUrl = value;
     } else {
       error = "unknown option " + arg;
       return false;
     }
+  }
+  if (!o.PublicUrl.empty() && !GoodPublicUrl(o.PublicUrl, o.Prefix)) {
+    error = "--public-url wants http:// or https://, a host and the forum's path " + o.Prefix +
+            ", got '" + o.PublicUrl + "'";
+    return false;
   }
   return true;
 }
@@ -142,6 +168,7 @@ std::string DemoUsage() {
          "                      [--per-page-board N] [--per-page-topic N] [--prefix /forum/]\n"
          "                      [--today YYYY-MM-DD] [--fault REGEX=MODE ...]\n"
          "                      [--drip-bytes N] [--drip-ms N] [--port-file FILE] [--quiet]\n"
+         "                      [--public-url URL]\n"
          "                      [--rtt-ms N] [--mbit R] [--handshake-rtts N]\n"
          "\n"
          "Serves the 20 boards of the forum, their topics and pictures on 127.0.0.1.\n"
@@ -158,6 +185,8 @@ std::string DemoUsage() {
          "                    endless; the first matching rule applies\n"
          "  --drip-bytes N    bytes per drip step (64), --drip-ms N: pause between steps (100)\n"
          "  --port-file FILE  write the port there once listening\n"
+         "  --public-url URL  the forum's address in its pages when a proxy serves it\n"
+         "                    (https://127.0.0.1:8443/forum/; the path is --prefix)\n"
          "  --quiet           no line per request on standard error\n" +
          FarLinkUsage();
 }

@@ -233,6 +233,7 @@ void DemoForum::Stop() {
 }
 
 std::string DemoForum::PrefUrl() const {
+  if (!options_.PublicUrl.empty()) return options_.PublicUrl;
   return "http://127.0.0.1:" + std::to_string(port_) + options_.Prefix;
 }
 

@@ -71,6 +71,9 @@ struct TDemoOptions {
   int PerPageBoard = 50;
   int PerPageTopic = 40;
   std::string Prefix = "/forum/";  // begins and ends with '/'
+  // The forum's address in its pages when a proxy serves it
+  // ("https://127.0.0.1:8443/forum/"); empty: this server's own.
+  std::string PublicUrl;
   gen::TGenDay Today;              // the forum's today, for "Aujourd'hui" and "Hier"
   std::vector<TFaultRule> Faults;  // the first rule that matches applies
   int DripBytes = 64;
@@ -103,6 +106,9 @@ class DemoForum final : public IDemoBoards {
 
   int Port() const { return port_; }
   std::string PrefUrl() const override;
+  // A proxy's address known only once this server has its port: before
+  // Start() or Run().
+  void SetPublicUrl(std::string url) { options_.PublicUrl = std::move(url); }
   const TDemoOptions& Options() const { return options_; }
   const TFarLink& Link() const { return *link_; }
 

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qfb-demo-forum: cannot write %s\n", cmd.PortFile.c_str());
     return 1;
   }
-  std::printf("listening on %s\n", forum.PrefUrl().c_str());
+  // Its own address, whatever address its pages give.
+  std::printf("listening on http://127.0.0.1:%d%s\n", port, cmd.Options.Prefix.c_str());
   std::fflush(stdout);
 
   std::thread waiter([&] {
