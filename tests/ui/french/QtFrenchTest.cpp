@@ -66,12 +66,9 @@ TEST_F(QtFrenchTest, AbortQuestionAnswersOuiOrNon) {
   poll.start(10);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&window, &escape);
-  bool stop = false;
-  // The question does not block: the loop turns until it is answered.
-  for (int i = 0; i < 200 && !stop; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    stop = watch.Stopped();
-  }
+  // The question does not block: the loop turns until it is answered. By
+  // time, not by turns: a turn with nothing to do returns at once.
+  const bool stop = test::PumpUntil([&] { return watch.Stopped(); }, 5000);
 
   EXPECT_EQ(title, QStringLiteral("Attention"));
   EXPECT_EQ(text, QStringLiteral("Interrompre le téléchargement ?"));
