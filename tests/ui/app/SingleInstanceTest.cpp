@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "support/TempDir.h"
+#include "ui/Pump.h"
 #include "ui/common/Dialogs.h"
 
 namespace qfb {
@@ -52,8 +53,7 @@ TEST(DesktopKeyTest, OneKeyPerDisplay) {
 QString TestName() { return QStringLiteral("qfbtest-%1").arg(QCoreApplication::applicationPid()); }
 
 void WaitForKnocks(TSingleInstance& i, int n) {
-  for (int k = 0; k < 100 && i.Knocks() < n; ++k)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  test::PumpUntil([&] { return i.Knocks() >= n; }, 5000);
 }
 
 TEST(SingleInstanceTest, TwoDesktopsTwoReadersOneDesktopOne) {

@@ -353,8 +353,7 @@ TEST(MainWindowSettings, UnreadableOrUnsavableSettingsAreReported) {
     {
       TfmMainQFB w(QString::fromStdString(dir.path()));
       w.show();
-      for (int i = 0; i < 50 && TDialogs::ShownTexts().isEmpty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      test::PumpUntil([] { return !TDialogs::ShownTexts().isEmpty(); }, 5000);
     }
     ASSERT_EQ(TDialogs::ShownTexts().size(), 1);
     EXPECT_TRUE(TDialogs::ShownTexts()[0].contains(QStringLiteral("n'ont pas pu être lus")));
@@ -423,8 +422,7 @@ TEST(SingleInstance, ASecondStartKnocksAndEnds) {
   ASSERT_FALSE(first.AnotherIsRunning());
   TSingleInstance second(name);
   EXPECT_TRUE(second.AnotherIsRunning());
-  for (int i = 0; i < 100 && first.Knocks() == 0; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  test::PumpUntil([&] { return first.Knocks() > 0; }, 5000);
   EXPECT_EQ(first.Knocks(), 1);
 }
 
