@@ -54,11 +54,6 @@ constexpr int kMergePages = 64;
 constexpr char kBoldOn = '\xFF';
 constexpr char kBoldOff = '\xFE';
 
-std::string ColumnText(sqlite3_stmt* s, int i) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
-}
-
 std::string_view ColumnBlob(sqlite3_stmt* s, int i) {
   const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
   return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
@@ -208,6 +203,17 @@ bool ReadChunk(std::string_view raw, std::vector<TChunkEntry>& out) {
   return true;
 }
 
+// The messages of a chunk as stored, pointing into raw; false when it is
+// missing or damaged.
+bool UnpackChunk(std::optional<std::string_view> blob, std::string& raw,
+                 std::vector<TChunkEntry>& out) {
+  std::optional<std::string> inflated;
+  if (blob) inflated = Inflate(*blob);
+  if (!inflated) return false;
+  raw = std::move(*inflated);
+  return ReadChunk(raw, out);
+}
+
 // The lines joined by "\n" in UTF-8, and the rest: colours, each line's
 // kind and size, links, pictures.
 void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
@@ -296,9 +302,7 @@ void ArchiveText(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (blob != cache->Blob || cache->Blob.empty()) {
     cache->Blob.assign(blob);
     cache->Entries.clear();
-    std::optional<std::string> raw = Inflate(blob);
-    cache->Raw = raw ? std::move(*raw) : std::string();
-    if (!ReadChunk(cache->Raw, cache->Entries)) cache->Entries.clear();
+    if (!UnpackChunk(cache->Blob, cache->Raw, cache->Entries)) cache->Entries.clear();
   }
   const std::int64_t slot = sqlite3_value_int64(argv[1]);
   if (slot < 0 || slot >= static_cast<std::int64_t>(cache->Entries.size())) {
@@ -477,11 +481,9 @@ bool TArchiveStore::RemoveDisc(std::int64_t id) {
   sqlite3_clear_bindings(DiscChunks_);
   bool ok = true;
   for (std::int64_t c = first; ok && c < first + count; ++c) {
-    const std::optional<std::string> blob = ChunkData(c);
-    std::optional<std::string> raw;
-    if (blob) raw = Inflate(*blob);
+    std::string raw;
     std::vector<TChunkEntry> entries;
-    if (!raw || !ReadChunk(*raw, entries)) {
+    if (!UnpackChunk(ChunkData(c), raw, entries)) {
       // Its words cannot be taken out of the index without them: its
       // messages go, and the join drops what the index still finds of them.
       sqlite3_bind_int64(DropChunkMessages_, 1, c);
@@ -618,11 +620,9 @@ std::optional<TArchivedDisc> TArchiveStore::Load(const std::string& forum,
   sqlite3_clear_bindings(GetDisc_);
   if (!out) return out;
   for (std::int64_t c = first; c < first + count; ++c) {
-    const std::optional<std::string> blob = ChunkData(c);
-    std::optional<std::string> raw;
-    if (blob) raw = Inflate(*blob);
+    std::string raw;
     std::vector<TChunkEntry> entries;
-    if (!raw || !ReadChunk(*raw, entries)) continue;  // those messages are lost
+    if (!UnpackChunk(ChunkData(c), raw, entries)) continue;  // those messages are lost
     for (const TChunkEntry& e : entries) {
       auto m = std::make_unique<TEnrContDisc>();
       m->Title = FromUtf8(e.Title);

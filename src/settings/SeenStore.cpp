@@ -89,12 +89,10 @@ TSeenMarks TSeenStore::Marks(const std::string& forum) {
   if (!File_.IsOpen()) return out;
   BindText(GetMarks_, 1, forum);
   while (sqlite3_step(GetMarks_) == SQLITE_ROW) {
-    const auto* topic = reinterpret_cast<const char*>(sqlite3_column_text(GetMarks_, 0));
-    const int length = sqlite3_column_bytes(GetMarks_, 0);
     TSeenMark m;
     m.Date = sqlite3_column_double(GetMarks_, 1);
     m.Count = sqlite3_column_int(GetMarks_, 2);
-    out.emplace(std::string(topic ? topic : "", static_cast<size_t>(length)), m);
+    out.emplace(ColumnText(GetMarks_, 0), m);
   }
   sqlite3_reset(GetMarks_);
   sqlite3_clear_bindings(GetMarks_);
@@ -154,15 +152,12 @@ TFollows TSeenStore::Follows(const std::string& forum) {
   if (!File_.IsOpen()) return out;
   BindText(GetFollows_, 1, forum);
   while (sqlite3_step(GetFollows_) == SQLITE_ROW) {
-    const auto* topic = reinterpret_cast<const char*>(sqlite3_column_text(GetFollows_, 0));
-    const int length = sqlite3_column_bytes(GetFollows_, 0);
     const int state = sqlite3_column_int(GetFollows_, 1);
     // A value of a later version is no choice of ours.
     if (state != static_cast<int>(TFollow::kFollowed) &&
         state != static_cast<int>(TFollow::kIgnored))
       continue;
-    out.emplace(std::string(topic ? topic : "", static_cast<size_t>(length)),
-                static_cast<TFollow>(state));
+    out.emplace(ColumnText(GetFollows_, 0), static_cast<TFollow>(state));
   }
   sqlite3_reset(GetFollows_);
   sqlite3_clear_bindings(GetFollows_);

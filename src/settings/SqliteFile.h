@@ -63,6 +63,8 @@ class TSqliteFile final {
 };
 
 void BindText(sqlite3_stmt* s, int i, const std::string& v);
+// Column i of the row as bytes, NULs included; empty for NULL.
+std::string ColumnText(sqlite3_stmt* s, int i);
 
 // The name a damaged file is given: path + ".damaged-YYYYMMDD-HHMMSS" for
 // the local time t (seconds since the epoch).

@@ -120,9 +120,8 @@ void TDiscPictures::NearChanged(int first, int last) {
       switch (Known(i, k)) {
         case TKnown::Had:
           // Had while its block was far or not built: read from the cache.
-          if ((!control || !control->HasPicture()) && Decoding_.insert({i, k}).second)
-            again.push_back({i, k, images[static_cast<std::size_t>(k)].Url, true,
-                             TFetchRunner::RandomSample(4)});
+          if (!control || !control->HasPicture())
+            AskAgain(i, k, images[static_cast<std::size_t>(k)], again);
           break;
         case TKnown::Placeholder:
           if (!control) PlacePicture(panel, i, k, TPictureOutcome::Placeholder, {});
@@ -133,6 +132,12 @@ void TDiscPictures::NearChanged(int first, int last) {
   }
   if (!again.empty()) Loaders_->StartSome(panel, std::move(again), Setup());
   DropFarThumbnails();
+}
+
+bool TDiscPictures::AskAgain(int i, int k, const TEnrImage& image, std::vector<TPictureJob>& jobs) {
+  if (!Decoding_.insert({i, k}).second) return false;  // asked already
+  jobs.push_back({i, k, image.Url, true, TFetchRunner::RandomSample(4)});
+  return true;
 }
 
 void TDiscPictures::Hold(int i, int k, std::int64_t bytes) {
@@ -261,10 +266,10 @@ void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOut
     case TPictureOutcome::Had:
       image->State = kImageShown;
       // Near again since the worker looked: decoded now.
-      if (box && shown && (!control || !control->HasPicture()) && Loaders_ && Loaders_->IsNear(i) &&
-          Decoding_.insert({i, k}).second)
-        Loaders_->StartSome(panel, {{i, k, image->Url, true, TFetchRunner::RandomSample(4)}},
-                            Setup());
+      if (box && shown && (!control || !control->HasPicture()) && Loaders_ && Loaders_->IsNear(i)) {
+        std::vector<TPictureJob> again;
+        if (AskAgain(i, k, *image, again)) Loaders_->StartSome(panel, std::move(again), Setup());
+      }
       return;
     case TPictureOutcome::Placeholder:
       if (control || !box) return;

@@ -116,6 +116,9 @@ class TDiscPictures final : public QObject {
   // decoded again, and thumbnails far away go beyond the budget.
   void NearChanged(int first, int last);
   void DropFarThumbnails();
+  // Picture k of message i, had but not held, asked of the cache again:
+  // once until it comes back. False when it was asked already.
+  bool AskAgain(int i, int k, const TEnrImage& image, std::vector<TPictureJob>& jobs);
   void Hold(int i, int k, std::int64_t bytes);
   // A loader's finished picture k of message i, placed in its box: a new
   // control, or the placeholder that was there.

@@ -241,6 +241,7 @@ class TfmMainQFB final : public QMainWindow {
   // ApplySeen).
   void RestoreResumePoint(int forumIndex);
   void TakeResumePoint(TEnrForum& forum);
+  static TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId);
   void NoteResumePoint();
   void OpenArchivedTopic(int forumIndex, const std::string& topicId, int message,
                          const std::string& author, TDateTime date);

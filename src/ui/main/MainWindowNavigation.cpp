@@ -44,18 +44,18 @@ namespace {
 constexpr TColour kBoardGaugeColour = 0x0000FF;  // red
 constexpr TColour kTopicGaugeColour = 0x008000;  // green
 
-TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
-  for (auto& d : forum.Discs)
-    if (d->TopicId == topicId) return d.get();
-  return nullptr;
-}
-
 void SayMarksLost(QWidget* window, TSeenStore& store) {
   TfmMainQFB::SaySeenLost(window, store,
                           QStringLiteral("Les messages lus ne peuvent pas être enregistrés"));
 }
 
 }  // namespace
+
+TEnrDisc* TfmMainQFB::DiscOfTopic(TEnrForum& forum, const std::string& topicId) {
+  for (auto& d : forum.Discs)
+    if (d->TopicId == topicId) return d.get();
+  return nullptr;
+}
 
 // Marks or choices that cannot be kept are said once, at the first one
 // lost; the reader goes on with them for this session.

@@ -199,7 +199,7 @@ void TfmMainQFB::SetFollow(int row, TFollow follow) {
   d.Follow = follow;
   // The check's copy too: the counts read it for discussions off the board.
   if (const auto& c = Checked_[f]; c && c->Board)
-    for (auto& other : c->Board->Discs)
+    for (auto& other : c->Board->Discs)  // every row of it: a board may list it twice
       if (other->TopicId == d.TopicId) other->Follow = follow;
   // What is there now was seen when it was chosen: only later messages are
   // notified.
@@ -274,12 +274,10 @@ void TfmMainQFB::RestoreResumePoint(int f) {
 void TfmMainQFB::TakeResumePoint(TEnrForum& forum) {
   if (ResumeForum_ < 0 || &forum != State_->Forums[ResumeForum_].get()) return;
   ResumeForum_ = -1;
-  for (auto& d : forum.Discs)
-    if (d->TopicId == State_->Resume.Topic) {
-      forum.CurrentTitle = d->Title;
-      d->MessKey = State_->Resume.Message;
-      return;
-    }
+  if (TEnrDisc* d = DiscOfTopic(forum, State_->Resume.Topic)) {
+    forum.CurrentTitle = d->Title;
+    d->MessKey = State_->Resume.Message;
+  }
 }
 
 void TfmMainQFB::NoteResumePoint() {

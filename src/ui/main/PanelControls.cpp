@@ -370,19 +370,11 @@ void TPictureControl::contextMenuEvent(QContextMenuEvent* e) {
 TPictureBox::TPictureBox(QWidget* parent, int messageIndex)
     : QWidget(parent), MessageIndex_(messageIndex) {}
 
-TPictureControl* TPictureBox::FirstPicture() const {
+TPictureControl* TPictureBox::EndPicture(bool last) const {
   TPictureControl* best = nullptr;
   for (QObject* o : children())
     if (auto* c = qobject_cast<TPictureControl*>(o))
-      if (!best || c->PictureIndex() < best->PictureIndex()) best = c;
-  return best;
-}
-
-TPictureControl* TPictureBox::LastPicture() const {
-  TPictureControl* best = nullptr;
-  for (QObject* o : children())
-    if (auto* c = qobject_cast<TPictureControl*>(o))
-      if (!best || c->PictureIndex() > best->PictureIndex()) best = c;
+      if (!best || (c->PictureIndex() > best->PictureIndex()) == last) best = c;
   return best;
 }
 
@@ -560,7 +552,6 @@ void TPanelContent::OrderTab(TPictureControl* c) const {
       box->OrderTabs();
       return;
     }
-    before = nullptr;
     QWidget::setTabOrder(w, first);
   } else {
     QWidget::setTabOrder(before, first);

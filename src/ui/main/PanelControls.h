@@ -227,8 +227,8 @@ class TPictureBox final : public QWidget {
   // The picture control k, or null.
   TPictureControl* Picture(int k) const;
   // The pictures of lowest and highest index, or null.
-  TPictureControl* FirstPicture() const;
-  TPictureControl* LastPicture() const;
+  TPictureControl* FirstPicture() const { return EndPicture(false); }
+  TPictureControl* LastPicture() const { return EndPicture(true); }
   // Tab through the pictures in their order, whatever order they came in.
   void OrderTabs();
 
@@ -236,6 +236,7 @@ class TPictureBox final : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  TPictureControl* EndPicture(bool last) const;
   int MessageIndex_;
 };
 

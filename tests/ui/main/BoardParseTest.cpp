@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forum/BoardParser.h"
@@ -76,6 +79,23 @@ class BoardParse : public ::testing::Test {
       out.push_back(s);
     }
     return out;
+  }
+
+  // act runs once, when the board's download has ended and its parse
+  // begun: before the parse can hand anything back. Says whether a parse
+  // was running then.
+  struct TParseHook {
+    bool Ran = false;
+    bool Parsing = false;
+  };
+  static std::shared_ptr<TParseHook> WhenTheParseBegins(TfmMainQFB& w, std::function<void()> act) {
+    auto hook = std::make_shared<TParseHook>();
+    QObject::connect(&w.Fetcher(), &TFetchRunner::Finished, &w, [&w, hook, act] {
+      if (std::exchange(hook->Ran, true)) return;
+      hook->Parsing = w.Fetcher().Downloading() > 0 && !w.Fetcher().Transferring();
+      act();
+    });
+    return hook;
   }
 
   std::unique_ptr<TfmMainQFB> Open() {
@@ -170,15 +190,10 @@ TEST_F(BoardParse, AHeaderClickedDuringTheParseOrdersTheBoardTaken) {
   site_.SetBoard("22", Pages(3, 0, true));
   auto* refresh = w->findChild<QToolButton*>(QStringLiteral("btRafraichir"));
   ASSERT_NE(refresh, nullptr);
-  bool clicked = false, parsing = false;
-  QObject::connect(&w->Fetcher(), &TFetchRunner::Finished, w.get(), [&] {
-    if (std::exchange(clicked, true)) return;
-    parsing = w->Fetcher().Downloading() > 0 && !w->Fetcher().Transferring();
-    w->SortByColumn(kSortTitle);
-  });
+  const auto hook = WhenTheParseBegins(*w, [&] { w->SortByColumn(kSortTitle); });
   refresh->click();
   Settle(*w);
-  ASSERT_TRUE(parsing) << "the board was not being parsed when the header was clicked";
+  ASSERT_TRUE(hook->Parsing) << "the board was not being parsed when the header was clicked";
   const TEnrForum& forum = *w->State().Forums[kForum];
   EXPECT_EQ(forum.SortCol, kSortTitle);
   EXPECT_FALSE(forum.SortDesc);
@@ -216,12 +231,8 @@ TEST_P(BoardParseSuperseded, TheOlderParseIsNeverShown) {
                    [&](const QString& title) { titles.push_back(title); });
   auto* refresh = w->findChild<QToolButton*>(QStringLiteral("btRafraichir"));
   ASSERT_NE(refresh, nullptr);
-  // The board's download has ended and its parse begun: the newer click
-  // comes before the parse can hand anything back.
-  bool clicked = false, parsing = false;
-  QObject::connect(&w->Fetcher(), &TFetchRunner::Finished, w.get(), [&] {
-    if (std::exchange(clicked, true)) return;
-    parsing = w->Fetcher().Downloading() > 0 && !w->Fetcher().Transferring();
+  // The newer click comes before the parse can hand anything back.
+  const auto hook = WhenTheParseBegins(*w, [&] {
     if (GetParam().Refresh) {
       site_.SetBoard("22", Pages(4, 0, false));
       refresh->click();
@@ -234,8 +245,8 @@ TEST_P(BoardParseSuperseded, TheOlderParseIsNeverShown) {
   else
     w->Tree()->setCurrentItem(Node(w->Tree(), 2));
   Settle(*w);
-  ASSERT_TRUE(clicked);
-  EXPECT_TRUE(parsing) << "the board was not being parsed when the click came";
+  ASSERT_TRUE(hook->Ran);
+  EXPECT_TRUE(hook->Parsing) << "the board was not being parsed when the click came";
   for (int rows : shown) EXPECT_NE(rows, 12) << "the older parse was shown";
   for (const QString& title : titles)
     if (GetParam().Refresh)
