@@ -21,10 +21,11 @@
 #include "settings/MainState.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/FetchRunner.h"
+#include "ui/common/OpenUrl.h"
 #include "ui/common/QtText.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/ImageViewer.h"
-#include "ui/main/PanelControls.h"
+#include "ui/main/PanelContent.h"
 #include "ui/main/ViewerPictures.h"
 
 namespace qfb {

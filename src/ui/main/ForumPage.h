@@ -5,13 +5,14 @@
 // discussion and a sort asked by the header; it never calls the window.
 // Its grids' models hold no text: every cell is read from the records when
 // shown.
-#include <QAbstractTableModel>
 #include <QFont>
 #include <QPixmap>
 #include <QWidget>
 #include <array>
 
 #include "forum/Records.h"
+#include "ui/main/DiscModel.h"
+#include "ui/main/MessModel.h"
 
 class QAction;
 class QLabel;
@@ -27,77 +28,6 @@ class TMainState;
 class TMessagePanel;
 class TNotice;
 
-// ---- The two grids' models ----
-// Columns of the discussion grid, from 0; TEnrForum::SortCol counts the same
-// columns from 1 (TDiscSortCol).
-enum TDiscColumn : int {
-  kDiscColTitle = 0,
-  kDiscColAuthor = 1,
-  kDiscColNbMess = 2,
-  kDiscColDate = 3,
-  kDiscColCount = 4,
-};
-
-// Columns of the message grid, from 0.
-enum TMessColumn : int {
-  kMessColTitle = 0,
-  kMessColAuthor = 1,
-  kMessColLinks = 2,  // the picture of the message's link kinds
-  kMessColDate = 3,
-  kMessColCount = 4,
-};
-
-class TDiscModel final : public QAbstractTableModel {
-  Q_OBJECT
- public:
-  explicit TDiscModel(TEnrForum* forum, QObject* parent = nullptr);
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation o, int role) const override;
-
-  // The grid's row count is set by the program, not derived: after a failed
-  // parse it keeps its rows while the page is hidden.
-  void SetRowCount(int rows);
-  void Reload();
-  const TEnrDisc* Disc(int row) const;  // row from 0
-  TEnrForum* Forum() const { return Forum_; }
-  void SetDateFont(const QFont& f) { DateFont_ = f; }
-
- private:
-  TEnrForum* Forum_;
-  int Rows_ = 0;
-  QFont DateFont_;
-};
-
-class TMessModel final : public QAbstractTableModel {
-  Q_OBJECT
- public:
-  // pictures[k] is the picture for link kind k (1..3); [0] unused.
-  explicit TMessModel(const std::array<QPixmap, 4>* pictures, QObject* parent = nullptr);
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation o, int role) const override;
-
-  void SetDiscussion(TEnrDisc* disc, int rows);
-  void SetTitleHeading(const QString& text);
-  void Reload();
-  TEnrDisc* Discussion() const { return Disc_; }
-  const TEnrContDisc* Message(int row) const;
-  void SetDateFont(const QFont& f) { DateFont_ = f; }
-
- private:
-  const std::array<QPixmap, 4>* Pictures_;
-  TEnrDisc* Disc_ = nullptr;
-  int Rows_ = 0;
-  QString TitleHeading_;
-  QFont DateFont_;
-};
-
-// ---- The page ----
 class TForumPage final : public QWidget {
   Q_OBJECT
  public:

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "forum/Records.h"
-#include "ui/main/PanelControls.h"
+#include "ui/main/PanelContent.h"
 
 namespace qfb {
 

@@ -17,7 +17,7 @@
 #include "image/ImageGeometry.h"
 #include "ui/common/Pictures.h"
 #include "ui/common/QtText.h"
-#include "ui/main/PanelControls.h"
+#include "ui/main/PictureView.h"
 
 namespace qfb {
 

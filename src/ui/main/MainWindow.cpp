@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/Dialogs.h"
+#include "ui/common/OpenUrl.h"
 #include "ui/common/QtText.h"
 #include "ui/controls/ExpColPanel.h"
 #include "net/FetchPage.h"

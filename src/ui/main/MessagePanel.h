@@ -9,6 +9,7 @@
 class QMenu;
 
 #include "forum/Records.h"
+#include "ui/main/PanelContent.h"
 #include "ui/main/PanelControls.h"
 
 namespace qfb {

@@ -41,6 +41,7 @@
 #include "settings/MainState.h"
 #include "support/TempDir.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/OpenUrl.h"
 #include "ui/common/QtText.h"
 #include "ui/common/BonusTree.h"
 #include "ui/bonus/BonusWindow.h"

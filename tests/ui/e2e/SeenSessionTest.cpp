@@ -29,7 +29,7 @@
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MessagePanel.h"
-#include "ui/main/PanelControls.h"
+#include "ui/main/PanelContent.h"
 
 namespace qfb {
 namespace {

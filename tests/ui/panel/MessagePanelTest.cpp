@@ -12,7 +12,7 @@
 #include "support/TempDir.h"
 #include "ui/common/QtText.h"
 #include "ui/main/MessagePanel.h"
-#include "ui/main/PanelControls.h"
+#include "ui/main/PanelContent.h"
 
 namespace qfb {
 namespace {

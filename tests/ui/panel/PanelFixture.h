@@ -22,6 +22,7 @@
 #include "support/ForumSite.h"
 #include "support/TempDir.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/OpenUrl.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/main/ImageViewer.h"

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 
 #include "PanelFixture.h"
+#include "ui/common/OpenUrl.h"
 #include "ui/common/QtText.h"
 
 namespace qfb {
