@@ -9,8 +9,6 @@
 
 namespace qfb {
 
-namespace {}  // namespace
-
 void ReleaseMessages(TEnrDisc& disc) { disc.Messages.clear(); }
 
 std::int32_t MessageLinkKinds(const TEnrContDisc& message) {
@@ -35,7 +33,10 @@ namespace {
 // alone, followed by the small-text block that says "Invité".
 bool AuthorOfLine(const TLines& lines, std::size_t i, std::string& author) {
   std::string_view s = lines[i];
-  if (SkipPast("profile;u=", s) && EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
+  // The ending is checked first: it is cheap, and most lines, bodies
+  // included, fail it.
+  if (EndsWith(TrimRightView(s), "</a></b>") && SkipPast("profile;u=", s) &&
+      EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
     author = WithoutLast(s, 8);
     return true;
   }
@@ -68,7 +69,8 @@ bool ParseTopicLines(TEnrDisc& disc, const TLines& lines, const std::string& pre
         bool done = false;
         while (j < n && !done) {
           std::string_view t = lines[j];
-          if (SkipPast(titleMarker, t) && EndsWith(t, "</a>") && SkipPast("\">", t)) {
+          if (EndsWith(TrimRightView(t), "</a>") && SkipPast(titleMarker, t) &&
+              EndsWith(t, "</a>") && SkipPast("\">", t)) {
             work.Title = DecodeEntities(WithoutLast(t, 4));
             std::string_view d = j + 2 < n ? lines[j + 2] : std::string_view();
             std::optional<TDateTime> date;
@@ -80,7 +82,7 @@ bool ParseTopicLines(TEnrDisc& disc, const TLines& lines, const std::string& pre
                 work.Texts.clear();
                 work.Links.clear();
                 work.Images.clear();
-                ParseMessageBody(work, std::string(body), prefUrl, today);
+                ParseMessageBody(work, body, prefUrl, today);
                 ReadAttachment(work, lines, j + 16);
                 ReadAttachment(work, lines, j + 18);
                 work.LinkKinds = MessageLinkKinds(work);
