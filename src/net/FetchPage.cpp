@@ -82,8 +82,9 @@ std::string PartialName(const std::string& path) {
 }
 
 // A picture or page that large is a bomb or has no end.
-std::int64_t SizeLimit(TPageKind kind) {
-  return kind == TPageKind::kPicture ? kMaxPictureBytes : kMaxPageBytes;
+std::int64_t SizeLimit(const TFetchRequest& req) {
+  const std::int64_t own = req.Kind == TPageKind::kPicture ? kMaxPictureBytes : kMaxPageBytes;
+  return req.MaxBytes > 0 ? std::min(req.MaxBytes, own) : own;
 }
 
 std::string TlsText(TTlsProblem problem) {
@@ -689,7 +690,7 @@ class TPageFetch final {
     // An error answer is no page: it must not replace what the cache holds;
     // nor is a "not modified" that was not asked for.
     if (status >= 400 || (status == 304 && !asked304_)) return false;
-    if (contentLength > SizeLimit(req_.Kind)) {
+    if (contentLength > SizeLimit(req_)) {
       end_.TooLarge = true;
       return false;
     }
@@ -714,7 +715,7 @@ class TPageFetch final {
   }
 
   bool OnBlock(const char* data, std::size_t size) {
-    if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_.Kind)) {
+    if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_)) {
       end_.TooLarge = true;
       return false;
     }
