@@ -1,6 +1,7 @@
 #include "forum/TopicParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -27,17 +28,24 @@ void SortMessages(TEnrDisc& disc) {
                    [](const auto& a, const auto& b) { return a->PostDate < b->PostDate; });
 }
 
+bool AgreesWithBoard(const TEnrDisc& disc) {
+  constexpr TDateTime kSecond = 1.0 / 86400;
+  return !disc.Messages.empty() && disc.NbMess == static_cast<std::int32_t>(disc.Messages.size()) &&
+         std::abs(disc.Messages.back()->PostDate - disc.LastDate) < kSecond / 2;
+}
+
 namespace {
 
 // A member's author line links to the profile; a guest's is the bold name
-// alone, followed by the small-text block that says "Invité".
+// alone, followed by the small-text block that says "Invité". The name is
+// decoded as a title is.
 bool AuthorOfLine(const TLines& lines, std::size_t i, std::string& author) {
   std::string_view s = lines[i];
   // The ending is checked first: it is cheap, and most lines, bodies
   // included, fail it.
   if (EndsWith(TrimRightView(s), "</a></b>") && SkipPast("profile;u=", s) &&
       EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
-    author = WithoutLast(s, 8);
+    author = DecodeEntities(WithoutLast(s, 8));
     return true;
   }
   const std::string_view t = TrimView(lines[i]);
@@ -47,7 +55,7 @@ bool AuthorOfLine(const TLines& lines, std::size_t i, std::string& author) {
     return false;
   const std::string_view guest = TrimView(lines[i + 2]);
   if (!guest.starts_with("Invit&eacute;") && !guest.starts_with("Invit\xE9")) return false;
-  author = t.substr(3, t.size() - 7);
+  author = DecodeEntitiesOf(t.substr(3, t.size() - 7));
   return true;
 }
 
