@@ -131,6 +131,9 @@ struct TFetchResult {
   // grande", "certificat non valide pour HOST : expir\xE9", ...). Empty
   // when the user stopped the download.
   std::string Reason;
+  // Served from the cache folder as it stood, without asking the site: what
+  // a previous run left there too.
+  bool FromCache = false;
 };
 
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req);
