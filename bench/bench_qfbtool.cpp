@@ -6,8 +6,13 @@
 // Each ratio compares the quickest run of each side, the two sides taking
 // turns.
 //   build/bin/bench_qfbtool
+// Each whole run is also set against a line count of the same file by wc -l
+// (counter x_wc, the quickest of 7 counts): the topic should stay within 4
+// times it, the board within 2 times.
 // With QFBTOOL_BASELINE=/path/to/another/qfbtool the same runs are made with
-// that program too, for a before/after in one run.
+// that program too, for a before/after in one run; first, both programs read
+// the generated pages and the test and fuzz pages, and their outputs must be
+// the same bytes.
 // With QFB_BENCH_HUGE_BOARD=N (150000 for the board of issue 28, about 250
 // MB) the tool also reads a board of N discussions, beside a line count of
 // the same file by wc -l: the tool should stay within 10 times it (counter
@@ -28,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forum/BoardParser.h"
@@ -319,11 +325,11 @@ class Launcher final {
 
 Launcher* gLauncher = nullptr;
 
-// The quickest of a few line counts of the file by wc -l, the yardstick of
-// a huge board.
+// The quickest of a few line counts of the file by wc -l, the floor of a
+// parse.
 double LineCountSeconds(const std::string& path) {
   double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 7; ++i) {
     const Launcher::TRun r = gLauncher->Run({"/usr/bin/wc", "-l", path}, Files().Out);
     if (r.ok) best = std::min(best, r.seconds);
   }
@@ -334,8 +340,7 @@ double LineCountSeconds(const std::string& path) {
 // memory.
 void BM_Process(benchmark::State& state, const std::string& tool, const std::string& command,
                 const std::string& path) {
-  const bool huge = path == Files().Huge;
-  const double lineCount = huge ? LineCountSeconds(path) : 0;
+  const double lineCount = LineCountSeconds(path);
   const double parse = ParseSeconds(path);
   TBest steps;
   const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
@@ -370,10 +375,8 @@ void BM_Process(benchmark::State& state, const std::string& tool, const std::str
   state.counters["x_steps_cpu"] = best.CpuSeconds / steps.CpuSeconds;
   std::nth_element(pairs.begin(), pairs.begin() + pairs.size() / 2, pairs.end());
   state.counters["x_steps_pair"] = pairs[pairs.size() / 2];
-  if (huge) {
-    state.counters["wc_ms"] = lineCount * 1e3;
-    state.counters["x_wc"] = best.Seconds / lineCount;
-  }
+  state.counters["wc_ms"] = lineCount * 1e3;
+  state.counters["x_wc"] = best.Seconds / lineCount;
 }
 
 void Register(const std::string& label, const std::string& tool) {
@@ -393,6 +396,48 @@ void Register(const std::string& label, const std::string& tool) {
   }
 }
 
+// The pages both programs read for the comparison of their outputs, with the
+// address prefix each is cut with.
+std::vector<std::pair<std::string, std::string>> ComparedPages(const std::string& command) {
+  std::vector<std::pair<std::string, std::string>> pages{
+      {command == "board" ? Files().Board : Files().Topic, kPrefix}};
+  const std::filesystem::path source(QFB_SOURCE_DIR);
+  std::error_code ec;
+  for (const auto& dir : {source / "tests/data/forum", source / "fuzz/corpus" / command})
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+      if (e.is_regular_file())
+        for (const char* prefix : {"http://forum.test/", "http://forum.test/index.php/"})
+          pages.emplace_back(e.path().string(), prefix);
+  return pages;
+}
+
+std::string FileText(const std::string& path) {
+  std::string bytes;
+  ReadFileBytes(path, bytes);
+  return bytes;
+}
+
+// False, with the first page that differs, when the two programs do not give
+// the same output (and exit status) for every page.
+bool SameOutputs(const std::string& baseline) {
+  const std::string a = Files().Dir + "a.json", b = Files().Dir + "b.json";
+  std::size_t compared = 0;
+  for (const char* command : {"board", "topic"})
+    for (const auto& [path, prefix] : ComparedPages(command)) {
+      const Launcher::TRun ra =
+          gLauncher->Run({QFBTOOL_PATH, command, path, "--prefix", prefix}, a);
+      const Launcher::TRun rb = gLauncher->Run({baseline, command, path, "--prefix", prefix}, b);
+      if (ra.ok != rb.ok || FileText(a) != FileText(b)) {
+        std::fprintf(stderr, "qfbtool %s %s --prefix %s: the outputs differ\n", command,
+                     path.c_str(), prefix.c_str());
+        return false;
+      }
+      ++compared;
+    }
+  std::printf("Same outputs as the baseline on %zu pages\n", compared);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -409,8 +454,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   Register("", QFBTOOL_PATH);
-  if (const char* baseline = std::getenv("QFBTOOL_BASELINE"); baseline && *baseline)
+  if (const char* baseline = std::getenv("QFBTOOL_BASELINE"); baseline && *baseline) {
+    if (!SameOutputs(baseline)) return 1;
     Register("/baseline", baseline);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -69,10 +69,10 @@ bool ParseEntry(std::vector<std::unique_ptr<TEnrDisc>>& discs, TEnrDisc& work, c
   if (k + 4 >= lines.size()) return false;
   std::string_view a = lines[k + 4];
   if (SkipPast("\">", a)) {
-    work.Author = WithoutLast(a, 4);
+    work.Author = DecodeEntities(WithoutLast(a, 4));
     work.AuthorLinked = true;
   } else {
-    work.Author = TrimLeftView(a);
+    work.Author = DecodeEntitiesOf(TrimLeftView(a));
     work.AuthorLinked = false;
   }
   work.TextColour = AuthorColour(work.Author, true);

@@ -329,13 +329,27 @@ std::string Step(TBodyWriter& w, std::uint8_t segKind, TLineEditor& ed, TTagKind
   return addr;
 }
 
-void AddLine(TBodyWriter& w, std::uint8_t kind, std::string line) {
+// Whether the line holds an opening marker of a link or a picture.
+bool HasTag(std::string_view line) {
+  for (std::size_t p = line.find('<'); p != npos; p = line.find('<', p + 1)) {
+    const std::string_view tail = line.substr(p);
+    if (tail.starts_with(kOpen[0]) || tail.starts_with(kOpen[1])) return true;
+  }
+  return false;
+}
+
+void AddLine(TBodyWriter& w, std::uint8_t kind, std::string_view line) {
+  if (!HasTag(line)) {
+    w.TextEnd += static_cast<std::int64_t>(line.size()) + 2;
+    AddSegment(w.Msg, kind, std::string(line));
+    return;
+  }
   const std::size_t firstLink = w.Msg.Links.size();
   // Each step takes away an opening marker; the bounds only stop crafted
   // lines whose visible texts keep bringing new ones.
   const std::size_t maxSteps = line.size() + 16;
   const std::size_t maxSize = line.size() * 4 + 4096;
-  TLineEditor ed(std::move(line));
+  TLineEditor ed{std::string(line)};
   TLineLinks links;
   for (TTagKind tag : {TTagKind::Link, TTagKind::Picture}) {
     links.BeginPass();
@@ -369,10 +383,8 @@ void AddLine(TBodyWriter& w, std::uint8_t kind, std::string line) {
   AddSegment(w.Msg, kind, std::move(text));
 }
 
-void AddLines(TBodyWriter& w, std::uint8_t kind, const std::string& text) {
-  TStringList lines;
-  SplitList(lines, text, "<br />");
-  for (auto& line : lines) AddLine(w, kind, std::move(line));
+void AddLines(TBodyWriter& w, std::uint8_t kind, std::string_view text) {
+  ForEachSplit(text, "<br />", [&](std::string_view line) { AddLine(w, kind, line); });
 }
 
 // The divisions open at a point of the body, innermost last. Other
@@ -461,7 +473,7 @@ void AddPiece(TBodyWriter& w, std::string_view rest, TDivisions& divisions,
     std::string_view text = rest.substr(0, at);
     // As cutting past a marker does: what follows it is trimmed.
     if (afterMarker) text = at == npos ? TrimView(text) : TrimLeftView(text);
-    if (!text.empty()) AddLines(w, divisions.Quoted() ? kTextQuote : kTextPlain, std::string(text));
+    if (!text.empty()) AddLines(w, divisions.Quoted() ? kTextQuote : kTextPlain, text);
     if (at == npos) return;
     divisions.Open(true);
     if (header) {
@@ -509,16 +521,21 @@ void RecordLink(TEnrContDisc& message, std::uint8_t segKind, std::int32_t offset
   RecordLinkAt(message, segKind, TextsLength(message) + offset, url, length);
 }
 
-void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std::string& prefUrl,
+void ParseMessageBody(TEnrContDisc& message, std::string_view body, std::string_view prefUrl,
                       const TodayFunc& today) {
   TBodyWriter w{message, prefUrl, TextsLength(message)};
-  TStringList pieces;
-  SplitList(pieces, DecodeEntities(body), "</div>");
-  TDivisions divisions;
-  for (const auto& p : pieces) {
-    AddPiece(w, p, divisions, today);
-    divisions.Close();
+  // The pieces and lines below are views into the page, or into its decoded
+  // copy when it has references.
+  std::string decoded;
+  if (body.find('&') != npos) {
+    decoded = DecodeEntitiesOf(body);
+    body = decoded;
   }
+  TDivisions divisions;
+  ForEachSplit(body, "</div>", [&](std::string_view piece) {
+    AddPiece(w, piece, divisions, today);
+    divisions.Close();
+  });
 }
 
 void ReadAttachment(TEnrContDisc& message, const TLines& lines, std::size_t index) {

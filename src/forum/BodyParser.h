@@ -19,7 +19,7 @@ bool IsSmileyAddress(std::string_view url, std::string_view prefUrl);
 
 // Fills Texts, Links and Images of the message from the HTML after
 // "<div class=\"post\">". today pins the relative dates of quotation headers.
-void ParseMessageBody(TEnrContDisc& message, const std::string& body, const std::string& prefUrl,
+void ParseMessageBody(TEnrContDisc& message, std::string_view body, std::string_view prefUrl,
                       const TodayFunc& today = nullptr);
 
 // Splits text at "<br />" and adds one segment per line, links and pictures

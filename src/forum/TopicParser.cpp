@@ -1,6 +1,7 @@
 #include "forum/TopicParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -8,8 +9,6 @@
 #include "text/FileRead.h"
 
 namespace qfb {
-
-namespace {}  // namespace
 
 void ReleaseMessages(TEnrDisc& disc) { disc.Messages.clear(); }
 
@@ -29,14 +28,24 @@ void SortMessages(TEnrDisc& disc) {
                    [](const auto& a, const auto& b) { return a->PostDate < b->PostDate; });
 }
 
+bool AgreesWithBoard(const TEnrDisc& disc) {
+  constexpr TDateTime kSecond = 1.0 / 86400;
+  return !disc.Messages.empty() && disc.NbMess == static_cast<std::int32_t>(disc.Messages.size()) &&
+         std::abs(disc.Messages.back()->PostDate - disc.LastDate) < kSecond / 2;
+}
+
 namespace {
 
 // A member's author line links to the profile; a guest's is the bold name
-// alone, followed by the small-text block that says "Invité".
+// alone, followed by the small-text block that says "Invité". The name is
+// decoded as a title is.
 bool AuthorOfLine(const TLines& lines, std::size_t i, std::string& author) {
   std::string_view s = lines[i];
-  if (SkipPast("profile;u=", s) && EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
-    author = WithoutLast(s, 8);
+  // The ending is checked first: it is cheap, and most lines, bodies
+  // included, fail it.
+  if (EndsWith(TrimRightView(s), "</a></b>") && SkipPast("profile;u=", s) &&
+      EndsWith(s, "</a></b>") && SkipPast("\">", s)) {
+    author = DecodeEntities(WithoutLast(s, 8));
     return true;
   }
   const std::string_view t = TrimView(lines[i]);
@@ -46,7 +55,7 @@ bool AuthorOfLine(const TLines& lines, std::size_t i, std::string& author) {
     return false;
   const std::string_view guest = TrimView(lines[i + 2]);
   if (!guest.starts_with("Invit&eacute;") && !guest.starts_with("Invit\xE9")) return false;
-  author = t.substr(3, t.size() - 7);
+  author = DecodeEntitiesOf(t.substr(3, t.size() - 7));
   return true;
 }
 
@@ -68,7 +77,8 @@ bool ParseTopicLines(TEnrDisc& disc, const TLines& lines, const std::string& pre
         bool done = false;
         while (j < n && !done) {
           std::string_view t = lines[j];
-          if (SkipPast(titleMarker, t) && EndsWith(t, "</a>") && SkipPast("\">", t)) {
+          if (EndsWith(TrimRightView(t), "</a>") && SkipPast(titleMarker, t) &&
+              EndsWith(t, "</a>") && SkipPast("\">", t)) {
             work.Title = DecodeEntities(WithoutLast(t, 4));
             std::string_view d = j + 2 < n ? lines[j + 2] : std::string_view();
             std::optional<TDateTime> date;
@@ -80,7 +90,7 @@ bool ParseTopicLines(TEnrDisc& disc, const TLines& lines, const std::string& pre
                 work.Texts.clear();
                 work.Links.clear();
                 work.Images.clear();
-                ParseMessageBody(work, std::string(body), prefUrl, today);
+                ParseMessageBody(work, body, prefUrl, today);
                 ReadAttachment(work, lines, j + 16);
                 ReadAttachment(work, lines, j + 18);
                 work.LinkKinds = MessageLinkKinds(work);

@@ -22,6 +22,10 @@ bool ParseTopicPage(TEnrDisc& disc, const std::string& fileName, const std::stri
 // Oldest first.
 void SortMessages(TEnrDisc& disc);
 
+// Whether the messages read (sorted) are those the board's entry announces:
+// as many, the last one of its last date (to the second).
+bool AgreesWithBoard(const TEnrDisc& disc);
+
 // 1 when the message has a picture (or a link to a ".jpg"), plus 2 when it
 // has another link.
 std::int32_t MessageLinkKinds(const TEnrContDisc& message);

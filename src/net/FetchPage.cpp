@@ -12,7 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "net/FetchGauge.h"
 #include "net/HttpBatch.h"
+#include "net/PageValidators.h"
+#include "net/TransferEnd.h"
 #include "text/FileRead.h"
 
 namespace fs = std::filesystem;
@@ -49,27 +52,6 @@ int DefaultRandomPage() {
   return std::uniform_int_distribution<int>(0, 99)(generator);
 }
 
-// The reader speaks French: the few reasons a cache file cannot be written
-// are said in French, the rest by number.
-std::string SystemText(int error) {
-  switch (error) {
-    case ENOSPC: return "Il n'y a plus de place sur le disque.";
-    case EDQUOT: return "Le quota de disque est d\xE9pass\xE9.";
-    case EACCES:
-    case EPERM: return "Acc\xE8s refus\xE9.";
-    case EROFS: return "Le disque est en lecture seule.";
-    case ENOENT: return "Le dossier n'existe pas.";
-    case ENOTDIR: return "Un \xE9l\xE9ment du chemin n'est pas un dossier.";
-    case EISDIR: return "Un dossier porte ce nom.";
-    case EIO:
-      return "Erreur d'entr\xE9"
-             "e-sortie.";
-    case EMFILE:
-    case ENFILE: return "Trop de fichiers ouverts.";
-    default: return "Erreur syst\xE8me " + std::to_string(error) + ".";
-  }
-}
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -82,171 +64,10 @@ std::string PartialName(const std::string& path) {
 }
 
 // A picture or page that large is a bomb or has no end.
-std::int64_t SizeLimit(TPageKind kind) {
-  return kind == TPageKind::kPicture ? kMaxPictureBytes : kMaxPageBytes;
+std::int64_t SizeLimit(const TFetchRequest& req) {
+  const std::int64_t own = req.Kind == TPageKind::kPicture ? kMaxPictureBytes : kMaxPageBytes;
+  return req.MaxBytes > 0 ? std::min(req.MaxBytes, own) : own;
 }
-
-std::string TlsText(TTlsProblem problem) {
-  switch (problem) {
-    case TTlsProblem::Expired: return "expir\xE9";
-    case TTlsProblem::NotYetValid: return "pas encore valide";
-    case TTlsProblem::UnknownIssuer: return "autorit\xE9 de certification inconnue";
-    case TTlsProblem::WrongHost: return "d\xE9livr\xE9 pour un autre nom";
-    case TTlsProblem::Revoked: return "r\xE9voqu\xE9";
-    case TTlsProblem::None:
-    case TTlsProblem::BadCAFile:
-    case TTlsProblem::Other: break;
-  }
-  return {};
-}
-
-std::string HttpReason(THttpError error, TTlsProblem tls, const std::string& host,
-                       const std::string& caFile) {
-  switch (error) {
-    case THttpError::Tls:
-      if (tls == TTlsProblem::BadCAFile) return "fichier de certificats illisible : " + caFile;
-      if (!TlsText(tls).empty()) return "certificat non valide pour " + host + " : " + TlsText(tls);
-      return "connexion s\xE9"
-             "curis\xE9"
-             "e impossible avec " +
-             host;
-    case THttpError::Downgrade:
-      return "redirection de https vers http refus\xE9"
-             "e";
-    case THttpError::Timeout: return "d\xE9lai d\xE9pass\xE9";
-    case THttpError::Refused:
-      return "connexion refus\xE9"
-             "e";
-    case THttpError::NoHost: return "adresse introuvable";
-    case THttpError::None:  // a length announced and not sent
-    case THttpError::Cut: return "r\xE9ponse incompl\xE8te";
-    case THttpError::Unreadable: return "r\xE9ponse illisible";
-    case THttpError::BadAddress:
-      return "adresse refus\xE9"
-             "e";
-    case THttpError::Other: break;
-  }
-  return "erreur de r\xE9seau";
-}
-
-// Why one site page or picture is not had; the user's own stop says nothing.
-struct TTransferEnd {
-  THttpOutcome Outcome = THttpOutcome::NoResponse;
-  THttpError Error = THttpError::Other;
-  long Status = 0;
-  bool TooLarge = false;
-  bool UserStop = false;
-  TTlsProblem Tls = TTlsProblem::None;
-  std::string Host;
-};
-
-// Only a body that ended as its server meant it is a page or a picture: not
-// one the stall limit, a broken connection, a stop or a size limit ended,
-// whatever its encoding, nor one short of the length it announced.
-bool ReceivedWhole(TTransferEnd& end, std::int64_t announced, std::int64_t received) {
-  if (end.Outcome != THttpOutcome::Complete) return false;
-  if (announced >= 0 && received != announced) {
-    end.Error = THttpError::Cut;
-    return false;
-  }
-  return true;
-}
-
-std::string ReasonOf(const TTransferEnd& end, TPageKind kind, const std::string& caFile) {
-  if (end.UserStop) return {};
-  if (end.TooLarge) return kind == TPageKind::kPicture ? "image trop grande" : "page trop grande";
-  if (end.Status >= 400 || end.Status == 304)
-    return "le serveur a r\xE9pondu " + std::to_string(end.Status);
-  return HttpReason(end.Error, end.Tls, end.Host, caFile);
-}
-
-void TakeEnd(TTransferEnd& end, const THttpEvent& e) {
-  end.Outcome = e.Outcome;
-  end.Error = e.Error;
-  end.Tls = e.Tls;
-  end.Host = e.Host;
-}
-
-// The validators of a cached board or topic: its ETag, then its date.
-void ReadValidators(const std::string& cacheFile, std::string& etag, std::string& modified) {
-  TStringList lines;
-  if (!ReadFileLines(ValidatorFileName(cacheFile), lines) || lines.size() < 2) return;
-  etag = lines[0];
-  modified = lines[1];
-}
-
-// Values sent back in a header line: nothing that would end it.
-bool HeaderSafe(const std::string& value) {
-  return value.find_first_of("\r\n", 0) == std::string::npos && value.size() < 1024;
-}
-
-void WriteValidators(const std::string& cacheFile, const std::string& etag,
-                     const std::string& modified) {
-  const std::string path = ValidatorFileName(cacheFile);
-  if ((etag.empty() && modified.empty()) || !HeaderSafe(etag) || !HeaderSafe(modified)) {
-    DeleteFile(path);
-    return;
-  }
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
-  const std::string text = etag + "\n" + modified + "\n";
-  // A side file that cannot be written only costs a whole download later.
-  if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() ||
-      std::fflush(f.get()) != 0) {
-    f.reset();
-    DeleteFile(path);
-  }
-}
-
-// Bytes [offset, offset + size) of `a` against the whole of `b`.
-bool SameBytes(const std::string& a, std::int64_t offset, std::int64_t size, const std::string& b) {
-  std::error_code ec;
-  const auto bSize = fs::file_size(b, ec);
-  if (ec || static_cast<std::int64_t>(bSize) != size) return false;
-  std::unique_ptr<std::FILE, FileCloser> fa(std::fopen(a.c_str(), "rb"));
-  std::unique_ptr<std::FILE, FileCloser> fb(std::fopen(b.c_str(), "rb"));
-  if (!fa || !fb || std::fseek(fa.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-  std::vector<char> ba(65536), bb(65536);
-  for (std::int64_t left = size; left > 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, 65536));
-    if (std::fread(ba.data(), 1, n, fa.get()) != n || std::fread(bb.data(), 1, n, fb.get()) != n ||
-        std::memcmp(ba.data(), bb.data(), n) != 0)
-      return false;
-    left -= static_cast<std::int64_t>(n);
-  }
-  return true;
-}
-
-// The gauge of one fetch: its scale widens when the bytes outgrow it, so a
-// page longer than foreseen never sits at full while it still comes.
-class TGauge final {
- public:
-  TGauge(IProgressSink* gauge, TColour colour) : gauge_(gauge), colour_(colour) {}
-  ~TGauge() { Hide(); }
-  void Start(std::int64_t maximum, bool reset) {
-    if (!gauge_) return;
-    maximum_ = maximum;
-    gauge_->StartProgress(colour_, maximum, reset);
-    shown_ = true;
-  }
-  void Step(std::int64_t position) {
-    if (!gauge_) return;
-    if (position > maximum_) {
-      maximum_ = std::max<std::int64_t>(2 * position, 1);
-      gauge_->StartProgress(colour_, maximum_, false);
-    }
-    gauge_->StepProgress(position);
-  }
-  void Hide() {
-    if (shown_) gauge_->HideProgress();
-    shown_ = false;
-  }
-
- private:
-  IProgressSink* gauge_;
-  TColour colour_;
-  std::int64_t maximum_ = 0;
-  bool shown_ = false;
-};
 
 // One FetchPage call: the site pages of a board or topic share the page
 // count and the stored file.
@@ -263,6 +84,7 @@ class TPageFetch final {
       if (FileExists(c)) {
         result.Code = TFetchCode::kReady;
         result.Path = c;
+        result.FromCache = true;
         return result;
       }
     }
@@ -295,17 +117,6 @@ class TPageFetch final {
   void Fail(const TTransferEnd& end) {
     if (reason_.empty())
       reason_ = ReasonOf(end, req_.Kind, req_.CAFile.empty() ? DefaultCAFile() : req_.CAFile);
-  }
-
-  std::string CannotCreate(const std::string& path, int error) {
-    return "Impossible de cr\xE9"
-           "er le fichier \"" +
-           path + "\". " + SystemText(error);
-  }
-  std::string CannotWrite(const std::string& path, int error) {
-    return "Impossible d'\xE9"
-           "crire le fichier \"" +
-           path + "\". " + SystemText(error);
   }
 
   // The first page is in the download file, which gathers the later ones;
@@ -354,7 +165,7 @@ class TPageFetch final {
     const std::int64_t firstSize = gatheredSize;
     std::int64_t previousAt = 0, previousSize = gatheredSize;
     std::int64_t received = 0;
-    TGauge gauge(req_.Gauge, req_.Colour);
+    TFetchGauge gauge(req_.Gauge, req_.Colour);
 
     THttpBatch batch;
     std::map<int, TLaterPage> pages;  // asked and not yet appended
@@ -387,7 +198,7 @@ class TPageFetch final {
         }
         // A page index that lies (or a site that answers any offset with
         // the same page) would have us ask without end.
-        if (SameBytes(gathered, previousAt, previousSize, p.Path) || !p.Records->Found())
+        if (SameFileBytes(gathered, previousAt, previousSize, p.Path) || !p.Records->Found())
           return TFetchCode::kReady;
         if (!Append(p.Path, file.get(), gathered)) return TFetchCode::kFailed;
         previousAt = gatheredSize;
@@ -557,7 +368,7 @@ class TPageFetch final {
     std::string ifNoneMatch, ifModifiedSince;
     if (conditional) ReadValidators(target_, ifNoneMatch, ifModifiedSince);
     asked304_ = !ifNoneMatch.empty() || !ifModifiedSince.empty();
-    TGauge gauge(req_.Gauge, req_.Colour);
+    TFetchGauge gauge(req_.Gauge, req_.Colour);
     gauge_ = &gauge;
 
     Transfer(url, ifNoneMatch, ifModifiedSince);
@@ -689,7 +500,7 @@ class TPageFetch final {
     // An error answer is no page: it must not replace what the cache holds;
     // nor is a "not modified" that was not asked for.
     if (status >= 400 || (status == 304 && !asked304_)) return false;
-    if (contentLength > SizeLimit(req_.Kind)) {
+    if (contentLength > SizeLimit(req_)) {
       end_.TooLarge = true;
       return false;
     }
@@ -714,7 +525,7 @@ class TPageFetch final {
   }
 
   bool OnBlock(const char* data, std::size_t size) {
-    if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_.Kind)) {
+    if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_)) {
       end_.TooLarge = true;
       return false;
     }
@@ -757,7 +568,7 @@ class TPageFetch final {
   TTransferEnd end_;
   bool writeFailed_ = false;
   bool asked304_ = false;
-  TGauge* gauge_ = nullptr;
+  TFetchGauge* gauge_ = nullptr;
   // The first page's: how it travelled and its validators.
   bool multiplexed_ = false;
   std::string etag_;

@@ -113,6 +113,9 @@ struct TFetchRequest {
   // Boards and topics: how the site pages them. Without it the first page
   // is the whole and always replaces the cached copy.
   const IPagingPolicy* Paging = nullptr;
+  // A limit below the kind's own (kMaxPageBytes, kMaxPictureBytes) for the
+  // first page; 0: the kind's own.
+  std::int64_t MaxBytes = 0;
 };
 
 struct TFetchResult {
@@ -128,6 +131,9 @@ struct TFetchResult {
   // grande", "certificat non valide pour HOST : expir\xE9", ...). Empty
   // when the user stopped the download.
   std::string Reason;
+  // Served from the cache folder as it stood, without asking the site: what
+  // a previous run left there too.
+  bool FromCache = false;
 };
 
 TFetchResult FetchPage(const TFetchContext& ctx, const TFetchRequest& req);

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -97,6 +103,26 @@ bool ReadFileLines(const std::string& path, TStringList& lines, std::uint64_t li
   std::string bytes;
   if (!ReadFileBytes(path, bytes, limit)) return false;
   lines = SplitLines(bytes);
+  return true;
+}
+
+bool SameFileBytes(const std::string& a, std::int64_t offset, std::int64_t size,
+                   const std::string& b) {
+  std::error_code ec;
+  const auto bSize = std::filesystem::file_size(b, ec);
+  if (ec || static_cast<std::int64_t>(bSize) != size) return false;
+  const auto close = [](std::FILE* f) { std::fclose(f); };
+  std::unique_ptr<std::FILE, decltype(close)> fa(std::fopen(a.c_str(), "rb"), close);
+  std::unique_ptr<std::FILE, decltype(close)> fb(std::fopen(b.c_str(), "rb"), close);
+  if (!fa || !fb || std::fseek(fa.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
+  std::vector<char> ba(65536), bb(65536);
+  for (std::int64_t left = size; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, 65536));
+    if (std::fread(ba.data(), 1, n, fa.get()) != n || std::fread(bb.data(), 1, n, fb.get()) != n ||
+        std::memcmp(ba.data(), bb.data(), n) != 0)
+      return false;
+    left -= static_cast<std::int64_t>(n);
+  }
   return true;
 }
 

@@ -23,5 +23,8 @@ bool ReadFileLines(const std::string& path, TLines& lines, std::uint64_t limit =
 // The lines as strings, for callers that change them (small pages).
 bool ReadFileLines(const std::string& path, TStringList& lines,
                    std::uint64_t limit = kPageSizeLimit);
+// Bytes [offset, offset + size) of the file a against the whole of b.
+bool SameFileBytes(const std::string& a, std::int64_t offset, std::int64_t size,
+                   const std::string& b);
 
 }  // namespace qfb

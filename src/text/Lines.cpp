@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,60 +13,73 @@
 
 namespace qfb {
 
-TLines::TLines(std::string text) : text_(std::move(text)) { Index(text_.data(), text_.size()); }
+TLines::TLines(std::string text) : text_(std::move(text)) {
+  if (Index(text_.data(), text_.size())) std::replace(text_.begin(), text_.end(), '\0', ' ');
+}
 
 TLines TLines::OfMapping(void* data, std::size_t size) {
   TLines lines;
   lines.map_ = std::shared_ptr<void>(data, [size](void* p) { munmap(p, size); });
   lines.mapSize_ = size;
   char* d = static_cast<char*>(data);
+  if (!lines.Index(d, size)) return lines;
   // A page with a NUL gets its mapping writable: only the pages written to
   // are copied.
-  if (std::memchr(d, '\0', size) && mprotect(d, size, PROT_READ | PROT_WRITE) != 0) {
+  if (mprotect(d, size, PROT_READ | PROT_WRITE) != 0) {
     lines.text_.assign(d, size);
     lines.map_.reset();
     lines.mapSize_ = 0;
     d = lines.text_.data();
   }
-  lines.Index(d, size);
+  std::replace(d, d + size, '\0', ' ');
   return lines;
 }
 
-void TLines::Index(char* data, std::size_t size) {
+namespace {
+
+// The position of the first LF, CR or NUL in [p, end), or end: the one scan
+// of the text looks at every byte once, as a line count does.
+const char* NextStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, nul));
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(mask);
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r' && *p != '\0') ++p;
+  return p;
+}
+
+}  // namespace
+
+bool TLines::Index(const char* data, std::size_t size) {
   if (size >= std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("TLines: text of 4 GiB or more");
-  // A NUL in a page is a stray byte, not its end: what follows it is read.
-  if (std::memchr(data, '\0', size)) std::replace(data, data + size, '\0', ' ');
   const char* const end = data + size;
-  // Counted first: the index is the only thing that grows here, and grown
-  // by doubling it would hold up to twice its size.
-  std::size_t count = 1;
-  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
-    ++count;
-  ends_.reserve(count);
-  const char* p = data;
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    const char* stop = lf ? lf : end;
-    // Lone CRs between here and the LF end lines too; a CR right before it
-    // is one break with it.
-    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', stop - p)); cr;
-         cr = static_cast<const char*>(std::memchr(p, '\r', stop - p))) {
-      ends_.push_back(static_cast<std::uint32_t>(cr - data));
-      p = cr + 1;
-      if (p == lf) {
-        p = lf + 1;
-        break;
-      }
-    }
-    if (p > stop) continue;  // the CR LF ended the line
-    if (!lf) {
-      if (p < end) ends_.push_back(static_cast<std::uint32_t>(size));
+  bool nul = false;
+  // A guess of the count, so that the index seldom grows while it is built.
+  ends_.reserve(size / 40 + 1);
+  const char* start = data;  // of the line
+  for (const char* p = data;;) {
+    const char* stop = NextStop(p, end);
+    if (stop == end) {
+      if (start < end) ends_.push_back(static_cast<std::uint32_t>(size));
       break;
     }
-    ends_.push_back(static_cast<std::uint32_t>(lf - data));
-    p = lf + 1;
+    // A NUL in a page is a stray byte, not its end: what follows it is read.
+    if (*stop == '\0') {
+      nul = true;
+      p = stop + 1;
+      continue;
+    }
+    ends_.push_back(static_cast<std::uint32_t>(stop - data));
+    p = start = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
   }
+  if (ends_.capacity() > ends_.size() * 2 + 1024) ends_.shrink_to_fit();
+  return nul;
 }
 
 TStringList TLines::ToList() const {

@@ -87,7 +87,9 @@ class TLines final {
   std::size_t NextStart(const char* d, std::size_t end) const {
     return end + (d[end] == '\r' && end + 1 < Size() && d[end + 1] == '\n' ? 2 : 1);
   }
-  void Index(char* data, std::size_t size);
+  // Indexes the lines; true when the text holds a NUL, which the caller
+  // turns into a space (the lines end where they did).
+  bool Index(const char* data, std::size_t size);
 
   std::string text_;
   std::shared_ptr<void> map_;  // shared by copies: nothing writes to it after the index

@@ -59,7 +59,7 @@ int HexValue(char c) {
 // positions next(i) gives (the first live one at or after i). A numeric
 // reference without digits is no reference: it stays as written.
 template <typename Next>
-Match MatchReference(const std::string& line, std::size_t q, Next next) {
+Match MatchReference(std::string_view line, std::size_t q, Next next) {
   Match m;
   const std::size_t n = line.size();
   std::size_t i = next(q + 1);
@@ -217,14 +217,7 @@ bool SkipPast(std::string_view marker, std::string_view& s) {
 
 void SplitList(TStringList& list, std::string_view s, std::string_view sep) {
   list.clear();
-  if (!sep.empty()) {
-    std::size_t p;
-    while ((p = s.find(sep)) != std::string_view::npos) {
-      list.emplace_back(s.substr(0, p));
-      s = TrimRightView(TrimLeftView(s.substr(p + sep.size())));
-    }
-  }
-  if (!TrimRightView(TrimLeftView(s)).empty()) list.emplace_back(s);
+  ForEachSplit(s, sep, [&list](std::string_view piece) { list.emplace_back(piece); });
 }
 
 namespace {
@@ -239,7 +232,7 @@ bool CanBeInReference(char c) {
 // When no reference of s decodes to such a character, the references never
 // touch one another: the passes below come to what one scan from the left
 // gives, without their bookkeeping. Most lines of a page are like that.
-std::optional<std::string> DecodeInOneScan(const std::string& s, std::size_t amp) {
+std::optional<std::string> DecodeInOneScan(std::string_view s, std::size_t amp) {
   std::string out;
   out.reserve(s.size());
   std::size_t from = 0;
@@ -260,6 +253,10 @@ std::optional<std::string> DecodeInOneScan(const std::string& s, std::size_t amp
 
 }  // namespace
 
+namespace {
+std::string DecodeInPasses(std::string s, std::size_t amp);
+}  // namespace
+
 // Pass after pass, each row replaces the first occurrence of its entity,
 // until a pass changes nothing. Searching the line again for every row after
 // every replacement is quadratic on long lines of entities, so each row keeps
@@ -270,7 +267,19 @@ std::string DecodeEntities(std::string s) {
   const std::size_t amp = s.find('&');
   if (amp == std::string::npos || amp + 1 == s.size()) return s;
   if (std::optional<std::string> once = DecodeInOneScan(s, amp)) return std::move(*once);
+  return DecodeInPasses(std::move(s), amp);
+}
 
+std::string DecodeEntitiesOf(std::string_view s) {
+  const std::size_t amp = s.find('&');
+  if (amp == std::string_view::npos || amp + 1 == s.size()) return std::string(s);
+  if (std::optional<std::string> once = DecodeInOneScan(s, amp)) return std::move(*once);
+  return DecodeInPasses(std::string(s), amp);
+}
+
+namespace {
+
+std::string DecodeInPasses(std::string s, std::size_t amp) {
   TEntityLine line(std::move(s));
   const std::size_t n = line.size();
   using Heap = std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>>;
@@ -322,6 +331,8 @@ std::string DecodeEntities(std::string s) {
   }
   return std::move(line).Take();
 }
+
+}  // namespace
 
 void AddUnique(TStringList& list, const std::string& s) {
   for (const std::string& entry : list) {

@@ -32,7 +32,20 @@ std::string RightChars(std::string_view s, int n);
 bool SkipPast(std::string_view marker, std::string& s);
 bool SkipPast(std::string_view marker, std::string_view& s);
 void SplitList(TStringList& list, std::string_view s, std::string_view sep);
+// The pieces SplitList gives, as views into s, handed to f in turn.
+template <typename F>
+void ForEachSplit(std::string_view s, std::string_view sep, F&& f) {
+  if (!sep.empty()) {
+    for (std::size_t p; (p = s.find(sep)) != std::string_view::npos;) {
+      f(s.substr(0, p));
+      s = TrimView(s.substr(p + sep.size()));
+    }
+  }
+  if (!TrimView(s).empty()) f(s);
+}
 std::string DecodeEntities(std::string s);
+// The same, reading a view: no copy of a text that has no reference.
+std::string DecodeEntitiesOf(std::string_view s);
 void AddUnique(TStringList& list, const std::string& s);
 
 // Small steps the parsers, the scrapers and the fetch layer share.

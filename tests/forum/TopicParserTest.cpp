@@ -47,19 +47,45 @@ TEST(TopicParser, MessagesSortedOldestFirstAuthorsInFirstOrder) {
   ASSERT_EQ(t.disc.Messages.size(), 4u);
   EXPECT_EQ(t.disc.Messages[0]->Author, "Paul");  // file order before sorting
   EXPECT_EQ(t.disc.Messages[0]->Title, "Re: Caf\xE9 & \"th\xE9\"");
-  EXPECT_EQ(t.authors, (TStringList{"Paul", "Jean &amp; Co", "Zo\xE9"}));
+  EXPECT_EQ(t.authors, (TStringList{"Paul", "Jean & Co", "Zo\xE9"}));
 
   SortMessages(t.disc);
   std::vector<std::string> order;
   for (const auto& m : t.disc.Messages) order.push_back(m->Author);
-  EXPECT_EQ(order, (std::vector<std::string>{"Jean &amp; Co", "PAUL", "Paul", "Zo\xE9"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Jean & Co", "PAUL", "Paul", "Zo\xE9"}));
   const TEnrContDisc& first = *t.disc.Messages[0];
   TDateTime d12 = 0;
   EncodeDate(2007, 12, 12, d12);
   EXPECT_DOUBLE_EQ(first.PostDate, d12 + EncodeTime(14, 23, 45));
-  EXPECT_EQ(first.TextColour, AuthorColour("Jean &amp; Co", true));
-  EXPECT_EQ(first.BackColour, AuthorColour("Jean &amp; Co", false));
+  EXPECT_EQ(first.TextColour, AuthorColour("Jean & Co", true));
+  EXPECT_EQ(first.BackColour, AuthorColour("Jean & Co", false));
   EXPECT_DOUBLE_EQ(t.disc.Messages[3]->PostDate, Pinned() + EncodeTime(10, 0, 0));
+}
+
+// A copy is current when the board announces as many messages, the last
+// one of the same date.
+TEST(TopicParser, AgreesWithBoardOnCountAndLastDate) {
+  TStringList lines;
+  AddMessage(lines, test::Message("Paul", Dec(12)));
+  AddMessage(lines, test::Message("Jean", Dec(14)));
+  Topic t;
+  t.Parse(lines);
+  SortMessages(t.disc);
+  const TDateTime last = t.disc.Messages.back()->PostDate;
+  struct Case {
+    int nbMess;
+    TDateTime lastDate;
+    bool agrees;
+  };
+  for (const Case& c : {Case{2, last, true}, Case{3, last, false}, Case{1, last, false},
+                        Case{2, last + 1.0 / 86400, false}, Case{2, last - 1.0 / 86400, false},
+                        Case{2, last + 0.2 / 86400, true}, Case{0, 0, false}}) {
+    t.disc.NbMess = c.nbMess;
+    t.disc.LastDate = c.lastDate;
+    EXPECT_EQ(AgreesWithBoard(t.disc), c.agrees) << c.nbMess << " " << c.lastDate - last;
+  }
+  TEnrDisc empty;
+  EXPECT_FALSE(AgreesWithBoard(empty));
 }
 
 TEST(TopicParser, AMessageNeedsAllItsLines) {
@@ -97,7 +123,7 @@ TEST(TopicParser, AMessageNeedsAllItsLines) {
 // A guest's author line is the bold name alone, followed by the small-text
 // block that says "Invité": such messages are taken like members' ones (they
 // were dropped, and a discussion showed fewer messages than its board said).
-TEST(TopicParser, GuestMessagesAreTaken) {
+TEST(TopicParser, AuthorsOfGuestsAndMembers) {
   struct Case {
     std::vector<std::string> authorLines;
     const char* author;  // empty: no message
@@ -112,6 +138,10 @@ TEST(TopicParser, GuestMessagesAreTaken) {
       {{"<b>Sylvie</b>", "<div class=\"post\">", "Invit&eacute;<br />"}, ""},
       {{"<b><i>Sylvie</i></b>", "<div class=\"smalltext\">", "Invit&eacute;<br />"}, ""},
       {{"<b></b>", "<div class=\"smalltext\">", "Invit&eacute;<br />"}, ""},
+      // Names are decoded as titles are; the markup they spell is text.
+      {{"<b>&lt;i&gt;Agn&egrave;s</b>", "<div class=\"smalltext\">", "Invit&eacute;<br />"},
+       "<i>Agn\xE8s"},
+      {{test::AuthorLine("&lt;i&gt;Agn&egrave;s &amp; Cie")}, "<i>Agn\xE8s & Cie"},
   };
   for (const Case& c : cases) {
     TStringList message;

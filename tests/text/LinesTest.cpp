@@ -46,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         TViewCase{std::string("ab\ncd\0ef\ngh", 11), {"ab", "cd ef", "gh"}},
         TViewCase{std::string("\0a", 2), {" a"}},
         TViewCase{std::string("\0\0\r\n\0", 5), {"  ", " "}},
-        TViewCase{std::string("a\r\0\nb", 5), {"a", " ", "b"}}, TViewCase{" x \t\r\n", {" x \t"}}));
+        TViewCase{std::string("a\r\0\nb", 5), {"a", " ", "b"}}, TViewCase{" x \t\r\n", {" x \t"}},
+        TViewCase{std::string("a\0", 2), {"a "}},
+        // Breaks on both sides of the 16-byte blocks the scan reads.
+        TViewCase{std::string(15, 'x') + "\r\n" + std::string(14, 'y') + "\r" +
+                      std::string("\0", 1) + std::string(17, 'z') + "\n\r",
+                  {std::string(15, 'x'), std::string(14, 'y'), " " + std::string(17, 'z'), ""}}));
 
 // A short text lives inside its string: views kept as addresses would point
 // into the object that was moved from.

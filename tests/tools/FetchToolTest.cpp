@@ -127,7 +127,10 @@ TEST(FetchToolTest, TimeoutAbortsAServerThatNeverAnswers) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.code, 2);  // not a usage error
-    EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qfbtool fetch: délai de 0,5 s dépassé, téléchargement abandonné\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("timed out"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "{\"result\":1,\"file\":\"\"}\n");
     // It waited for the time given, and not for the server.
     EXPECT_GE(seconds, 0.5);

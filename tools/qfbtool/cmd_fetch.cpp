@@ -143,8 +143,18 @@ int RunFetch(const Args& args) {
   const bool failed = r.Code == qfb::TFetchCode::kFailed;
   if (failed && !r.Reason.empty())
     std::fprintf(stderr, "qfbtool fetch: %s\n", Utf8(r.Reason).c_str());
-  if (timedOut && failed)
-    std::fprintf(stderr, "qfbtool fetch: timed out after %g s, download abandoned\n", timeout);
+  if (timedOut && failed) {
+    // In French, as the reasons above: "0,5 s", not "0.5 s".
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", timeout);
+    std::string shown = seconds;
+    std::replace(shown.begin(), shown.end(), '.', ',');
+    std::fprintf(stderr, "qfbtool fetch: %s\n",
+                 Utf8("d\xE9lai de " + shown +
+                      " s d\xE9pass\xE9, t\xE9l\xE9"
+                      "chargement abandonn\xE9")
+                     .c_str());
+  }
   PrintJson({{"result", static_cast<int>(r.Code)}, {"file", failed ? "" : r.Path}});
   return timedOut && failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "ui/main/ForumCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "forum/BoardParser.h"
@@ -18,6 +19,7 @@ struct TRound {
   std::string PrefUrl;
   int ItemsPerPage = 0;
   std::vector<std::string> Codes;
+  std::vector<bool> Waiting;  // forums that sit this round out
   TodayFunc Clock;
   std::atomic<int> Next{0};
 };
@@ -54,6 +56,7 @@ std::shared_ptr<TCheckedBoard> CheckOne(const TRound& round, int f) {
   req.ItemsPerPage = round.ItemsPerPage;
   static const TFirstPageOnly firstPageOnly;
   req.Paging = &firstPageOnly;
+  req.MaxBytes = TForumCheck::kMaxFirstPageBytes;
   req.UseCache = true;       // the last round's copy, asked with its validators
   ctx.CacheAllowed = false;  // ... but never served without asking
   const TFetchResult r = FetchPage(ctx, req);
@@ -99,8 +102,32 @@ void TForumCheck::RemoveFiles() {
   Made_.clear();
 }
 
+int TForumCheck::RetryRounds(int failures, int minutes) {
+  const int day = minutes > 0 ? std::max(1, 24 * 60 / minutes) : 1 << 10;
+  return failures >= 30 ? day : std::min(day, 1 << std::max(1, failures));
+}
+
+QDateTime TForumCheck::NextTry(const std::string& code) const {
+  const auto it = Retry_.find(code);
+  return it == Retry_.end() ? QDateTime() : it->second.At;
+}
+
+void TForumCheck::Note(const std::string& code, const TCheckedBoard& board) {
+  if (board.Ok) {
+    Retry_.erase(code);
+    return;
+  }
+  if (board.Reason.empty()) return;  // stopped, not failed
+  TRetry& r = Retry_[code];
+  ++r.Failures;
+  const int rounds = RetryRounds(r.Failures, Minutes_);
+  r.Round = Round_ + rounds;
+  r.At = Minutes_ > 0 ? RoundStart_.addSecs(std::int64_t{rounds} * Minutes_ * 60) : QDateTime();
+}
+
 void TForumCheck::SetPeriod(int minutes) {
   Timer_.stop();
+  Minutes_ = std::max(0, minutes);
   if (minutes <= 0) return;
   Timer_.start(minutes * 60 * 1000);
   CheckNow();
@@ -117,8 +144,12 @@ void TForumCheck::CheckNow() {
   round->PrefUrl = State_.Params.PrefURL;
   round->ItemsPerPage = State_.Params.NbDiscPForum;
   round->Clock = Clock;
+  ++Round_;
+  RoundStart_ = QDateTime::currentDateTime();
   for (const auto& forum : State_.Forums) {
     round->Codes.push_back(forum->Code);
+    const auto retry = Retry_.find(forum->Code);
+    round->Waiting.push_back(retry != Retry_.end() && retry->second.Round > Round_);
     Made_.emplace(State_.CacheDir, forum->Code);
   }
   const int workers = std::min<int>(kWorkers, static_cast<int>(round->Codes.size()));
@@ -127,10 +158,16 @@ void TForumCheck::CheckNow() {
     Workers_.emplace_back([this, round, stop = Stop_] {
       for (int f = round->Next++; f < static_cast<int>(round->Codes.size()) && !stop->load();
            f = round->Next++) {
+        if (round->Waiting[f]) continue;
         auto board = CheckOne(*round, f);
         if (stop->load()) break;
         QMetaObject::invokeMethod(
-            this, [this, board] { emit Checked(board); }, Qt::QueuedConnection);
+            this,
+            [this, board, stop, code = round->Codes[f]] {
+              if (stop == Stop_) Note(code, *board);
+              emit Checked(board);
+            },
+            Qt::QueuedConnection);
       }
       QMetaObject::invokeMethod(
           this, [this, stop] { WorkerDone(stop); }, Qt::QueuedConnection);

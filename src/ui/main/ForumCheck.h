@@ -3,9 +3,12 @@
 // fetched and parsed on worker threads, with no gauge, no box and nothing
 // held of the user's input; each forum's records reach the window by a
 // queued signal.
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +37,12 @@ class TForumCheck final : public QObject {
  public:
   // Forums fetched at once: the engine keeps their connections.
   static constexpr int kWorkers = 6;
+  // A first board page is under 200 KB: one past this is no board.
+  static constexpr std::int64_t kMaxFirstPageBytes = std::int64_t{4} << 20;
+
+  // Rounds a forum sits out after its failures-th failed check in a row
+  // (2, 4, 8...), at most a day's worth of rounds `minutes` apart.
+  static int RetryRounds(int failures, int minutes);
 
   TForumCheck(QObject* parent, const TMainState& state);
   ~TForumCheck() override;  // stops the round and waits for its workers
@@ -46,6 +55,9 @@ class TForumCheck final : public QObject {
   void Stop();
   // Stops, and deletes the files the rounds made in the cache.
   void RemoveFiles();
+  // When a forum whose check failed is asked again; invalid when its last
+  // check did not fail or the rounds are not timed.
+  QDateTime NextTry(const std::string& code) const;
   // The day relative dates count from; the machine's when empty.
   TodayFunc Clock;
 
@@ -56,6 +68,15 @@ class TForumCheck final : public QObject {
  private:
   void Join();
   void WorkerDone(const std::shared_ptr<std::atomic<bool>>& round);
+  void Note(const std::string& code, const TCheckedBoard& board);
+
+  // A forum whose check failed: how many times in a row, and the round and
+  // time of its next try.
+  struct TRetry {
+    int Failures = 0;
+    std::int64_t Round = 0;
+    QDateTime At;
+  };
 
   const TMainState& State_;
   QTimer Timer_;
@@ -63,6 +84,10 @@ class TForumCheck final : public QObject {
   std::shared_ptr<std::atomic<bool>> Stop_;             // the round's own: it names it
   int Running_ = 0;                                     // workers whose end has not been seen yet
   std::set<std::pair<std::string, std::string>> Made_;  // cache folder, forum code
+  std::map<std::string, TRetry> Retry_;                 // by forum code
+  std::int64_t Round_ = 0;                              // rounds started
+  QDateTime RoundStart_;
+  int Minutes_ = 0;
 };
 
 }  // namespace qfb

@@ -229,7 +229,16 @@ void TfmMainQFB::ShowTopicResult(int f, int discIndex, const TFetchResult& r) {
   TEnrForum& forum = *State_->Forums[f];
   // Nothing else moves the records while their download runs: input waits.
   TEnrDisc& d = *forum.Discs[discIndex];
-  if (r.Code != TFetchCode::kFailed && ReadDiscussion(fp, d, r.Path)) {
+  const bool read = r.Code != TFetchCode::kFailed && ReadDiscussion(fp, d, r.Path);
+  // A cached copy serves only when the board agrees with it: one a previous
+  // run left, or unreadable, is asked for anew.
+  if (r.FromCache && !(read && AgreesWithBoard(d))) {
+    FetchForumPage(
+        TPageKind::kTopic, forum.Code, d.TopicId, false,
+        [this, f, discIndex](const TFetchResult& again) { ShowTopicResult(f, discIndex, again); });
+    return;
+  }
+  if (read) {
     // What leaving it stores counts the board's last date as seen too.
     NoteOpened(d);
     if (r.Code == TFetchCode::kReady) {
