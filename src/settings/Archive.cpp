@@ -38,9 +38,8 @@ TArchive::TArchive(std::string path, std::int64_t limit)
     : Path_(std::move(path)),
       Limit_(limit),
       Writer_([this] { return OpenStore(); },
-              // Merging is for a file that takes writes.
-              [this](TArchiveStore& store) { return !Failing_ && store.MergeStep(); }),
-      Reader_([this] { return OpenStore(); }) {}
+              [this](TArchiveStore& store) { return IdleStep(store); }),
+      Reader_([this] { return OpenReader(); }, nullptr, false) {}
 
 TArchive::~TArchive() { Stop(0); }
 
@@ -49,11 +48,47 @@ std::unique_ptr<TArchiveStore> TArchive::OpenStore() {
   // both set it aside.
   std::lock_guard<std::mutex> lock(Mutex_);
   auto store = std::make_unique<TArchiveStore>(Path_);
-  if (SetAside_.empty()) SetAside_ = store->SetAsideAs();
+  if (SetAside_.empty() && !store->SetAsideAs().empty()) {
+    SetAside_ = store->SetAsideAs();
+    Recovered_ = store->Recovered();
+  }
   const std::string why = store->TakeFailure();
   if (!store->IsOpen()) OpenFailure_ = why;
   if (Failure_.empty()) Failure_ = why;
+  if (store->IsOpen() && !Marked_) {
+    std::error_code ec;
+    CheckDue_ = std::filesystem::exists(RunningMarker(), ec);
+    if (std::FILE* f = std::fopen(RunningMarker().c_str(), "wb")) {
+      std::fclose(f);
+      Marked_ = true;
+    }
+  }
   return store;
+}
+
+std::unique_ptr<TArchiveStore> TArchive::OpenReader() {
+  return std::make_unique<TArchiveStore>(Path_, TArchiveAccess::kRead);
+}
+
+bool TArchive::IdleStep(TArchiveStore& store) {
+  if (CheckDue_) {
+    CheckDue_ = false;
+    switch (store.Check()) {
+      case TSqliteFile::TCheck::kSetAside: {
+        std::lock_guard<std::mutex> lock(Mutex_);
+        SetAside_ = store.SetAsideAs();
+        Recovered_ = store.Recovered();
+        if (Failure_.empty()) Failure_ = store.TakeFailure();
+        break;
+      }
+      case TSqliteFile::TCheck::kDamagedInUse: KeepMarker_ = true; break;
+      case TSqliteFile::TCheck::kNotDone: KeepMarker_ = true; break;  // the next run checks
+      case TSqliteFile::TCheck::kHealthy: break;
+    }
+    return true;
+  }
+  // Merging is for a file that takes writes.
+  return !Failing_ && store.MergeStep();
 }
 
 void TArchive::NoteFailure(TArchiveStore& store) {
@@ -69,6 +104,7 @@ void TArchive::SetFailureSink(std::function<void(const std::string&)> sink) {
 
 void TArchive::WriteDone(TArchiveStore& store, bool ok) {
   std::string why = store.TakeLastFailure();
+  if (store.SawDamage()) KeepMarker_ = true;
   if (ok) {
     Failing_ = false;
     return;
@@ -119,6 +155,7 @@ void TArchive::Clear(std::function<void(bool)> done) {
 }
 
 void TArchive::Search(const TArchiveQuery& query, std::function<void(TArchiveResult)> done) {
+  Reader_.Interrupt("search");
   Reader_.Post([query, done](TArchiveStore& store) { done(store.Search(query)); }, "search");
 }
 
@@ -152,6 +189,11 @@ void TArchive::Stop(int ms) {
   Stopping_ = true;
   Reader_.Stop(0);
   Writer_.Stop(ms);
+  // A clean end: the next run need not check the file.
+  if (Marked_.exchange(false) && !KeepMarker_ && !CheckDue_) {
+    std::error_code ec;
+    std::filesystem::remove(RunningMarker(), ec);
+  }
 }
 
 std::string TArchive::TakeFailure() {

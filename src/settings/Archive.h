@@ -2,7 +2,12 @@
 // The reader's archive as the windows use it: discussions written on one
 // worker, searches and reads on another, each with its own connection, so
 // that the window never waits for a write. The file is opened by the first
-// job that needs it.
+// job that needs it: for writing by the first write, read-only by each
+// search or read.
+//
+// A marker beside the file (path + ".running") says a run is writing it;
+// left by a run that did not end cleanly, it has the next one check the
+// file, in the background after its first write.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -41,7 +46,8 @@ class TArchive final {
   void TrimNow();
   // After the writes asked before it; done(ok) runs on the worker.
   void Clear(std::function<void(bool)> done = nullptr);
-  // A newer search takes the place of one still waiting; done runs on the
+  // A newer search takes the place of one still waiting, and stops one
+  // running (its done is given an interrupted result); done runs on the
   // worker.
   void Search(const TArchiveQuery& query, std::function<void(TArchiveResult)> done);
   // Waits for the reading worker: for a discussion that could not be had.
@@ -60,9 +66,17 @@ class TArchive final {
   // write has gone through.
   void SetFailureSink(std::function<void(const std::string&)> sink);
   std::string TakeSetAside();
+  // Discussions taken back from the file set aside (see TakeSetAside).
+  int Recovered() const { return Recovered_; }
+  // The marker of a run writing the file.
+  std::string RunningMarker() const { return Path_ + ".running"; }
 
  private:
   std::unique_ptr<TArchiveStore> OpenStore();
+  std::unique_ptr<TArchiveStore> OpenReader();
+  // The writer's idle work: the check a previous run calls for, then the
+  // index's merging.
+  bool IdleStep(TArchiveStore& store);
   void NoteFailure(TArchiveStore& store);
   // After each write, on the writer's thread.
   void WriteDone(TArchiveStore& store, bool ok);
@@ -74,7 +88,11 @@ class TArchive final {
   std::string SetAside_;
   std::string OpenFailure_;  // why the file could not be opened
   std::function<void(const std::string&)> Sink_;
-  bool Failing_ = false;  // the writer's
+  bool Failing_ = false;   // the writer's
+  bool CheckDue_ = false;  // the writer's
+  std::atomic<int> Recovered_{-1};
+  std::atomic<bool> Marked_{false};      // this run wrote the marker
+  std::atomic<bool> KeepMarker_{false};  // damage seen, or the check not done
   std::atomic<bool> Stopping_{false};
   TArchiveWorker Writer_;
   TArchiveWorker Reader_;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
-#include <zlib.h>
-
+#include "settings/ArchiveRecord.h"
 #include "text/Win1252.h"
 
 namespace qfb {
@@ -63,227 +63,11 @@ std::string_view ColumnBlob(sqlite3_stmt* s, int i) {
 // newest messages first and a search stops at its page of results instead
 // of sorting every message found. Eight numbers a second, no more: the
 // index stores the gaps between numbers, and wider gaps cost it bytes.
+// Messages of the same second, or without a date, take the next free
+// numbers.
 std::int64_t DatedId(TDateTime date) {
   const double seconds = std::max(0.0, std::min(date, 2000000.0)) * 86400.0;
   return static_cast<std::int64_t>(seconds) << 3;
-}
-
-// Numbers tried for one message before its write fails.
-constexpr int kMaxTries = 4096;
-
-// ---- the chunks
-
-class TWriter {
- public:
-  void V(std::uint64_t v) {
-    for (; v >= 0x80; v >>= 7) Bytes += static_cast<char>((v & 0x7F) | 0x80);
-    Bytes += static_cast<char>(v);
-  }
-  void F64(double d) { Bytes.append(reinterpret_cast<const char*>(&d), sizeof d); }
-  void Text(std::string_view s) {
-    V(s.size());
-    Bytes += s;
-  }
-  std::string Bytes;
-};
-
-// Reads what TWriter wrote; bytes cut short or lying about their sizes
-// read as nothing more.
-class TReader {
- public:
-  explicit TReader(std::string_view bytes) : Bytes_(bytes) {}
-  bool V(std::uint64_t& v) {
-    v = 0;
-    for (int shift = 0; shift < 64 && Pos_ < Bytes_.size(); shift += 7) {
-      const auto b = static_cast<unsigned char>(Bytes_[Pos_++]);
-      v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-      if (b < 0x80) return true;
-    }
-    return false;
-  }
-  bool U32(std::uint32_t& v) {
-    std::uint64_t w;
-    if (!V(w) || w > 0xFFFFFFFFu) return false;
-    v = static_cast<std::uint32_t>(w);
-    return true;
-  }
-  bool F64(double& d) {
-    if (Bytes_.size() - Pos_ < sizeof d) return false;
-    std::memcpy(&d, Bytes_.data() + Pos_, sizeof d);
-    Pos_ += sizeof d;
-    return true;
-  }
-  bool Text(std::string_view& s) {
-    std::uint64_t n;
-    if (!V(n) || Bytes_.size() - Pos_ < n) return false;
-    s = Bytes_.substr(Pos_, n);
-    Pos_ += n;
-    return true;
-  }
-  bool Text(std::string& s) {
-    std::string_view v;
-    if (!Text(v)) return false;
-    s.assign(v);
-    return true;
-  }
-  std::size_t Size() const { return Bytes_.size(); }
-
- private:
-  std::string_view Bytes_;
-  std::size_t Pos_ = 0;
-};
-
-// A chunk is its size then its deflated bytes.
-constexpr std::uint32_t kMaxChunk = 64u << 20;
-
-std::string Deflate(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(4 + size, '\0');
-  const auto n = static_cast<std::uint32_t>(raw.size());
-  std::memcpy(out.data(), &n, 4);
-  if (compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
-    return {};
-  out.resize(4 + size);
-  return out;
-}
-
-// Empty when the blob is not one Deflate made (or claims too much).
-std::optional<std::string> Inflate(std::string_view blob) {
-  std::uint32_t n = 0;
-  if (blob.size() < 4) return std::nullopt;
-  std::memcpy(&n, blob.data(), 4);
-  if (n > kMaxChunk) return std::nullopt;
-  std::string out(n, '\0');
-  uLongf size = n;
-  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                 reinterpret_cast<const Bytef*>(blob.data() + 4),
-                 static_cast<uLong>(blob.size() - 4)) != Z_OK ||
-      size != n)
-    return std::nullopt;
-  return out;
-}
-
-// One message of a chunk, its strings pointing into the chunk's bytes.
-struct TChunkEntry {
-  std::int64_t Id = 0;
-  std::string_view Title, Author, Body, Layout;  // UTF-8, but the layout
-  double Date = 0;
-};
-
-void WriteEntry(TWriter& w, std::int64_t id, const std::string& title, const std::string& author,
-                double date, const std::string& body, const std::string& layout) {
-  w.V(static_cast<std::uint64_t>(id));
-  w.Text(title);
-  w.Text(author);
-  w.F64(date);
-  w.Text(body);
-  w.Text(layout);
-}
-
-// At most as many items as the bytes could hold: a damaged count must not
-// reserve gigabytes.
-bool Count(TReader& r, std::uint32_t& n) { return r.U32(n) && n <= r.Size(); }
-
-bool ReadChunk(std::string_view raw, std::vector<TChunkEntry>& out) {
-  TReader r(raw);
-  std::uint32_t n;
-  if (!Count(r, n)) return false;
-  out.reserve(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    TChunkEntry e;
-    std::uint64_t id;
-    if (!r.V(id) || !r.Text(e.Title) || !r.Text(e.Author) || !r.F64(e.Date) || !r.Text(e.Body) ||
-        !r.Text(e.Layout))
-      return false;
-    e.Id = static_cast<std::int64_t>(id);
-    out.push_back(e);
-  }
-  return true;
-}
-
-// The messages of a chunk as stored, pointing into raw; false when it is
-// missing or damaged.
-bool UnpackChunk(std::optional<std::string_view> blob, std::string& raw,
-                 std::vector<TChunkEntry>& out) {
-  std::optional<std::string> inflated;
-  if (blob) inflated = Inflate(*blob);
-  if (!inflated) return false;
-  raw = std::move(*inflated);
-  return ReadChunk(raw, out);
-}
-
-// The lines joined by "\n" in UTF-8, and the rest: colours, each line's
-// kind and size, links, pictures.
-void Flatten(const TEnrContDisc& m, std::string& body, std::string& layout) {
-  TWriter w;
-  w.V(m.TextColour);
-  w.V(m.BackColour);
-  w.V(static_cast<std::uint32_t>(m.LinkKinds));
-  w.V(m.Texts.size());
-  for (std::size_t i = 0; i < m.Texts.size(); ++i) {
-    const std::string line = ToUtf8(m.Texts[i].Text);
-    if (i > 0) body += '\n';
-    body += line;
-    w.V(m.Texts[i].Kind);
-    w.V(line.size());
-  }
-  w.V(m.Links.size());
-  for (const TEnrLien& l : m.Links) {
-    w.V(static_cast<std::uint32_t>(l.Start));
-    w.V(static_cast<std::uint32_t>(l.Length));
-    w.Text(l.Url);
-  }
-  w.V(m.Images.size());
-  for (const TEnrImage& im : m.Images) {
-    w.V(im.Kind);
-    w.Text(im.Url);
-    w.Text(im.Label);
-  }
-  layout = std::move(w.Bytes);
-}
-
-bool Unflatten(std::string_view body, std::string_view layout, TEnrContDisc& m) {
-  TReader r(layout);
-  std::uint32_t v, n;
-  if (!r.U32(v)) return false;
-  m.TextColour = v;
-  if (!r.U32(v)) return false;
-  m.BackColour = v;
-  if (!r.U32(v)) return false;
-  m.LinkKinds = static_cast<std::int32_t>(v);
-  if (!Count(r, n)) return false;
-  std::size_t pos = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint32_t kind, size;
-    if (!r.U32(kind) || !r.U32(size)) return false;
-    if (i > 0) ++pos;  // the "\n" between lines
-    if (pos > body.size() || body.size() - pos < size) return false;
-    TEnrTexte t;
-    t.Kind = static_cast<std::uint8_t>(kind);
-    t.Text = FromUtf8(body.substr(pos, size));
-    pos += size;
-    m.Texts.push_back(std::move(t));
-  }
-  if (!Count(r, n)) return false;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    TEnrLien l;
-    std::uint32_t start, length;
-    if (!r.U32(start) || !r.U32(length) || !r.Text(l.Url)) return false;
-    l.Start = static_cast<std::int32_t>(start);
-    l.Length = static_cast<std::int32_t>(length);
-    m.Links.push_back(std::move(l));
-  }
-  if (!Count(r, n)) return false;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    TEnrImage im;
-    std::uint32_t kind;
-    if (!r.U32(kind) || !r.Text(im.Url) || !r.Text(im.Label)) return false;
-    im.Kind = static_cast<std::uint8_t>(kind);
-    m.Images.push_back(std::move(im));
-  }
-  return true;
 }
 
 // The text of one message of a chunk, for the view the index reads: the
@@ -353,9 +137,9 @@ void TakeMarks(std::string& extract, std::vector<std::pair<int, int>>& bold) {
   extract = std::move(plain);
 }
 
-std::string SearchFailure(sqlite3* db) {
-  return "La recherche n'a pas pu \xEAtre faite dans l'archive (" + FromUtf8(sqlite3_errmsg(db)) +
-         ").";
+std::string SearchFailure(sqlite3* db, int rc) {
+  return "La recherche n'a pas pu \xEAtre faite dans l'archive (" +
+         SqliteReason(rc, sqlite3_system_errno(db)) + ").";
 }
 
 }  // namespace
@@ -389,11 +173,76 @@ std::string ArchiveMatchExpression(std::string_view words) {
   return out;
 }
 
-TArchiveStore::TArchiveStore(std::string path)
+TArchiveStore::TArchiveStore(std::string path, TArchiveAccess access)
     : Cache_(std::make_unique<TChunkCache>()),
       File_(
           std::move(path), kSchemaVersion, kSchema, [this](sqlite3* db) { return Prepare(db); },
-          [this] { Finalize(); }) {}
+          [this] { Finalize(); }, 0,
+          access == TArchiveAccess::kRead ? TSqliteMode::kReadOnly : TSqliteMode::kUnchecked) {
+  if (!File_.SetAsideAs().empty()) Recovered_ = RecoverFrom(File_.SetAsideAs());
+}
+
+TSqliteFile::TCheck TArchiveStore::Check() {
+  const TSqliteFile::TCheck verdict = File_.Check();
+  if (verdict == TSqliteFile::TCheck::kSetAside) Recovered_ = RecoverFrom(File_.SetAsideAs());
+  return verdict;
+}
+
+int TArchiveStore::RecoverFrom(const std::string& damaged) {
+  if (!File_.IsOpen()) return 0;
+  sqlite3* old = nullptr;
+  sqlite3_stmt* next = nullptr;
+  sqlite3_stmt* chunk = nullptr;
+  int recovered = 0;
+  if (sqlite3_open_v2(damaged.c_str(), &old, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(old,
+                         "SELECT id, forum, topic, title, saved, chunk, chunks FROM discussion"
+                         " WHERE id > ?1 ORDER BY id LIMIT 1",
+                         -1, &next, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(old, "SELECT data FROM chunk WHERE id=?1", -1, &chunk, nullptr) ==
+          SQLITE_OK) {
+    sqlite3_db_config(old, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Row by row, each read on its own: a damaged page loses what it held,
+    // and the rows past it are looked for further on.
+    std::int64_t after = 0, skip = 1;
+    while (!Interrupted_ && skip < (std::int64_t{1} << 40)) {
+      sqlite3_bind_int64(next, 1, after);
+      const int rc = sqlite3_step(next);
+      if (rc != SQLITE_ROW) {
+        sqlite3_reset(next);
+        if (rc == SQLITE_DONE) break;
+        after += skip;
+        skip *= 2;
+        continue;
+      }
+      skip = 1;
+      after = sqlite3_column_int64(next, 0);
+      const std::string forum = ColumnText(next, 1);
+      TEnrDisc disc;
+      disc.TopicId = ColumnText(next, 2);
+      disc.Title = FromUtf8(ColumnText(next, 3));
+      const TDateTime saved = sqlite3_column_double(next, 4);
+      const std::int64_t first = sqlite3_column_int64(next, 5);
+      const std::int64_t count = sqlite3_column_int64(next, 6);
+      sqlite3_reset(next);
+      for (std::int64_t c = first; c >= 0 && c < first + count && c - first < 1000000; ++c) {
+        sqlite3_bind_int64(chunk, 1, c);
+        std::optional<std::string_view> blob;
+        if (sqlite3_step(chunk) == SQLITE_ROW) blob = ColumnBlob(chunk, 0);
+        std::string raw;
+        std::vector<TChunkEntry> entries;
+        if (UnpackChunk(blob, raw, entries))
+          for (const TChunkEntry& e : entries) disc.Messages.push_back(MessageOf(e));
+        sqlite3_reset(chunk);
+      }
+      if (!disc.Messages.empty() && Put(forum, disc, saved)) ++recovered;
+    }
+  }
+  sqlite3_finalize(next);
+  sqlite3_finalize(chunk);
+  sqlite3_close(old);
+  return recovered;
+}
 
 TArchiveStore::~TArchiveStore() = default;
 
@@ -442,6 +291,9 @@ int TArchiveStore::Prepare(sqlite3* db) {
        " AND (?5 IS NULL OR m.date < ?5)"
        " ORDER BY message_fts.rowid DESC LIMIT ?6 OFFSET ?7"},
       {&Oldest_, "SELECT id, bytes FROM discussion ORDER BY saved LIMIT 1"},
+      {&FreeNumber_,
+       "SELECT m.id + 1 FROM message m WHERE m.id >= ?1"
+       " AND NOT EXISTS(SELECT 1 FROM message n WHERE n.id = m.id + 1) ORDER BY m.id LIMIT 1"},
   };
   for (const auto& st : statements) {
     if (rc != SQLITE_OK) break;
@@ -451,9 +303,10 @@ int TArchiveStore::Prepare(sqlite3* db) {
 }
 
 void TArchiveStore::Finalize() {
-  for (sqlite3_stmt** s : {&FindDisc_, &DiscChunks_, &GetChunk_, &NextChunk_, &DropText_,
-                           &DropMessage_, &DropChunkMessages_, &DropChunks_, &DropDisc_, &PutDisc_,
-                           &PutMessage_, &PutText_, &PutChunk_, &GetDisc_, &Search_, &Oldest_}) {
+  for (sqlite3_stmt** s :
+       {&FindDisc_, &DiscChunks_, &GetChunk_, &NextChunk_, &DropText_, &DropMessage_,
+        &DropChunkMessages_, &DropChunks_, &DropDisc_, &PutDisc_, &PutMessage_, &PutText_,
+        &PutChunk_, &GetDisc_, &Search_, &Oldest_, &FreeNumber_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -549,10 +402,11 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
     ok = File_.Step(PutDisc_);
   }
   const std::int64_t id = sqlite3_last_insert_rowid(File_.Db());
+  std::map<std::int64_t, std::int64_t> nextFree;  // by second: the next number to try
   for (std::int64_t c = 0; ok && c < chunks; ++c) {
     const std::int64_t begin = c * kChunkMessages;
     const std::int64_t end = std::min(count, begin + kChunkMessages);
-    TWriter chunk;
+    TRecordWriter chunk;
     chunk.V(static_cast<std::uint64_t>(end - begin));
     for (std::int64_t i = begin; ok && i < end; ++i) {
       if (Interrupted_) {
@@ -569,16 +423,22 @@ bool TArchiveStore::Put(const std::string& forum, const TEnrDisc& disc, TDateTim
       sqlite3_bind_double(PutMessage_, 5, m.PostDate);
       sqlite3_bind_int64(PutMessage_, 6, firstChunk + c);
       sqlite3_bind_int64(PutMessage_, 7, i - begin);
-      // Messages of the same second: the next free number, a few seconds
-      // later at worst.
-      std::int64_t number = DatedId(m.PostDate) + (i & 7);
-      rc = SQLITE_CONSTRAINT;
-      for (int tries = 0; (rc & 0xFF) == SQLITE_CONSTRAINT && tries < kMaxTries; ++tries) {
-        sqlite3_bind_int64(PutMessage_, 1, number + tries);
+      const std::int64_t base = DatedId(m.PostDate);
+      const auto known = nextFree.find(base);
+      std::int64_t number = known == nextFree.end() ? base : known->second;
+      sqlite3_bind_int64(PutMessage_, 1, number);
+      rc = sqlite3_step(PutMessage_);
+      sqlite3_reset(PutMessage_);
+      if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+        // Taken: the first gap after the run of numbers it falls in.
+        sqlite3_bind_int64(FreeNumber_, 1, number);
+        if (sqlite3_step(FreeNumber_) == SQLITE_ROW) number = sqlite3_column_int64(FreeNumber_, 0);
+        sqlite3_reset(FreeNumber_);
+        sqlite3_bind_int64(PutMessage_, 1, number);
         rc = sqlite3_step(PutMessage_);
         sqlite3_reset(PutMessage_);
-        if (rc == SQLITE_DONE) number += tries;
       }
+      nextFree[base] = number + 1;
       sqlite3_clear_bindings(PutMessage_);
       ok = rc == SQLITE_DONE;
       if (!ok) {
@@ -623,30 +483,18 @@ std::optional<TArchivedDisc> TArchiveStore::Load(const std::string& forum,
     std::string raw;
     std::vector<TChunkEntry> entries;
     if (!UnpackChunk(ChunkData(c), raw, entries)) continue;  // those messages are lost
-    for (const TChunkEntry& e : entries) {
-      auto m = std::make_unique<TEnrContDisc>();
-      m->Title = FromUtf8(e.Title);
-      m->Author = FromUtf8(e.Author);
-      m->PostDate = e.Date;
-      // A message whose layout cannot be read is still shown, as one line.
-      if (!Unflatten(e.Body, e.Layout, *m)) {
-        m->Texts.clear();
-        m->Links.clear();
-        m->Images.clear();
-        TEnrTexte t;
-        t.Text = FromUtf8(e.Body);
-        m->Texts.push_back(std::move(t));
-      }
-      out->Messages.push_back(std::move(m));
-    }
+    for (const TChunkEntry& e : entries) out->Messages.push_back(MessageOf(e));
   }
   return out;
 }
 
 TArchiveResult TArchiveStore::Search(const TArchiveQuery& query) {
   TArchiveResult result;
+  if (!File_.IsOpen() && File_.Missing()) return result;  // nothing archived yet
   if (!File_.IsOpen()) {
-    result.Error = "L'archive n'est pas disponible.";
+    const std::string why = File_.TakeFailure();
+    result.Error = why.empty() ? "L'archive n'est pas disponible."
+                               : "L'archive ne peut pas \xEAtre lue : " + why + ".";
     return result;
   }
   const std::string match = ArchiveMatchExpression(ToUtf8(query.Words));
@@ -688,7 +536,10 @@ TArchiveResult TArchiveStore::Search(const TArchiveQuery& query) {
   }
   if (rc != SQLITE_DONE) {
     result.Hits.clear();
-    result.Error = SearchFailure(File_.Db());
+    if ((rc & 0xFF) == SQLITE_INTERRUPT || Interrupted_)
+      result.Interrupted = true;
+    else
+      result.Error = SearchFailure(File_.Db(), rc);
   }
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);

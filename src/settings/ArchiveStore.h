@@ -60,6 +60,7 @@ struct TArchiveHit {
 struct TArchiveResult {
   std::vector<TArchiveHit> Hits;  // newest first
   std::string Error;              // in French, when the query could not be run
+  bool Interrupted = false;       // stopped for a newer search: nothing to show
 };
 
 // The user's words as an FTS5 query that FTS5 never rejects: words and
@@ -68,9 +69,15 @@ struct TArchiveResult {
 // look for. Input and output are UTF-8.
 std::string ArchiveMatchExpression(std::string_view words);
 
+// kRead: a search or a look at a copy; the file is opened read-only,
+// nothing in it is written, and a missing one is an empty archive.
+enum class TArchiveAccess { kWrite, kRead };
+
 class TArchiveStore final {
  public:
-  explicit TArchiveStore(std::string path);
+  // A damaged file is set aside and the discussions that can still be read
+  // of it are written into the new one (see Recovered).
+  explicit TArchiveStore(std::string path, TArchiveAccess access = TArchiveAccess::kWrite);
   ~TArchiveStore();
   TArchiveStore(const TArchiveStore&) = delete;
   TArchiveStore& operator=(const TArchiveStore&) = delete;
@@ -79,6 +86,13 @@ class TArchiveStore final {
   const std::string& Path() const { return File_.Path(); }
   const std::string& SetAsideAs() const { return File_.SetAsideAs(); }
   std::string TakeFailure() { return File_.TakeFailure(); }
+  bool Missing() const { return File_.Missing(); }
+  bool SawDamage() const { return File_.SawDamage(); }
+  // Discussions taken back from a damaged file set aside; -1: none was.
+  int Recovered() const { return Recovered_; }
+  // The integrity check a run that did not end cleanly calls for; see
+  // TSqliteFile::Check. What can be read of a damaged file is recovered.
+  TSqliteFile::TCheck Check();
   // Why the last write failed (French); empty afterwards.
   std::string TakeLastFailure() { return File_.TakeLastFailure(); }
 
@@ -106,6 +120,7 @@ class TArchiveStore final {
   int Prepare(sqlite3* db);
   void Finalize();
   bool RemoveDisc(std::int64_t id);
+  int RecoverFrom(const std::string& damaged);
   // The chunk's bytes as stored; nullopt when there is no such chunk.
   std::optional<std::string> ChunkData(std::int64_t chunk);
 
@@ -125,6 +140,8 @@ class TArchiveStore final {
   sqlite3_stmt* GetDisc_ = nullptr;
   sqlite3_stmt* Search_ = nullptr;
   sqlite3_stmt* Oldest_ = nullptr;
+  sqlite3_stmt* FreeNumber_ = nullptr;
+  int Recovered_ = -1;
   std::atomic<bool> Interrupted_{false};
   std::unique_ptr<TChunkCache> Cache_;  // before File_: its function uses it
   TSqliteFile File_;

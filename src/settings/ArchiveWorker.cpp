@@ -6,8 +6,8 @@
 
 namespace qfb {
 
-TArchiveWorker::TArchiveWorker(TOpenFunc open, TIdleFunc idle)
-    : Open_(std::move(open)), Idle_(std::move(idle)) {}
+TArchiveWorker::TArchiveWorker(TOpenFunc open, TIdleFunc idle, bool keepOpen)
+    : Open_(std::move(open)), Idle_(std::move(idle)), KeepOpen_(keepOpen) {}
 
 TArchiveWorker::~TArchiveWorker() { Stop(0); }
 
@@ -30,13 +30,7 @@ bool TArchiveWorker::Post(TJob job, const std::string& key) {
 
 void TArchiveWorker::Run() {
   std::unique_ptr<TArchiveStore> store;
-  {
-    std::unique_lock<std::mutex> lock(Mutex_);
-    Busy_ = true;
-  }
-  if (Open_) store = Open_();
   std::unique_lock<std::mutex> lock(Mutex_);
-  Store_ = store.get();
   bool idleWork = false;  // after a job, until a step says there is no more
   for (;;) {
     // A job waiting goes first: a step is short, and the next one waits.
@@ -52,14 +46,35 @@ void TArchiveWorker::Run() {
     TItem item = std::move(Waiting_.front());
     Waiting_.pop_front();
     Busy_ = true;
+    if (!store || !store->IsOpen()) {
+      Store_ = nullptr;
+      lock.unlock();
+      store.reset();
+      if (Open_) store = Open_();
+      lock.lock();
+      Store_ = store.get();
+    }
+    Running_ = item.Key;
     lock.unlock();
     if (store) item.Job(*store);
     lock.lock();
+    Running_.clear();
+    if (!KeepOpen_) {
+      Store_ = nullptr;
+      lock.unlock();
+      store.reset();
+      lock.lock();
+    }
     idleWork = true;
   }
   Store_ = nullptr;
   lock.unlock();
   store.reset();
+}
+
+void TArchiveWorker::Interrupt(const std::string& key) {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  if (Store_ && !key.empty() && Running_ == key) Store_->Interrupt();
 }
 
 bool TArchiveWorker::WaitIdle(int ms) {

@@ -23,7 +23,10 @@ class TArchiveWorker final {
   // One step of the idle work; true while there is more.
   using TIdleFunc = std::function<bool(TArchiveStore&)>;
 
-  explicit TArchiveWorker(TOpenFunc open, TIdleFunc idle = nullptr);
+  // keepOpen false: the store is opened for each job and closed after it
+  // (a reader's: the file stays free between searches). A store that did
+  // not open is opened again at the next job.
+  explicit TArchiveWorker(TOpenFunc open, TIdleFunc idle = nullptr, bool keepOpen = true);
   ~TArchiveWorker();  // Stop(0): what runs is rolled back, what waits is dropped
   TArchiveWorker(const TArchiveWorker&) = delete;
   TArchiveWorker& operator=(const TArchiveWorker&) = delete;
@@ -32,6 +35,9 @@ class TArchiveWorker final {
   // waiting job with the same key: only the newest is done. False, and
   // nothing runs, once stopped.
   bool Post(TJob job, const std::string& key = std::string());
+  // The job running, when its key is key, stops at once (a newer search
+  // makes an older one pointless).
+  void Interrupt(const std::string& key);
   // Until nothing waits or runs, idle work included; false when ms ran out
   // first.
   bool WaitIdle(int ms);
@@ -49,6 +55,8 @@ class TArchiveWorker final {
 
   TOpenFunc Open_;
   TIdleFunc Idle_;
+  bool KeepOpen_;
+  std::string Running_;  // the key of the job running
   std::mutex Mutex_;
   std::condition_variable Changed_;
   std::deque<TItem> Waiting_;

@@ -120,8 +120,10 @@ int RunSearch(const Args& args) {
   q.Limit = *n;
   const std::string db = Required(args, "--db");
 
-  qfb::TArchiveStore store(db);
-  if (!store.IsOpen()) return NotOpened("search", db, store);
+  // Read-only: a search writes nothing, and a missing file is an empty
+  // archive.
+  qfb::TArchiveStore store(db, qfb::TArchiveAccess::kRead);
+  if (!store.IsOpen() && !store.Missing()) return NotOpened("search", db, store);
   const qfb::TArchiveResult r = store.Search(q);
   if (!r.Error.empty()) return Failed("search", r.Error);
   JsonOut out(StdoutSink(), HasFlag(args, "--indent"));
