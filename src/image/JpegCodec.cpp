@@ -239,7 +239,7 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, 
     return false;
   }
   if (const std::uint64_t need = CoefficientBytes(&cinfo); need > kMaxJpegWorkingBytes) {
-    st.Error = "image trop gourmande \xE0 d\xE9coder (" + std::to_string(need >> 20) +
+    st.Error = std::string(kJpegTooMuchMemory) + " (" + std::to_string(need >> 20) +
                " Mo de m\xE9moire)";
     jpeg_destroy_decompress(&cinfo);
     return false;

@@ -41,6 +41,8 @@ inline constexpr int kMaxJpegScans = 300;
 // Most working memory libjpeg may take for one decode: a progressive
 // picture of about 18 million pixels (4:2:0) fits.
 inline constexpr std::uint64_t kMaxJpegWorkingBytes = 64ull * 1024 * 1024;
+// How the error of such a refusal starts (Windows-1252), its size following.
+inline constexpr const char* kJpegTooMuchMemory = "image trop gourmande \xE0 d\xE9" "coder";
 
 // One decoded picture: Width x Height pixels, rows top to bottom, each pixel
 // a 32-bit 0xFFRRGGBB in host order, a row being Width * 4 bytes. This is
