@@ -12,7 +12,7 @@ if(TARGET qfb)
 endif()
 install(TARGETS ${QFB_INSTALL_PROGRAMS} RUNTIME DESTINATION bin)
 # qfbtool starts them for its fetch and archive commands.
-install(TARGETS qfbtool-fetch qfbtool-archive RUNTIME DESTINATION lib/qfb)
+install(TARGETS qfbtool-fetch qfbtool-archive qfbtool-picture RUNTIME DESTINATION lib/qfb)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Local DESTINATION share/qfb)
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/${QFB_APP_ID}.desktop DESTINATION share/applications)

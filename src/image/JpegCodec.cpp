@@ -10,7 +10,9 @@
 
 #include <jpeglib.h>
 
+#include "image/ColourTransform.h"
 #include "image/ImageGeometry.h"
+#include "image/Orientation.h"
 
 namespace qfb {
 
@@ -51,7 +53,11 @@ inline std::uint32_t Rgb32(unsigned r, unsigned g, unsigned b) {
 inline unsigned MulDiv255(unsigned a, unsigned b) { return (a * b + 127) / 255; }
 
 void ConvertRow(const JSAMPLE* in, int width, J_COLOR_SPACE space, bool adobeInverted,
-                std::uint32_t* out) {
+                const TColourTransform* transform, std::uint32_t* out) {
+  if (transform) {
+    transform->Convert(in, out, width);
+    return;
+  }
   switch (space) {
     case JCS_GRAYSCALE:
       for (int x = 0; x < width; ++x) out[x] = Rgb32(in[x], in[x], in[x]);
@@ -87,6 +93,7 @@ struct TDecodeState {
     const std::atomic<bool>* Stop = nullptr;
   } Progress;
   TDecodedImage Image;
+  std::shared_ptr<const TColourTransform> Transform;
   std::vector<JSAMPLE> Row;
   std::string Error;
   int CoverMaxLH = 0;  // > 0: decode only as large as a thumbnail needs
@@ -127,6 +134,54 @@ void MonitorProgress(j_common_ptr cinfo) {
   std::longjmp(err->Jump, 1);
 }
 
+constexpr int kIccMarker = JPEG_APP0 + 2;
+constexpr int kExifMarker = JPEG_APP0 + 1;
+
+bool StartsWith(const jpeg_saved_marker_ptr m, const char* tag, std::size_t n) {
+  return m->data_length >= n && std::equal(tag, tag + n, m->data);
+}
+
+int OrientationOf(j_decompress_ptr cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+    if (m->marker == kExifMarker && StartsWith(m, "Exif\0\0", 6))
+      return ReadExifOrientation(m->data, m->data_length);
+  return 1;
+}
+
+// The transform of the picture's embedded profile, or null: when it has
+// none, or when the profile cannot be used (why says so then).
+std::shared_ptr<const TColourTransform> TransformOf(j_decompress_ptr cinfo, TPixelLayout layout,
+                                                    std::string& why) {
+  bool tagged = false;
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m && !tagged; m = m->next)
+    tagged = m->marker == kIccMarker && StartsWith(m, "ICC_PROFILE\0", 12);
+  if (!tagged) return nullptr;
+  JOCTET* data = nullptr;
+  unsigned int size = 0;
+  if (!jpeg_read_icc_profile(cinfo, &data, &size) || !data) {
+    why = "profil de couleurs illisible";
+    return nullptr;
+  }
+  const std::string icc(reinterpret_cast<const char*>(data), size);
+  std::free(data);
+  return TColourTransform::For(icc, layout, &why);
+}
+
+// Bytes of the coefficients libjpeg keeps for the whole picture when the
+// stream has more than one scan; 0 for a single-scan stream.
+std::uint64_t CoefficientBytes(j_decompress_ptr cinfo) {
+  if (!jpeg_has_multiple_scans(cinfo)) return 0;
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    const jpeg_component_info& comp = cinfo->comp_info[c];
+    // Rows of blocks are allocated by whole MCU rows.
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(comp.v_samp_factor, 1));
+    const std::uint64_t rows = (comp.height_in_blocks + v - 1) / v * v;
+    bytes += static_cast<std::uint64_t>(comp.width_in_blocks) * rows * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
 // Either a file or a memory block is the source.
 bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, TDecodeState& st) {
   jpeg_decompress_struct& cinfo = st.Cinfo;
@@ -141,10 +196,15 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, 
   jpeg_create_decompress(&cinfo);
   st.Progress.Mgr.progress_monitor = MonitorProgress;
   cinfo.progress = &st.Progress.Mgr;
+  // libjpeg asks for no more than this; what it would need beyond is a
+  // temporary file, which this build of it refuses: a fatal error.
+  cinfo.mem->max_memory_to_use = static_cast<long>(kMaxJpegWorkingBytes);
   if (file)
     jpeg_stdio_src(&cinfo, file);
   else
     jpeg_mem_src(&cinfo, data, size);
+  jpeg_save_markers(&cinfo, kExifMarker, 0xFFFF);
+  jpeg_save_markers(&cinfo, kIccMarker, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
 
   J_COLOR_SPACE space;
@@ -178,8 +238,24 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, 
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  if (const std::uint64_t need = CoefficientBytes(&cinfo); need > kMaxJpegWorkingBytes) {
+    st.Error = std::string(kJpegTooMuchMemory) + " (" + std::to_string(need >> 20) +
+               " Mo de m\xE9moire)";
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   cinfo.out_color_space = space;
-  st.FullSize = {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+  const int orientation = OrientationOf(&cinfo);
+  const bool adobeInverted = cinfo.saw_Adobe_marker;
+  const TPixelLayout layout = space == JCS_GRAYSCALE ? TPixelLayout::Grey
+                              : space == JCS_RGB     ? TPixelLayout::Rgb
+                              : adobeInverted        ? TPixelLayout::CmykInverted
+                                                     : TPixelLayout::Cmyk;
+  st.Transform = TransformOf(&cinfo, layout, st.Image.ProfileProblem);
+  if (st.Transform) st.Image.ProfileName = st.Transform->ProfileName();
+  st.Image.Orientation = orientation;
+  st.FullSize = OrientedSize(
+      {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)}, orientation);
   const unsigned denom = st.CoverMaxLH > 0 ? ReductionFor(cinfo, st.CoverMaxLH) : 1;
   cinfo.scale_num = 1;
   cinfo.scale_denom = denom;
@@ -199,7 +275,6 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, 
   st.Image.Width = width;
   st.Image.Height = height;
   st.Image.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  const bool adobeInverted = cinfo.saw_Adobe_marker;
   while (cinfo.output_scanline < cinfo.output_height) {
     MonitorProgress(reinterpret_cast<j_common_ptr>(&cinfo));
     const auto y = static_cast<std::size_t>(cinfo.output_scanline);
@@ -210,12 +285,13 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, 
       jpeg_destroy_decompress(&cinfo);
       return false;
     }
-    ConvertRow(st.Row.data(), width, space, adobeInverted,
+    ConvertRow(st.Row.data(), width, space, adobeInverted, st.Transform.get(),
                st.Image.Pixels.data() + y * static_cast<std::size_t>(width));
   }
   // Every scanline is out: what follows the last scan does not matter, so
   // jpeg_finish_decompress (which would read on to the end) is not called.
   jpeg_destroy_decompress(&cinfo);
+  ApplyOrientation(st.Image, orientation);
   return true;
 }
 

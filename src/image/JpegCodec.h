@@ -15,7 +15,15 @@
 // - a progressive stream of more than kMaxJpegScans scans fails: each scan
 //   walks the whole picture again, and a small file of thousands of them
 //   would hold a core for minutes;
+// - a progressive (or multi-scan) stream whose coefficients would need more
+//   than kMaxJpegWorkingBytes fails before they are allocated: libjpeg keeps
+//   the whole picture's coefficients for such a stream, far more than its
+//   pixels, and a small file can announce a huge one;
 // - a decode given a stop flag ends soon after the flag is set, and fails.
+// What is decoded is the picture as its author made it: turned as its EXIF
+// orientation says, and its colours converted through its ICC profile (see
+// ColourTransform.h). A profile that cannot be used leaves the colours as
+// stored and says why in ProfileProblem.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +38,11 @@ namespace qfb {
 inline constexpr std::uint64_t kMaxDecodedPixels = 50'000'000;
 // Most scans accepted in one stream; a real progressive JPEG has about ten.
 inline constexpr int kMaxJpegScans = 300;
+// Most working memory libjpeg may take for one decode: a progressive
+// picture of about 18 million pixels (4:2:0) fits.
+inline constexpr std::uint64_t kMaxJpegWorkingBytes = 64ull * 1024 * 1024;
+// How the error of such a refusal starts (Windows-1252), its size following.
+inline constexpr const char* kJpegTooMuchMemory = "image trop gourmande \xE0 d\xE9" "coder";
 
 // One decoded picture: Width x Height pixels, rows top to bottom, each pixel
 // a 32-bit 0xFFRRGGBB in host order, a row being Width * 4 bytes. This is
@@ -38,6 +51,9 @@ struct TDecodedImage {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint32_t> Pixels;
+  int Orientation = 1;         // the EXIF orientation, already applied
+  std::string ProfileName;     // the embedded profile the colours went through
+  std::string ProfileProblem;  // why an embedded profile was not used (French)
 
   bool Empty() const { return Pixels.empty(); }
   std::uint32_t At(int x, int y) const {
@@ -57,7 +73,7 @@ bool DecodeJpegFile(const std::string& path, TDecodedImage& out, std::string* er
 // at the smallest of libjpeg's reduced scales (1/2, 1/4, 1/8) that still
 // covers ThumbnailSize(width, height, maxLH), so a huge picture costs little
 // time and memory. The caller shrinks it the rest of the way.
-// fullSize, when given, receives the picture's own size.
+// fullSize, when given, receives the picture's own size, turned.
 bool DecodeJpegThumbnail(const std::string& path, int maxLH, TDecodedImage& out,
                          TSize* fullSize = nullptr, std::string* error = nullptr,
                          const std::atomic<bool>* stop = nullptr);

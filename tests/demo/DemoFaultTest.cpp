@@ -231,9 +231,9 @@ TEST(ScanBombDecoding, StopsPastTheScanLimitAndOnRequest) {
   EXPECT_FALSE(DecodeJpegData(few.data(), few.size(), image, &error, &stop));
   EXPECT_EQ(error, "decoding stopped");
 
-  // Hundreds of walks over 49 million pixels: far longer than the moment
-  // the flag waits.
-  const std::string big = demo::ScanBombJpeg(demo::kScanBombSide, demo::kScanBombSide, 2000);
+  // Hundreds of walks over 25 million pixels (within the memory a decode
+  // may take): far longer than the moment the flag waits.
+  const std::string big = demo::ScanBombJpeg(5000, 5000, 2000);
   TempDir dir;
   WriteAll(dir.path() + "bomb.jpg", big);
   stop = false;

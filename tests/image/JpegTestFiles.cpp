@@ -10,7 +10,7 @@
 namespace qfb::test {
 
 std::string WriteJpeg(TJpegKind kind, int w, int h, const std::vector<std::uint32_t>& rgb,
-                      int quality) {
+                      int quality, const std::string& icc, bool fullChroma) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -41,7 +41,13 @@ std::string WriteJpeg(TJpegKind kind, int w, int h, const std::vector<std::uint3
   if (kind == TJpegKind::ProgressiveRgb) jpeg_simple_progression(&cinfo);
   if (kind == TJpegKind::AdobeCmyk) jpeg_set_colorspace(&cinfo, JCS_CMYK);
   if (kind == TJpegKind::AdobeYcck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  if (fullChroma)
+    for (int c = 0; c < cinfo.num_components; ++c)
+      cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&cinfo, TRUE);
+  if (!icc.empty())
+    jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(icc.data()),
+                           static_cast<unsigned>(icc.size()));
   std::vector<JSAMPLE> row(static_cast<std::size_t>(w) * cinfo.input_components);
   while (cinfo.next_scanline < cinfo.image_height) {
     const std::uint32_t* in = rgb.data() + static_cast<std::size_t>(cinfo.next_scanline) * w;

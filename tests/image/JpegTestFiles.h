@@ -12,9 +12,10 @@ enum class TJpegKind { Grey, Rgb, ProgressiveRgb, AdobeCmyk, AdobeYcck };
 
 // w x h pixels of 0x00RRGGBB, written in the given kind (grey keeps the
 // green channel). CMYK kinds are written as Adobe's tools do: inverted, with
-// an Adobe marker.
+// an Adobe marker. icc, when given, is embedded as the picture's profile;
+// fullChroma keeps every pixel's colour (no 4:2:0 subsampling).
 std::string WriteJpeg(TJpegKind kind, int w, int h, const std::vector<std::uint32_t>& rgb,
-                      int quality = 90);
+                      int quality = 90, const std::string& icc = {}, bool fullChroma = false);
 
 // Offset of the first byte after the marker 0xFF `code` among the header
 // segments, or npos when the header holds no such segment.

@@ -24,7 +24,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DEB=$(ls "$WORK"/out/qfb_*.deb)
 
 depends=$(dpkg-deb -f "$DEB" Depends)
-for dep in libqt6widgets6 libcurl4 libjpeg62-turbo libc6 qt6-qpa-plugins qt6-translations-l10n; do
+for dep in libqt6widgets6 libcurl4 libjpeg62-turbo liblcms2-2 libc6 qt6-qpa-plugins qt6-translations-l10n; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 [ "$(dpkg-deb -f "$DEB" Package)" = qfb ] || fail "package name"
@@ -32,7 +32,7 @@ done
 ROOT=$WORK/root
 dpkg-deb -x "$DEB" "$ROOT"
 for f in usr/bin/qfb usr/bin/qfbtool usr/bin/qfb-demo-forum usr/lib/qfb/qfbtool-fetch \
-         usr/lib/qfb/qfbtool-archive \
+         usr/lib/qfb/qfbtool-archive usr/lib/qfb/qfbtool-picture \
          usr/share/applications/org.qfb.QFB.desktop usr/share/metainfo/org.qfb.QFB.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.qfb.QFB.svg; do
   [ -e "$ROOT/$f" ] || fail "$f missing from the package"

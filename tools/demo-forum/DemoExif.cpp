@@ -114,7 +114,7 @@ std::string WithExif(const std::string& jpeg, const std::string& block) {
   return out;
 }
 
-std::string DemoExifBlock(std::uint64_t hash) {
+std::string DemoExifBlock(std::uint64_t hash, int orientation) {
   struct TBody {
     const char* Make;
     const char* Model;
@@ -137,7 +137,10 @@ std::string DemoExifBlock(std::uint64_t hash) {
   static const std::uint32_t kApertures[][2] = {{28, 10}, {4, 1}, {56, 10}, {8, 1}, {11, 1}};
   static const std::uint32_t kTimes[][2] = {{1, 250}, {1, 60}, {1, 1000}, {1, 8}, {2, 1}};
   static const std::uint16_t kIsos[] = {100, 200, 400, 800, 1600};
-  if (hash % 3 == 0) return {};  // a picture without EXIF
+  const bool turned = orientation >= 2 && orientation <= 8;
+  const TExifField orientationField = ExifShort(false, 0x0112, std::uint16_t(orientation));
+  if (hash % 3 == 0)  // a picture without a camera's EXIF
+    return turned ? ExifBlock({orientationField}) : std::string();
   const auto pick = [&hash](int n) {
     hash = hash * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<std::size_t>((hash >> 33) % static_cast<std::uint64_t>(n));
@@ -153,6 +156,7 @@ std::string DemoExifBlock(std::uint64_t hash) {
   const bool partial = pick(4) == 0;  // a camera that writes little
   std::vector<TExifField> fields{ExifText(false, 0x010F, body.Make),
                                  ExifText(false, 0x0110, body.Model)};
+  if (turned) fields.push_back(orientationField);
   if (!partial) {
     fields.push_back(ExifRational(true, 0x829A, t[0], t[1]));
     fields.push_back(ExifRational(true, 0x829D, f[0], f[1]));

@@ -36,7 +36,8 @@ std::string WithExif(const std::string& jpeg, const std::string& block);
 
 // The settings of a camera of the demo forum: a few bodies and lenses,
 // some fields left out; the same hash gives the same block. Empty for about
-// a third of the hashes: those pictures carry no EXIF.
-std::string DemoExifBlock(std::uint64_t hash);
+// a third of the hashes: those pictures carry no EXIF but an orientation
+// other than 1, given as the only field then.
+std::string DemoExifBlock(std::uint64_t hash, int orientation = 1);
 
 }  // namespace qfb::demo

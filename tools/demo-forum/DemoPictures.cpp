@@ -1,6 +1,7 @@
 #include "demo-forum/DemoPictures.h"
 
 #include <jpeglib.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "demo-forum/DemoExif.h"
 #include "image/JpegCodec.h"
+#include "image/Orientation.h"
 
 namespace qfb::demo {
 
@@ -76,7 +78,83 @@ TPictureSize PictureSizeFor(std::string_view path, std::uint32_t seed) {
   return s;
 }
 
+const std::string& AdobeRgbProfile() {
+  static const std::string profile = [] {
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", "Adobe RGB (1998)");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+  }();
+  return profile;
+}
+
+namespace {
+
+// sRGB values made Adobe RGB values showing the same colours.
+void ToAdobeRgb(std::vector<std::uint32_t>& pixels) {
+  const std::string& icc = AdobeRgbProfile();
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE adobe = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+  cmsHTRANSFORM t =
+      cmsCreateTransform(srgb, TYPE_RGB_8, adobe, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+  std::vector<std::uint8_t> rgb(pixels.size() * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    rgb[3 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
+    rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+    rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
+  }
+  cmsDoTransform(t, rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(pixels.size()));
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] =
+        (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+  cmsDeleteTransform(t);
+  cmsCloseProfile(adobe);
+  cmsCloseProfile(srgb);
+}
+
+// The profile in an APP2 segment right after SOI, as one chunk.
+std::string WithIcc(const std::string& jpeg, const std::string& icc) {
+  const std::size_t length = 2 + 14 + icc.size();
+  if (jpeg.size() < 2 || length > 0xFFFF) return jpeg;
+  std::string out = jpeg.substr(0, 2);
+  out += "\xFF\xE2";
+  out += char(length >> 8);
+  out += char(length & 0xFF);
+  out += std::string("ICC_PROFILE\0\x01\x01", 14);
+  out += icc;
+  out += jpeg.substr(2);
+  return out;
+}
+
+}  // namespace
+
+TDemoStorage DemoStorageFor(std::string_view path, std::uint32_t seed) {
+  TDemoStorage s;
+  if (path.find("/avatars/") != std::string_view::npos) return s;
+  const TPictureSize size = PictureSizeFor(path, seed);
+  const std::uint64_t h = NameHash(path, seed ^ 0x0C0Cu);
+  if (size.Height > size.Width && h % 2 == 0) s.Orientation = (h >> 8) % 2 ? 6 : 8;
+  s.AdobeRgb = (h >> 16) % 5 == 0;
+  return s;
+}
+
 std::string DemoPicture(std::string_view path, std::uint32_t seed) {
+  return DemoPictureStored(path, seed, DemoStorageFor(path, seed));
+}
+
+std::string DemoPictureStored(std::string_view path, std::uint32_t seed, TDemoStorage storage) {
   const TPictureSize size = PictureSizeFor(path, seed);
   std::uint64_t state = NameHash(path, seed ^ 0x5A5A5A5Au);
   const int w = size.Width, h = size.Height;
@@ -116,11 +194,20 @@ std::string DemoPicture(std::string_view path, std::uint32_t seed) {
              static_cast<std::size_t>(x)] = px;
     }
   }
+  if (storage.AdobeRgb) ToAdobeRgb(pixels);
+  TDecodedImage stored;
+  stored.Width = w;
+  stored.Height = h;
+  stored.Pixels = std::move(pixels);
+  // Lying as the camera stored it: turned the other way round.
+  if (storage.Orientation == 6 || storage.Orientation == 8)
+    ApplyOrientation(stored, storage.Orientation == 6 ? 8 : 6);
   std::string out;
-  EncodeJpegData(w, h, pixels.data(), 85, out);
+  EncodeJpegData(stored.Width, stored.Height, stored.Pixels.data(), 85, out);
+  if (storage.AdobeRgb) out = WithIcc(out, AdobeRgbProfile());
   // Avatars are drawn, not photographed; other pictures may carry a camera.
   if (path.find("/avatars/") != std::string_view::npos) return out;
-  return WithExif(out, DemoExifBlock(NameHash(path, seed ^ 0xE81Fu)));
+  return WithExif(out, DemoExifBlock(NameHash(path, seed ^ 0xE81Fu), storage.Orientation));
 }
 
 std::size_t JpegScanStart(const std::string& jpeg) {

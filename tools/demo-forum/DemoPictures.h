@@ -21,8 +21,23 @@ TPictureSize PictureSizeFor(std::string_view path, std::uint32_t seed);
 
 // A JPEG of that size: a sky, a horizon and a sun whose colours and places
 // come from the path, and for two pictures in three the EXIF block of a
-// camera. The same path and seed give the same bytes.
+// camera. As cameras and editors do, some portraits are stored lying with an
+// EXIF orientation of 6 or 8, and some pictures are saved in Adobe RGB with
+// its profile: all show the same picture, upright, in the same colours.
+// The same path and seed give the same bytes.
 std::string DemoPicture(std::string_view path, std::uint32_t seed);
+
+// How DemoPicture stores the picture of a path.
+struct TDemoStorage {
+  int Orientation = 1;  // 1, 6 or 8
+  bool AdobeRgb = false;
+};
+TDemoStorage DemoStorageFor(std::string_view path, std::uint32_t seed);
+// The picture of path stored as said.
+std::string DemoPictureStored(std::string_view path, std::uint32_t seed, TDemoStorage storage);
+
+// The Adobe RGB (1998) profile of the demo pictures, made with littleCMS.
+const std::string& AdobeRgbProfile();
 
 // Offset of the first byte of entropy-coded data (just past the first SOS
 // segment), or 0 when the markers before it do not hold together.

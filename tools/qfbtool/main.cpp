@@ -108,7 +108,8 @@ const std::map<std::string, const char*>& Companions() {
   static const std::map<std::string, const char*> c = {{"fetch", "qfbtool-fetch"},
                                                        {"pages", "qfbtool-fetch"},
                                                        {"archive", "qfbtool-archive"},
-                                                       {"search", "qfbtool-archive"}};
+                                                       {"search", "qfbtool-archive"},
+                                                       {"picture", "qfbtool-picture"}};
   return c;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/common/Dialogs.h"
 
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace qfb {
 
@@ -29,6 +30,28 @@ bool TDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& te
   }
   return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton TDialogs::AskYesNoCancel(QWidget* parent, const QString& title,
+                                                     const QString& text) {
+  if (!NextAnswers().empty()) {
+    const auto a = NextAnswers().front();
+    NextAnswers().pop_front();
+    ShownTexts() << text;
+    ShownIcons() << QMessageBox::Question;
+    return a == QMessageBox::Yes || a == QMessageBox::No ? a : QMessageBox::Cancel;
+  }
+  QMessageBox box(QMessageBox::Question, title, text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("Annuler"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::Cancel);
+  const int answer = box.exec();
+  return answer == QMessageBox::Yes || answer == QMessageBox::No
+             ? static_cast<QMessageBox::StandardButton>(answer)
+             : QMessageBox::Cancel;
 }
 
 void TDialogs::ShowError(QWidget* parent, const QString& title, const QString& text) {

@@ -13,6 +13,10 @@ class TDialogs final {
  public:
   // Yes/No question with the question icon, No by default.
   static bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
+  // Yes/No/Cancel ("Oui", "Non", "Annuler") with the question icon; Escape
+  // and closing the box cancel. Yes, No or Cancel.
+  static QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& title,
+                                                    const QString& text);
   // An error report with the warning icon.
   static void ShowError(QWidget* parent, const QString& title, const QString& text);
   // An error report with the error icon.

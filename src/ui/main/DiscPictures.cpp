@@ -6,9 +6,6 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QGuiApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 #include <filesystem>
@@ -26,6 +23,7 @@
 #include "ui/main/ImageLoader.h"
 #include "ui/main/ImageViewer.h"
 #include "ui/main/PanelContent.h"
+#include "ui/main/PictureSaver.h"
 #include "ui/main/ViewerPictures.h"
 
 namespace qfb {
@@ -95,6 +93,14 @@ void TDiscPictures::Show(TPanelContent* panel) {
   Loaders().SetNear(Near_.first, Near_.second);
   connect(panel, &TPanelContent::NearChanged, this, &TDiscPictures::NearChanged);
   Loaders().Start(&panel->Disc->Messages, panel, panel->ForumCode, panel->Disc->TopicId, Setup());
+}
+
+QString UndecodableLabel(const QString& reason) {
+  // "image trop gourmande à décoder (93 Mo de mémoire)": the words, shown
+  // capitalised in the cell.
+  QString label = reason.section(QLatin1Char('('), 0, 0).trimmed();
+  if (!label.isEmpty()) label[0] = label[0].toUpper();
+  return label;
 }
 
 TDiscPictures::TKnown& TDiscPictures::Known(int i, int k) {
@@ -234,7 +240,7 @@ TPictureControl* TDiscPictures::NewControl(TPictureBox* box, int i, int k, const
 }
 
 void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
-                                 const QImage& thumbnail) {
+                                 const QImage& thumbnail, const QString& reason) {
   if (!panel || !panel->Disc || i < 0 || i >= static_cast<int>(panel->Disc->Messages.size()))
     return;
   auto& images = panel->Disc->Messages[static_cast<std::size_t>(i)]->Images;
@@ -261,9 +267,14 @@ void TDiscPictures::PlacePicture(TPanelContent* panel, int i, int k, TPictureOut
   switch (outcome) {
     case TPictureOutcome::Failed: return;
     case TPictureOutcome::Undecodable:
-      // A clicked placeholder stays as it was; a new cell stays empty.
+      // A picture refused for a reason of its own says it in its cell; a
+      // clicked placeholder otherwise stays as it was, a new cell empty.
       if (!control) image->State = kImageBusy;
-      return;
+      if (!box || !reason.startsWith(ToQ(kJpegTooMuchMemory))) return;
+      if (!control) control = NewControl(box, i, k, image);
+      control->SetPlaceholder(UndecodableLabel(reason), M);
+      control->setToolTip(reason);
+      break;
     case TPictureOutcome::Had:
       image->State = kImageShown;
       // Near again since the worker looked: decoded now.
@@ -447,104 +458,24 @@ void TDiscPictures::miImageClick(QAction* item) {
 
 // ---- Saving every picture ----
 
-struct TDiscPictures::TSaveJob {
-  std::vector<TPictureRef> Pictures;
-  std::vector<std::string> Names;
-  QString Folder;
-  std::size_t Next = 0;
-  int Failed = 0;
-  bool Stop = false;
-};
+TPictureSaver& TDiscPictures::Saver() {
+  if (!Saver_) {
+    Saver_ = new TPictureSaver(Window_, State_, Runner_);
+    connect(Saver_, &TPictureSaver::Status, this, &TDiscPictures::Status);
+  }
+  return *Saver_;
+}
 
 void TDiscPictures::SaveAllPictures() {
   const TPanelContent* panel = Panel_;
-  if (Save_ || !panel || !panel->Disc) return;
-  auto job = std::make_shared<TSaveJob>();
-  job->Pictures = DiscussionPictures(*panel->Disc, panel->ForumCode, State_.Params.AffImg);
-  if (job->Pictures.empty()) {
-    TDialogs::ShowError(Window_, QStringLiteral("Enregistrer"),
-                        QStringLiteral("Cette discussion n'a pas d'image."));
-    return;
-  }
-  const QString folder = TDialogs::AskFolder(
-      Window_, QStringLiteral("Enregistrer toutes les images de la discussion"));
-  if (folder.isEmpty()) return;
-  const QDir dir(folder);
-  std::vector<std::string> addresses;
-  for (const TPictureRef& p : job->Pictures) addresses.push_back(p.Url);
-  const auto inFolder = [&dir](const std::string& name) {
-    return QFileInfo::exists(dir.filePath(ToQ(name)));
-  };
-  job->Names = SavedPictureNames(addresses, nullptr);
-  const auto present = std::count_if(job->Names.begin(), job->Names.end(), inFolder);
-  if (present > 0 &&
-      !TDialogs::AskYesNo(Window_, QStringLiteral("Enregistrer"),
-                          present == 1
-                              ? QStringLiteral("Un fichier du même nom existe déjà dans ce "
-                                               "dossier. Le remplacer ?\n\n« Non » enregistre "
-                                               "l'image sous un autre nom.")
-                              : QStringLiteral("%1 fichiers des mêmes noms existent déjà dans ce "
-                                               "dossier. Les remplacer ?\n\n« Non » enregistre "
-                                               "ces images sous d'autres noms.")
-                                    .arg(present)))
-    job->Names = SavedPictureNames(addresses, inFolder);
-  job->Folder = folder;
-  Save_ = job;
-  constexpr TColour kSaveGaugeColour = 0x008000;
-  if (IProgressSink* g = Runner_.Gauge())
-    g->StartProgress(kSaveGaugeColour, static_cast<int>(job->Pictures.size()), true);
-  SaveNext();
+  if (Saving() || !panel || !panel->Disc) return;
+  Saver().SaveAll(DiscussionPictures(*panel->Disc, panel->ForumCode, State_.Params.AffImg));
 }
 
 void TDiscPictures::StopSaving() {
-  if (Save_) Save_->Stop = true;
+  if (Saver_) Saver_->Stop();
 }
 
-void TDiscPictures::SaveNext() {
-  const std::shared_ptr<TSaveJob> job = Save_;
-  if (!job) return;
-  if (job->Stop || job->Next >= job->Pictures.size()) {
-    EndSave();
-    return;
-  }
-  const TPictureRef& picture = job->Pictures[job->Next];
-  Runner_.Start(
-      PictureRequest(picture, State_.LocalDir, TFetchRunner::RandomSample(4)),
-      [job] { job->Stop = true; },
-      [this, job](const TFetchResult& r) {
-        if (job != Save_) return;
-        if (job->Stop) {
-          EndSave();
-          return;
-        }
-        // Copied beside its final name, then renamed: a stop or a full disk
-        // never leaves a part of a picture under the name of a whole one.
-        const QString target = QDir(job->Folder).filePath(ToQ(job->Names[job->Next]));
-        const QString part = target + QStringLiteral(".part");
-        QFile::remove(part);
-        const bool saved = r.Code == TFetchCode::kReady && QFile::copy(ToQ(r.Path), part) &&
-                           (!QFileInfo::exists(target) || QFile::remove(target)) &&
-                           QFile::rename(part, target);
-        if (!saved) {
-          QFile::remove(part);
-          ++job->Failed;
-        }
-        ++job->Next;
-        if (IProgressSink* g = Runner_.Gauge()) g->StepProgress(static_cast<int>(job->Next));
-        // The next one from the event loop: local files come back at once.
-        QTimer::singleShot(0, this, [this] { SaveNext(); });
-      });
-}
-
-void TDiscPictures::EndSave() {
-  const std::shared_ptr<TSaveJob> job = std::exchange(Save_, nullptr);
-  if (IProgressSink* g = Runner_.Gauge()) g->HideProgress();
-  if (job && job->Failed > 0)
-    TDialogs::ShowError(
-        Window_, QStringLiteral("Enregistrer"),
-        job->Failed == 1
-            ? QStringLiteral("Une image n'a pas pu être enregistrée.")
-            : QStringLiteral("%1 images n'ont pas pu être enregistrées.").arg(job->Failed));
-}
+bool TDiscPictures::Saving() const { return Saver_ && Saver_->Saving(); }
 
 }  // namespace qfb

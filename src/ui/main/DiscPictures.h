@@ -4,6 +4,7 @@
 // it in its box, the picture menu, the viewer, and the background loaders.
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@ class TMainState;
 class TPanelContent;
 class TPictureBox;
 class TPictureControl;
+class TPictureSaver;
 class TPictureView;
 class TThreadRemplisSB;
 class TViewerPictures;
@@ -46,6 +48,9 @@ struct THeldThumbnail {
 // Positions in held.
 std::vector<std::size_t> ThumbnailsToDrop(const std::vector<THeldThumbnail>& held, int nearFirst,
                                           int nearLast, std::int64_t budget);
+
+// What the cell of a picture refused by the decoder says, from its reason.
+QString UndecodableLabel(const QString& reason);
 
 // Decoded thumbnails kept at most, in bytes.
 inline constexpr std::int64_t kThumbnailBudget = 48 << 20;
@@ -102,11 +107,15 @@ class TDiscPictures final : public QObject {
   // of the folder is replaced only when the user says so.
   void SaveAllPictures();
   void StopSaving();
-  bool Saving() const { return Save_ != nullptr; }
+  bool Saving() const;
   QMenu* ImageMenu();
   void ShowImageMenu(TPictureControl* control, const QPoint& globalPos);
   void pmImagePopup(QWidget* underPointer);
   void miImageClick(QAction* item);
+
+ signals:
+  // A passing word for the status bar (how many pictures were saved).
+  void Status(const QString& text);
 
  private:
   // What a loader said of a picture of the discussion shown.
@@ -123,11 +132,9 @@ class TDiscPictures final : public QObject {
   // A loader's finished picture k of message i, placed in its box: a new
   // control, or the placeholder that was there.
   void PlacePicture(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
-                    const QImage& thumbnail);
+                    const QImage& thumbnail, const QString& reason = {});
   void ReportError(const std::string& text);
-  struct TSaveJob;
-  void SaveNext();
-  void EndSave();
+  TPictureSaver& Saver();
   // Picture k of message i of the discussion that the panel holding w shows.
   static TEnrImage* Image(QWidget* w, int i, int k);
   const TEnrImage* MenuImage() const;
@@ -141,7 +148,7 @@ class TDiscPictures final : public QObject {
   QAction* miImageCopierAdresse = nullptr;
   QAction* miImageEnregistrerSous = nullptr;
   QAction* miImageEnregistrerTout = nullptr;
-  std::shared_ptr<TSaveJob> Save_;
+  TPictureSaver* Saver_ = nullptr;  // a child of the window, made when first asked
   QPointer<TPictureControl> MenuPicture;
   QPointer<TPanelContent> Panel_;           // the discussion shown
   std::vector<std::vector<TKnown>> Known_;  // by message and picture

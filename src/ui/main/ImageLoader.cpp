@@ -9,6 +9,7 @@
 #include "image/JpegCodec.h"
 #include "net/FetchPage.h"
 #include "ui/common/FetchRunner.h"
+#include "ui/common/QtText.h"
 #include "ui/main/PictureRequest.h"
 
 namespace qfb {
@@ -74,12 +75,12 @@ void TThreadRemplisSB::Load(const TPictureJob& job) {
   }
   auto decoded = std::make_unique<TDecodedImage>();
   TSize full;
+  std::string why;
   // A stop ends a decode under way too: a picture may take long to decode.
-  const bool decodedOk =
-      DecodeJpegThumbnail(r.Path, Setup_.MaxLH, *decoded, &full, nullptr, &Stop_);
+  const bool decodedOk = DecodeJpegThumbnail(r.Path, Setup_.MaxLH, *decoded, &full, &why, &Stop_);
   if (Stop_) return;
   if (!decodedOk || decoded->Empty()) {
-    Host_.Post(this, job.I, job.K, TPictureOutcome::Undecodable, {}, {});
+    Host_.Post(this, job.I, job.K, TPictureOutcome::Undecodable, {}, {}, why);
     return;
   }
   // Far from the view, the thumbnail is not kept: decoded again from the
@@ -172,11 +173,12 @@ bool TImageLoaders::Alive(TThreadRemplisSB* loader) const {
 }
 
 void TImageLoaders::Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome,
-                         QImage thumbnail, std::string errorText) {
+                         QImage thumbnail, std::string errorText, std::string reason) {
   bool queue = false;
   {
     std::lock_guard<std::mutex> lock(DoneMutex_);
-    Done_.push_back({loader, i, k, outcome, std::move(thumbnail), std::move(errorText)});
+    Done_.push_back(
+        {loader, i, k, outcome, std::move(thumbnail), std::move(errorText), std::move(reason)});
     queue = !DrainQueued_;
     DrainQueued_ = true;
   }
@@ -219,7 +221,7 @@ void TImageLoaders::Deliver(TDone& done) {
   if (!done.ErrorText.empty()) emit Error(done.ErrorText);
   TPanelContent* panel = loader->Panel;
   if (!panel || panel->Disc == nullptr || &panel->Disc->Messages != loader->Messages) return;
-  emit PictureReady(panel, done.I, done.K, done.Outcome, done.Thumbnail);
+  emit PictureReady(panel, done.I, done.K, done.Outcome, done.Thumbnail, ToQ(done.Reason));
 }
 
 bool TImageLoaders::Pending(TThreadRemplisSB* loader, bool forget) {

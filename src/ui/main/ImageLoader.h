@@ -129,13 +129,15 @@ class TImageLoaders final : public QObject {
   bool IsNear(int i) const { return NearFirst_ <= i && i <= NearLast_; }
 
   // Worker threads: hands a finished picture to the user-interface thread.
+  // reason: why a picture had is Undecodable (Windows-1252), else empty.
   void Post(TThreadRemplisSB* loader, int i, int k, TPictureOutcome outcome, QImage thumbnail,
-            std::string errorText);
+            std::string errorText, std::string reason = {});
 
  signals:
-  // Picture k of message i of the discussion that panel still shows.
+  // Picture k of message i of the discussion that panel still shows;
+  // reason says why one that was had cannot be shown.
   void PictureReady(TPanelContent* panel, int i, int k, TPictureOutcome outcome,
-                    const QImage& thumbnail);
+                    const QImage& thumbnail, const QString& reason);
   // A file that could not be written while loading pictures.
   void Error(const std::string& text);
   // The filling loader's progress: count pictures to come, done of them
@@ -151,6 +153,7 @@ class TImageLoaders final : public QObject {
     TPictureOutcome Outcome = TPictureOutcome::Failed;
     QImage Thumbnail;
     std::string ErrorText;
+    std::string Reason;
   };
   void Launch(std::unique_ptr<TThreadRemplisSB> loader);
   // Places what the workers have finished, for a few milliseconds at a time.

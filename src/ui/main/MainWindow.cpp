@@ -108,6 +108,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   BuildCommandPanel();
   Runner_ = std::make_unique<TFetchRunner>(this, *State_, ggTrtLong);
   Pictures_ = new TDiscPictures(this, *State_, *Runner_);
+  connect(Pictures_, &TDiscPictures::Status, this, &TfmMainQFB::ShowStatus);
   BuildKeys();
   layout->addWidget(pnCommandes);
   pcQFB = new QStackedWidget(central);

@@ -5,6 +5,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTest>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "PanelFixture.h"
 #include "ui/common/QtText.h"
@@ -196,6 +200,60 @@ TEST_F(PanelPictures, UndecodableFilesLeaveTheirCellEmpty) {
   EXPECT_EQ(Image(*w, 0, 2).State, 0);
   EXPECT_EQ(p2->Picture(), before);
   EXPECT_EQ(Geometry(p2), QRect(440 + 10, 10, 200, 200));
+}
+
+// A small progressive JPEG whose header announces side x side pixels: the
+// coefficients of so many would take about 93 MB to decode.
+std::string ProgressiveBomb(unsigned side) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = cinfo.image_height = 16;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(16, 128);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string jpeg(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  const std::size_t at = jpeg.find("\xFF\xC2");
+  EXPECT_NE(at, std::string::npos);
+  for (std::size_t n : {at + 5, at + 7}) {
+    jpeg[n] = static_cast<char>(side >> 8);
+    jpeg[n + 1] = static_cast<char>(side & 0xFF);
+  }
+  return jpeg;
+}
+
+TEST_F(PanelPictures, APictureTooCostlyToDecodeSaysSoInItsCell) {
+  Cache(0, 0, ProgressiveBomb(7000));
+  auto w = Open();
+  WaitForLoader(*w);
+  TPictureBox* box = Content(*w).PictureBox(0);
+  ASSERT_NE(box, nullptr);
+  TPictureControl* cell = box->Picture(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->toolTip().startsWith(QStringLiteral("image trop gourmande à décoder (")))
+      << cell->toolTip().toStdString();
+  // The words are drawn on a white cell, not left grey.
+  const QImage drawn = cell->Picture();
+  EXPECT_EQ(drawn.pixel(2, 2), qRgb(255, 255, 255));
+  int dark = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) dark += qGray(drawn.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 20);
+  EXPECT_EQ(UndecodableLabel(cell->toolTip()), QStringLiteral("Image trop gourmande à décoder"));
 }
 
 // The workers load several pictures at once, in any order: once the loader

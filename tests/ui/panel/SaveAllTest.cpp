@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QStatusBar>
+#include <QTest>
 #include <filesystem>
 
 #include "PanelFixture.h"
@@ -73,6 +75,8 @@ TEST_F(SaveAll, AFileAlreadyThereIsReplacedOnlyWhenTheUserSaysSo) {
     std::string kept;  // p.jpg afterwards
   };
   const Case cases[] = {
+      // "Annuler" (Escape): nothing saved.
+      {QMessageBox::Cancel, {"p.jpg"}, "mine"},
       {QMessageBox::No, {"evil.jpg", "p (2).jpg", "p (3).jpg", "p.jpg", "z.jpg"}, "mine"},
       {QMessageBox::Yes, {"evil.jpg", "p (2).jpg", "p.jpg", "z.jpg"}, test::JpegBytes(30, 20)},
   };
@@ -106,6 +110,30 @@ TEST_F(SaveAll, AStopLeavesOnlyWholePicturesACancelNothing) {
   w_->Pictures().SaveAllPictures();
   EXPECT_FALSE(w_->Pictures().Saving());
   EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SaveAll, EscapeWhereverTheFocusIsStopsBetweenTwoPicturesAndTheCountIsSaid) {
+  TMessagePanel* panel = w_->ForumPage(0).MessPanel();
+  TPictureBox* box = Content(*w_).PictureBox(0);
+  ASSERT_NE(box, nullptr);
+  for (QWidget* focus : {static_cast<QWidget*>(box->Picture(0)), static_cast<QWidget*>(panel)}) {
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    w_->activateWindow();
+    focus->setFocus();
+    TDialogs::NextFolders().push_back(QString::fromStdString(out_));
+    w_->Pictures().SaveAllPictures();
+    ASSERT_TRUE(w_->Pictures().Saving());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus,
+                    Qt::Key_Escape);
+    ASSERT_TRUE(test::PumpUntil([this] { return !w_->Pictures().Saving(); }));
+    const std::size_t saved = Files().size();
+    EXPECT_LT(saved, 4u);
+    EXPECT_EQ(w_->statusBar()->currentMessage(),
+              QStringLiteral("Enregistrement arrêté : %1 sur 4.")
+                  .arg(saved == 1 ? QStringLiteral("1 image enregistrée")
+                                  : QStringLiteral("%1 images enregistrées").arg(saved)));
+  }
 }
 
 TEST_F(SaveAll, ThePanelAndThePictureMenusOfferIt) {
