@@ -2,8 +2,24 @@
 
 #include <QFileDialog>
 #include <QPushButton>
+#include <cstdio>
 
 namespace qfb {
+
+namespace {
+
+bool gNobodyToAnswer = false;
+
+void SayOnStandardError(const QString& title, const QString& text) {
+  const QByteArray line = (title + QStringLiteral(" : ") + text + QLatin1Char('\n')).toLocal8Bit();
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void TDialogs::SetNobodyToAnswer(bool nobody) { gNobodyToAnswer = nobody; }
+bool TDialogs::NobodyToAnswer() { return gNobodyToAnswer; }
 
 std::deque<QMessageBox::StandardButton>& TDialogs::NextAnswers() {
   static std::deque<QMessageBox::StandardButton> answers;
@@ -27,6 +43,10 @@ bool TDialogs::AskYesNo(QWidget* parent, const QString& title, const QString& te
     ShownTexts() << text;
     ShownIcons() << QMessageBox::Question;
     return a == QMessageBox::Yes;
+  }
+  if (gNobodyToAnswer) {
+    SayOnStandardError(title, text + QStringLiteral(" Non."));
+    return false;
   }
   return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
@@ -61,6 +81,10 @@ void TDialogs::ShowError(QWidget* parent, const QString& title, const QString& t
     ShownIcons() << QMessageBox::Warning;
     return;
   }
+  if (gNobodyToAnswer) {
+    SayOnStandardError(title, text);
+    return;
+  }
   QMessageBox::warning(parent, title, text);
 }
 
@@ -69,6 +93,10 @@ void TDialogs::ShowCritical(QWidget* parent, const QString& title, const QString
     NextAnswers().pop_front();
     ShownTexts() << text;
     ShownIcons() << QMessageBox::Critical;
+    return;
+  }
+  if (gNobodyToAnswer) {
+    SayOnStandardError(title, text);
     return;
   }
   QMessageBox::critical(parent, title, text);
@@ -91,6 +119,7 @@ QString TDialogs::AskSaveFileName(QWidget* parent, const QString& preset) {
     PresetFileNames() << preset;
     return name;
   }
+  if (gNobodyToAnswer) return {};
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);  // in a folder that exists
@@ -110,6 +139,7 @@ QString TDialogs::AskFolder(QWidget* parent, const QString& title) {
     NextFolders().pop_front();
     return folder;
   }
+  if (gNobodyToAnswer) return {};
   QFileDialog dialog(parent, title);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -27,6 +27,12 @@ class TDialogs final {
   // The folder dialog; empty when cancelled.
   static QString AskFolder(QWidget* parent, const QString& title);
 
+  // Nobody is there to answer (the program ends on a signal): no box is
+  // shown; reports go to standard error, questions take their default
+  // answer and the file dialogs are cancelled.
+  static void SetNobodyToAnswer(bool nobody);
+  static bool NobodyToAnswer();
+
   // Seam for tests: while answers are queued, no box is shown; each call
   // takes the next answer and records the text it would have shown.
   static std::deque<QMessageBox::StandardButton>& NextAnswers();
