@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "forum/Catalogue.h"
 #include "net/Cache.h"
 #include "ui/common/FetchRunner.h"
@@ -48,13 +49,10 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using qfb::bench::Clock;
+using qfb::bench::Ms;
 
 constexpr int kForum = 1;  // "Critique photo", code 22
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 long StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "NoProxies.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/main/ForumPage.h"
@@ -40,7 +41,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qfb::bench::Clock;
+using qfb::bench::Ms;
 namespace fs = std::filesystem;
 
 // The window's downloads end by a signal: the loop turns until they have.
@@ -50,10 +52,6 @@ void WaitDownloads(qfb::TfmMainQFB& w) {
 
 constexpr int kForum = 1;  // "Critique photo", code 22
 constexpr int kSize = 5000;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 QTreeWidgetItem* Node(QTreeWidget* tree, int position) {
   int n = 0;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "ui/main/DiscPictures.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
@@ -35,11 +36,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
+using qfb::bench::Clock;
+using qfb::bench::Ms;
 
 std::string Two(int v) {
   char b[8];

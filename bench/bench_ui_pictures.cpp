@@ -31,6 +31,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchTiming.h"
 #include "NoProxies.h"
 #include "PanelFrames.h"
 #include "demo-forum/DemoForum.h"
@@ -51,14 +52,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qfb::bench::Clock;
+using qfb::bench::Ms;
 namespace fs = std::filesystem;
 
 constexpr int kForum = 1;  // "Critique photo", code 22
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 long PeakMb() {
   rusage u{};

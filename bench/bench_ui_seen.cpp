@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "forum/BoardParser.h"
 #include "forum/Unread.h"
 #include "forumgen/ForumGen.h"
@@ -29,11 +30,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
+using qfb::bench::Clock;
+using qfb::bench::Ms;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "NoProxies.h"
 #include "demo-forum/DemoForum.h"
 #include "ui/common/FetchRunner.h"
@@ -33,24 +34,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qfb::bench::Clock;
+using qfb::bench::Ms;
+using qfb::bench::PumpUntil;
 namespace fs = std::filesystem;
 
 constexpr int kForum = 1;  // "Critique photo", code 22
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 120000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
 
 void Print(const char* what, std::vector<double> v) {
   if (v.empty()) return;

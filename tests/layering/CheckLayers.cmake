@@ -6,6 +6,7 @@
 set(core "^(settings|text|net|forum|bonus|image)/")
 set(RULES
   "${core}=>#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt|ui/|app/)"
+  "^session/=>#[ \t]*include[ \t]*[<\"](ui/|app/|Qt(Widgets|Gui)/|Q(Widget|Application|GuiApplication|Painter|Pixmap|Image|Color|Font)[>.])"
   "^ui/common/=>#[ \t]*include[ \t]*\"(ui/(controls|main|bonus|dialogs|archive)|app)/"
   "^ui/controls/=>#[ \t]*include[ \t]*\"(ui/(main|bonus|dialogs|archive)|app)/"
   "^ui/main/=>#[ \t]*include[ \t]*\"(ui/(bonus|dialogs|archive)|app)/"

@@ -21,246 +21,31 @@
 
 namespace qfb {
 
-// Hands the worker's gauge calls to the window's thread, in order. A
-// download steps once per block: while one step waits for the window's
-// thread, later ones only move the position it will bring, so that a huge
-// board does not queue (and wake the window for) tens of thousands of them.
-class TQueuedSink final : public IProgressSink {
- public:
-  TQueuedSink(QObject* receiver, IProgressSink* sink) : Receiver_(receiver), Sink_(sink) {}
-  void StartProgress(TColour colour, std::int64_t maximum, bool reset) override {
-    NewScale();
-    Post([s = Sink_, colour, maximum, reset] { s->StartProgress(colour, maximum, reset); });
-  }
-  void StepProgress(std::int64_t position) override {
-    Step_->Position = position;
-    if (Step_->Queued.exchange(true)) return;
-    Post([s = Sink_, step = Step_, scale = Step_->Scale.load()] {
-      if (step->Scale != scale) return;  // a position of the next scale: its own step brings it
-      step->Queued = false;
-      s->StepProgress(step->Position);
-    });
-  }
-  void HideProgress() override {
-    Step_->Queued = false;
-    Post([s = Sink_] { s->HideProgress(); });
-  }
-
- private:
-  struct TStep {
-    std::atomic<std::int64_t> Position{0};
-    std::atomic<bool> Queued{false};
-    std::atomic<int> Scale{0};  // counts the starts
-  };
-  // A step queued before a start stays before it, and the next step is
-  // queued after it.
-  void NewScale() {
-    ++Step_->Scale;
-    Step_->Queued = false;
-  }
-  template <typename F>
-  void Post(F f) {
-    QMetaObject::invokeMethod(Receiver_, std::move(f), Qt::QueuedConnection);
-  }
-  QObject* Receiver_;
-  IProgressSink* Sink_;
-  // Shared with the queued steps, which may outlive this sink.
-  std::shared_ptr<TStep> Step_ = std::make_shared<TStep>();
-};
-
 TFetchRunner::TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge)
-    : Window_(window), State_(state), Gauge_(std::make_unique<TGaugeSink>(gauge)) {}
-
-IProgressSink* TFetchRunner::Gauge() const { return Gauge_.get(); }
-
-namespace {
-std::mt19937& Random() {
-  static std::mt19937 random{std::random_device{}()};
-  return random;
+    : TPageRunner(state, std::make_unique<TGaugeSink>(gauge)), Window_(window) {
+  connect(this, &TPageRunner::ErrorToSay, this, [this](const QString& text) {
+    TDialogs::ShowError(Window_, QStringLiteral("QFB"), text);
+  });
 }
-}  // namespace
-
-int TFetchRunner::RandomSample(int n) {
-  return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(Random());
-}
-
-void TFetchRunner::Seed(unsigned seed) { Random().seed(seed); }
 
 TFetchRunner::~TFetchRunner() {
-  Stop_ = true;
-  Asking_ = false;
-  if (Work_) Work_->Stop = true;
-  if (Worker_.joinable()) Worker_.join();
-  if (WorkThread_.joinable()) WorkThread_.join();
+  StopWorkers();
   // The worker's queued calls die with the runner: its busy pointer too.
-  for (; BusyShown_ > 0; --BusyShown_) QApplication::restoreOverrideCursor();
-  if (Watch_) Watch_.reset();
+  TakeBackBusy();
+  Watch_.reset();
 }
 
-TFetchContext TFetchRunner::Context() const {
-  TFetchContext ctx;
-  ctx.Online = State_.Online;
-  ctx.CacheAllowed = State_.CacheAllowed;
-  ctx.CacheDir = State_.CacheDir;
-  // Drawn here: the random source belongs to the window's thread.
-  const int page = RandomSample(100);
-  ctx.RandomPage = [page] { return page; };
-  return ctx;
+void TFetchRunner::WatchInput(std::function<void()> abort, std::function<void(bool)> asking) {
+  Watch_ = std::make_unique<TDownloadWatch>(Window_, std::move(abort), std::move(asking));
 }
 
-void TFetchRunner::Start(TFetchRequest req, std::function<void()> onAbort, TDone done) {
-  SupersedeWork();
-  if (Downloading_ > 0) {
-    WhenIdle([this, req = std::move(req), onAbort = std::move(onAbort),
-              done = std::move(done)]() mutable {
-      Start(std::move(req), std::move(onAbort), std::move(done));
-    });
-    return;
-  }
-  TFetchContext ctx = Context();
-  ++Downloading_;
-  Stopped_ = false;
-  Done_ = std::move(done);
-  if (!ctx.Online) {
-    ctx.BusyPointer = [](bool on) {
-      if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-      else
-        QApplication::restoreOverrideCursor();
-    };
-    Finish(FetchPage(ctx, req));
-    return;
-  }
-  Stop_ = false;
-  Asking_ = false;
-  OnAbort_ = std::move(onAbort);
-  Watch_ = std::make_unique<TDownloadWatch>(
-      Window_,
-      [this] {
-        Stop_ = true;
-        Stopped_ = true;
-        if (OnAbort_) OnAbort_();
-      },
-      [this](bool asking) { Asking_ = asking; });
-  // The download stands still while the user is asked whether to stop it.
-  ctx.CheckAbort = [this] {
-    while (Asking_ && !Stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return Stop_.load();
-  };
-  ctx.BusyPointer = [this](bool on) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, on] {
-          if (on) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            ++BusyShown_;
-          } else if (BusyShown_ > 0) {
-            QApplication::restoreOverrideCursor();
-            --BusyShown_;
-          }
-        },
-        Qt::QueuedConnection);
-  };
-  if (req.Gauge) {
-    QueuedGauge_ = std::make_unique<TQueuedSink>(this, req.Gauge);
-    req.Gauge = QueuedGauge_.get();
-  }
-  if (Worker_.joinable()) Worker_.join();
-  Worker_ = std::thread([this, ctx = std::move(ctx), req = std::move(req)] {
-    const TFetchResult r = FetchPage(ctx, req);
-    QMetaObject::invokeMethod(
-        this, [this, r] { Finish(r); }, Qt::QueuedConnection);
-  });
-}
+void TFetchRunner::EndWatch() { Watch_.reset(); }
 
-void TFetchRunner::Finish(const TFetchResult& r) {
-  if (Worker_.joinable()) Worker_.join();
-  --Downloading_;
-  Watch_.reset();  // what was held goes back to the window, before any box
-  OnAbort_ = nullptr;
-  LastStopped_ = Stopped_ && r.Code == TFetchCode::kFailed;
-  Report(r);
-  if (TDone done = std::exchange(Done_, nullptr)) done(r);
-  emit Finished();
-  RunIdle();
-}
-
-void TFetchRunner::SupersedeWork() {
-  if (!Work_) return;
-  Work_->Stop = true;
-  if (Work_->Started) Gauge_->HideProgress();
-  Work_.reset();
-}
-
-void TFetchRunner::StartWork(TColour colour, TWork work) {
-  SupersedeWork();
-  if (!State_.Online) {
-    const std::atomic<bool> never{false};
-    if (std::function<void()> done = work(never, nullptr)) done();
-    RunIdle();
-    return;
-  }
-  // The one before was told to stop: it ends within a few thousand lines.
-  if (WorkThread_.joinable()) WorkThread_.join();
-  auto state = std::make_shared<TWorkState>();
-  Work_ = state;
-  TProgress step = [this, state, colour](std::int64_t done, std::int64_t total) {
-    if (state->Stop) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, state, colour, done, total] {
-          if (state != Work_) return;
-          if (!state->Started) Gauge_->StartProgress(colour, total, true);
-          state->Started = true;
-          Gauge_->StepProgress(done);
-        },
-        Qt::QueuedConnection);
-  };
-  WorkThread_ = std::thread([this, state, work = std::move(work), step = std::move(step)] {
-    std::function<void()> done = work(state->Stop, step);
-    // What a superseded step made is freed here, not on the window's thread.
-    if (state->Stop) done = nullptr;
-    QMetaObject::invokeMethod(
-        this,
-        [this, state, done = std::move(done)] {
-          if (state != Work_) return;
-          Work_.reset();
-          if (state->Started) Gauge_->HideProgress();
-          if (done) done();
-          RunIdle();
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void TFetchRunner::WhenIdle(std::function<void()> f) {
-  Idle_.push_back(std::move(f));
-  RunIdle();
-}
-
-void TFetchRunner::RunIdle() {
-  while (Downloading() == 0 && !Idle_.empty()) {
-    std::function<void()> f = std::move(Idle_.front());
-    Idle_.erase(Idle_.begin());
-    f();
-  }
-}
-
-std::string DiskErrorKind(const std::string& errorText) {
-  const size_t open = errorText.find('"');
-  const size_t close = errorText.rfind('"');
-  if (open == std::string::npos || close <= open) return errorText;
-  return errorText.substr(0, open) + errorText.substr(close + 1);
-}
-
-void TFetchRunner::Report(const TFetchResult& r) {
-  LastResult_ = r.Code;
-  if (r.ErrorText.empty()) return;
-  const std::string kind = DiskErrorKind(r.ErrorText);
-  for (const std::string& shown : DiskErrorsShown_)
-    if (shown == kind) return;
-  DiskErrorsShown_.push_back(kind);
-  TDialogs::ShowError(Window_, QStringLiteral("QFB"), ToQ(r.ErrorText));
+void TFetchRunner::ShowBusy(bool on) {
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 // ---- The gauge, the download watch, the busy pointer ----

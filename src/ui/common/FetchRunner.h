@@ -1,9 +1,6 @@
 #pragma once
-// The one way a window fetches: the fetch context from the settings, the
-// worker thread of its foreground download, the gauge, the Escape question,
-// the busy pointer, the count of downloads in progress, the last result, the
-// error report, and the random source that picks local samples; and the
-// gauge, the download watch and the busy pointer it runs with.
+// The one way a window fetches: the session's page runner with the window's
+// gauge, the Escape question, the busy pointer and the error box.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "net/FetchPage.h"
+#include "session/PageRunner.h"
 
 class QMessageBox;
 class QProgressBar;
@@ -98,104 +96,25 @@ class TBusyPointer final {
   TBusyPointer& operator=(const TBusyPointer&) = delete;
 };
 
-class TMainState;
-class TQueuedSink;
-
-class TFetchRunner final : public QObject {
+// The page runner of a window: its gauge, its input held while a download
+// runs and Escape, the busy pointer, and a box for a file that could not be
+// written, once the input is the user's again.
+class TFetchRunner final : public TPageRunner {
   Q_OBJECT
  public:
-  using TDone = std::function<void(const TFetchResult&)>;
-
   // window: where Escape is watched and errors are reported; gauge: the
   // window's progress bar.
   TFetchRunner(QWidget* window, const TMainState& state, QProgressBar* gauge);
-  ~TFetchRunner() override;  // stops the download and waits for its worker
+  ~TFetchRunner() override;
 
-  // The foreground download: it runs on the runner's worker while the
-  // window's thread goes back to its event loop, with the request's gauge
-  // (the runner's, Gauge(), or none) and Escape; onAbort runs when it must
-  // stop. done gets the result on the window's thread, then Finished() is
-  // emitted. The local samples are read at once, done included: no network,
-  // nothing to wait for. A start during a download waits for its end. A
-  // file that could not be written is reported in a box, once the input is
-  // the user's again; other failures are the caller's to say.
-  void Start(TFetchRequest req, std::function<void()> onAbort, TDone done);
-  // The last step of a navigation, run on a worker once its download has
-  // ended (a board's parse): the gauge in colour shows its progress, the
-  // window's thread turns its event loop and no input is held. It counts as
-  // foreground work (Downloading, WhenIdle) until the closure work returns
-  // has run on the window's thread. A newer Start or StartWork supersedes
-  // it: stop turns true and what it returns is dropped. Local mode runs it
-  // at once, as it reads its samples.
-  using TProgress = std::function<void(std::int64_t done, std::int64_t total)>;
-  using TWork =
-      std::function<std::function<void()>(const std::atomic<bool>& stop, const TProgress& step)>;
-  void StartWork(TColour colour, TWork work);
-  // f runs once no foreground download is left: now, or after the last one.
-  void WhenIdle(std::function<void()> f);
-
-  // The error report of a fetch made elsewhere (a picture worker):
-  // a box for a file that could not be written, once for each kind of disk
-  // error (a full disk fails every picture of a discussion).
-  void Report(const TFetchResult& r);
-
-  IProgressSink* Gauge() const;
-  // A foreground download is running (or being read).
-  int Downloading() const { return Downloading_ + (Work_ ? 1 : 0); }
-  // A download proper, not the step after it.
-  bool Transferring() const { return Downloading_ > 0; }
-  std::optional<TFetchCode> LastResult() const { return LastResult_; }
-  // The last download of Run ended because it was stopped (Escape and
-  // "Oui", or quitting).
-  bool LastStopped() const { return LastStopped_; }
-
-  // 0 .. n-1, for the choice of a local sample, from the program's one
-  // random source.
-  static int RandomSample(int n);
-  // Tests: a repeatable choice.
-  static void Seed(unsigned seed);
-
- signals:
-  // A foreground download has ended and its done has run.
-  void Finished();
+ protected:
+  void WatchInput(std::function<void()> abort, std::function<void(bool)> asking) override;
+  void EndWatch() override;
+  void ShowBusy(bool on) override;
 
  private:
-  TFetchContext Context() const;
-  void Finish(const TFetchResult& r);
-  void RunIdle();
-  void SupersedeWork();
-
   QWidget* Window_;
-  const TMainState& State_;
-  std::unique_ptr<TGaugeSink> Gauge_;
-  // The download under way: its worker, the flags it reads, the input it
-  // holds, the gauge calls it queues, and what to do with its result.
-  std::thread Worker_;
-  std::atomic<bool> Stop_{false};
-  std::atomic<bool> Asking_{false};
   std::unique_ptr<TDownloadWatch> Watch_;
-  std::unique_ptr<TQueuedSink> QueuedGauge_;
-  std::function<void()> OnAbort_;
-  TDone Done_;
-  bool Stopped_ = false;
-  int BusyShown_ = 0;  // busy pointers set by the worker and not yet taken back
-  // The step after a download: its worker and its stop flag, shared with
-  // the calls it queues; null when none runs.
-  struct TWorkState {
-    std::atomic<bool> Stop{false};
-    bool Started = false;  // its gauge
-  };
-  std::thread WorkThread_;
-  std::shared_ptr<TWorkState> Work_;
-  std::vector<std::function<void()>> Idle_;
-  int Downloading_ = 0;
-  std::optional<TFetchCode> LastResult_;
-  bool LastStopped_ = false;
-  std::vector<std::string> DiskErrorsShown_;
 };
-
-// A disk error's text without the file it names: the same kind of error on
-// another file is not said again.
-std::string DiskErrorKind(const std::string& errorText);
 
 }  // namespace qfb

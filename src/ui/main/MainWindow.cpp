@@ -36,6 +36,7 @@
 #include "ui/main/MessagePanel.h"
 #include "ui/main/Tray.h"
 #include "ui/main/WheelRouter.h"
+#include "ui/main/CommandControls.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -49,36 +50,6 @@ int MessageLineSpacing(int points) {
   QFont f(QStringLiteral("Tahoma"));
   f.setPointSize(points > 0 ? points : 8);
   return QFontMetrics(f).lineSpacing();
-}
-
-QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
-                        int w, int h, const QIcon& icon, bool pictureAbove) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setIcon(icon);
-  b->setAutoRaise(true);
-  b->setToolButtonStyle(pictureAbove ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
-  b->setGeometry(x, y, w, h);
-  return b;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, int x, int y,
-                     bool checked, bool enabled) {
-  auto* c = new QCheckBox(caption, parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->setChecked(checked);
-  c->setEnabled(enabled);
-  c->move(x, y);
-  c->adjustSize();
-  return c;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& caption, int x, int y) {
-  auto* l = new QLabel(caption, parent);
-  l->move(x, y);
-  l->adjustSize();
-  return l;
 }
 
 }  // namespace
@@ -109,6 +80,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   Runner_ = std::make_unique<TFetchRunner>(this, *State_, ggTrtLong);
   Pictures_ = new TDiscPictures(this, *State_, *Runner_);
   connect(Pictures_, &TDiscPictures::Status, this, &TfmMainQFB::ShowStatus);
+  Session_ = std::make_unique<TReadingSession>(*State_, *Runner_);
   BuildKeys();
   layout->addWidget(pnCommandes);
   pcQFB = new QStackedWidget(central);
@@ -118,7 +90,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   for (int i = 0; i < kForumCount; ++i) BuildForumPage(i);
   for (int k = 1; k <= 3; ++k) LinkPictures_[k] = LinkKindPicture(k);
   BuildForumTree();
-  WatchArchiveWrites();
+  WireSession();
   connect(tvQFB, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node) { tvQFBChange(node); });
   // The forum whose board could not be had, clicked again: asked again.
@@ -126,10 +98,8 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   connect(tvQFB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
     if (!PressedOnCurrent_ || node != tvQFB->currentItem()) return;
     if (node->data(0, Qt::UserRole).toInt() != State_->CurrentForum) return;
-    if (CurrentPage().BoardFailed()) pcQFBChange();
+    if (CurrentPage().BoardFailed()) Session_->ShowForum(State_->CurrentForum);
   });
-  cbCopierPP->setCurrentIndex(0);
-  cbCopierPPSeparateur->setCurrentIndex(0);
 
   setMinimumSize(kWidth, kMinHeight);
   setMaximumWidth(kWidth);
@@ -141,7 +111,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
 }
 
 TfmMainQFB::~TfmMainQFB() {
-  LeaveDiscussion();  // a window closed without its Quit button
+  Session_->LeaveDiscussion();  // a window closed without its Quit button
   // Hidden while the members live: hiding the grids asks their models, which
   // read LinkPictures_.
   hide();
@@ -154,7 +124,9 @@ TfmMainQFB::~TfmMainQFB() {
 void TfmMainQFB::SaveSettings() {
   if (SettingsSaved_) return;
   SettingsSaved_ = true;
-  NoteResumePoint();
+  // Nothing shown yet: the point stays for next time.
+  if (const int f = pcQFB->currentIndex(); Activated_ && f >= 0 && f < kForumCount)
+    Session_->NoteResumePoint(f, ForumPages_[f]->Shown(), ForumPages_[f]->ShownMessageKey());
   if (!State_->SaveAtExit(pcQFB->currentIndex()) && !State_->SettingsUnreadable() &&
       !State_->SettingsForeign())
     TDialogs::ShowError(nullptr, QStringLiteral("Attention"),
@@ -195,7 +167,9 @@ void TfmMainQFB::BuildCommandPanel() {
   tvQFB->setIconSize(QSize(16, 16));
   stForum->setBuddy(tvQFB);
 
-  BuildSearchBox(p);
+  const auto page = [this]() -> TForumPage& { return CurrentPage(); };
+  const auto discussion = [this] { return CurrentDiscussion(); };
+  Search_ = new TSearchBox(p, *State_, page, discussion);
   ggTrtLong = new QProgressBar(p);
   ggTrtLong->setObjectName(QStringLiteral("ggTrtLong"));
   ggTrtLong->setOrientation(Qt::Vertical);
@@ -203,7 +177,9 @@ void TfmMainQFB::BuildCommandPanel() {
   ggTrtLong->setGeometry(585, 5, 7, 124);
   ggTrtLong->hide();
 
-  BuildCopyBox(p);
+  Copy_ = new TCopyBox(p, *State_, page, discussion, [this] {
+    return tvQFB->currentItem() ? tvQFB->currentItem()->text(0) : QString();
+  });
   btRafraichir = MakeButton(p, "btRafraichir", QStringLiteral("R&afraîchir"), 760, 5, 81, 57,
                             ButtonPicture(TButtonPicture::Refresh), true);
   btBonus = MakeButton(p, "btBonus", QStringLiteral("&Bonus..."), 760, 72, 81, 57,
@@ -223,85 +199,9 @@ void TfmMainQFB::BuildCommandPanel() {
   connect(pnCommandes, &TExpColPanel::OnExpanded, this, [this] { ggTrtLong->hide(); });
 }
 
-// "&Recherche": where, which fields, what, and the two steps.
-void TfmMainQFB::BuildSearchBox(QWidget* p) {
-  gbRech = new QGroupBox(QStringLiteral("&Recherche"), p);
-  gbRech->setObjectName(QStringLiteral("gbRech"));
-  gbRech->setGeometry(352, 0, 233, 129);
-  MakeLabel(gbRech, QStringLiteral("dans"), 8, 23);
-  btRechDansDisc = MakeButton(gbRech, "btRechDansDisc", QStringLiteral("Discussions"), 40, 16, 89,
-                              25, QIcon(), false);
-  btRechDansMess = MakeButton(gbRech, "btRechDansMess", QStringLiteral("Messages"), 136, 16, 89, 25,
-                              QIcon(), false);
-  for (QToolButton* b : {btRechDansDisc, btRechDansMess}) {
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  }
-  btRechDansDisc->setChecked(true);
-  cbRechTitre = MakeCheck(gbRech, "cbRechTitre", QStringLiteral("Titre"), 8, 48, true, true);
-  cbRechAuteur = MakeCheck(gbRech, "cbRechAuteur", QStringLiteral("Auteur"), 88, 48, false, true);
-  cbRechTexte = MakeCheck(gbRech, "cbRechTexte", QStringLiteral("Texte"), 176, 48, false, false);
-  MakeLabel(gbRech, QStringLiteral("contenant"), 8, 75);
-  cbRech = new QComboBox(gbRech);
-  cbRech->setObjectName(QStringLiteral("cbRech"));
-  cbRech->setEditable(true);
-  cbRech->setInsertPolicy(QComboBox::NoInsert);
-  cbRech->setGeometry(64, 72, 161, 21);
-  btRechPrec = MakeButton(gbRech, "btRechPrec", QStringLiteral("Précédant"), 64, 100, 81, 20,
-                          QIcon(), false);
-  btRechSuiv =
-      MakeButton(gbRech, "btRechSuiv", QStringLiteral("Suivant"), 144, 100, 81, 20, QIcon(), false);
-  btRechPrec->setEnabled(false);
-  btRechSuiv->setEnabled(false);
-}
-
-// "&Copier vers le presse-papiers": what, the separator, which parts.
-void TfmMainQFB::BuildCopyBox(QWidget* p) {
-  gbCopierPP = new QGroupBox(QStringLiteral("&Copier vers le presse-papiers"), p);
-  gbCopierPP->setObjectName(QStringLiteral("gbCopierPP"));
-  gbCopierPP->setGeometry(592, 0, 161, 129);
-  cbCopierPP = new QComboBox(gbCopierPP);
-  cbCopierPP->setObjectName(QStringLiteral("cbCopierPP"));
-  cbCopierPP->addItems({QStringLiteral("la liste des discussions"),
-                        QStringLiteral("la discussion courante"),
-                        QStringLiteral("le message courant")});
-  cbCopierPP->setGeometry(8, 16, 145, 21);
-  MakeLabel(gbCopierPP, QStringLiteral("séparateur"), 8, 43);
-  cbCopierPPSeparateur = new QComboBox(gbCopierPP);
-  cbCopierPPSeparateur->setObjectName(QStringLiteral("cbCopierPPSeparateur"));
-  cbCopierPPSeparateur->setEditable(true);
-  cbCopierPPSeparateur->setInsertPolicy(QComboBox::NoInsert);
-  cbCopierPPSeparateur->addItems({QStringLiteral("|"), QStringLiteral("-"), QStringLiteral("_"),
-                                  QStringLiteral(","), QStringLiteral(";")});
-  cbCopierPPSeparateur->lineEdit()->setMaxLength(1);
-  cbCopierPPSeparateur->setGeometry(64, 40, 41, 21);
-  cbCopierPPTitre =
-      MakeCheck(gbCopierPP, "cbCopierPPTitre", QStringLiteral("Titre"), 8, 72, true, false);
-  cbCopierPPAuteurDate = MakeCheck(gbCopierPP, "cbCopierPPAuteurDate",
-                                   QStringLiteral("Auteur, date"), 8, 88, false, false);
-  cbCopierPPTexte =
-      MakeCheck(gbCopierPP, "cbCopierPPTexte", QStringLiteral("Texte"), 8, 104, false, false);
-  btCopierPP = MakeButton(gbCopierPP, "btCopierPP", QStringLiteral("Copier"), 96, 72, 57, 49,
-                          ButtonPicture(TButtonPicture::Copy), true);
-}
-
 void TfmMainQFB::ConnectCommands() {
   connect(btQuitter, &QToolButton::clicked, this, &QWidget::close);
   connect(btRafraichir, &QToolButton::clicked, this, [this] { btRafraichirClick(); });
-  connect(btRechDansDisc, &QToolButton::clicked, this, [this] { btRechDansClick(); });
-  connect(btRechDansMess, &QToolButton::clicked, this, [this] { btRechDansClick(); });
-  for (QCheckBox* c : {cbRechTitre, cbRechAuteur, cbRechTexte})
-    connect(c, &QCheckBox::clicked, this, [this] { UpdateSearchButtons(); });
-  connect(cbRech, &QComboBox::editTextChanged, this, [this] { UpdateSearchButtons(); });
-  // Keys reach the combo box itself, which hands them to its edit directly.
-  cbRech->installEventFilter(this);
-  connect(btRechSuiv, &QToolButton::clicked, this, [this] { RunSearch(true); });
-  connect(btRechPrec, &QToolButton::clicked, this, [this] { RunSearch(false); });
-  connect(cbCopierPP, &QComboBox::currentIndexChanged, this, [this] { UpdateCopyControls(); });
-  for (QCheckBox* c : {cbCopierPPTitre, cbCopierPPAuteurDate, cbCopierPPTexte})
-    connect(c, &QCheckBox::clicked, this, [this] { UpdateCopyControls(); });
-  connect(btCopierPP, &QToolButton::clicked, this, [this] { btCopierPPClick(); });
   connect(btBonus, &QToolButton::clicked, this, [this] { btBonusClick(); });
   connect(btOptions, &QToolButton::clicked, this, [this] { btOptionsClick(); });
   connect(btArchive, &QToolButton::clicked, this, [this] { btArchiveClick(); });
@@ -331,15 +231,15 @@ void TfmMainQFB::BuildForumPage(int i) {
   auto* page =
       new TForumPage(pcQFB, i, *State_->Forums[i], *State_, &LinkPictures_, Pictures_, GaugeSink());
   ForumPages_[i] = page;
-  connect(page, &TForumPage::DiscussionChanged, this,
-          [this](int, int newRow) { OpenDiscussion(newRow); });
+  TReadingSession* s = Session_.get();
+  connect(page, &TForumPage::DiscussionChanged, s,
+          [s](int, int newRow) { s->OpenDiscussion(newRow); });
   connect(page, &TForumPage::SortRequested, this, [this](int column) { SortByColumn(column); });
-  connect(page, &TForumPage::MarkReadAsked, this, [this](int row) { MarkDiscussionRead(row); });
-  connect(page, &TForumPage::MarkForumReadAsked, this, [this] { MarkForumRead(); });
-  connect(page, &TForumPage::MarkUnreadFromAsked, this, [this](int row) { MarkUnreadFrom(row); });
-  connect(page, &TForumPage::UndoAsked, this, [this] { UndoMarkForumRead(); });
-  connect(page, &TForumPage::FollowAsked, this,
-          [this](int row, TFollow follow) { SetFollow(row, follow); });
+  connect(page, &TForumPage::MarkReadAsked, s, &TReadingSession::MarkDiscussionRead);
+  connect(page, &TForumPage::MarkForumReadAsked, s, &TReadingSession::MarkForumRead);
+  connect(page, &TForumPage::MarkUnreadFromAsked, s, &TReadingSession::MarkUnreadFrom);
+  connect(page, &TForumPage::UndoAsked, s, &TReadingSession::UndoMarkForumRead);
+  connect(page, &TForumPage::FollowAsked, s, &TReadingSession::SetFollow);
   connect(page->MessPanel(), &TMessagePanel::SaveAllPicturesAsked, Pictures_,
           &TDiscPictures::SaveAllPictures);
   connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,
@@ -358,8 +258,6 @@ void TfmMainQFB::btBonusClick() { emit BonusAsked(); }
 void TfmMainQFB::btOptionsClick() { emit OptionsAsked(); }
 void TfmMainQFB::btArchiveClick() { emit ArchiveAsked(); }
 void TfmMainQFB::btAProposClick() { emit AboutAsked(); }
-
-QString TfmMainQFB::CopySeparator() const { return cbCopierPPSeparateur->currentText(); }
 
 void TfmMainQFB::PlaceWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -425,13 +323,13 @@ void TfmMainQFB::FirstActivation() {
       break;
     }
   }
-  if (chosen) RestoreResumePoint(n);
+  if (chosen) Session_->RestoreResumePoint(n);
   tvQFB->setCurrentItem(chosen ? chosen : second);
   OptionsApplied();  // the first check of every forum, and the next ones
 }
 
 void TfmMainQFB::closeEvent(QCloseEvent* e) {
-  LeaveDiscussion();
+  Session_->LeaveDiscussion();
   // The settings are safe before anything is waited for; the workers are
   // waited for once the window is gone.
   SaveSettings();

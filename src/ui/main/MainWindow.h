@@ -12,6 +12,9 @@
 #include "forum/ForumText.h"
 #include "net/FetchPage.h"
 #include "settings/MainState.h"
+#include "session/ReadingSession.h"
+#include "ui/main/CopyBox.h"
+#include "ui/main/SearchBox.h"
 #include "settings/ProgramFiles.h"
 
 class QCheckBox;
@@ -33,8 +36,6 @@ class QTimer;
 
 namespace qfb {
 
-struct TBoardParse;
-struct TCheckedBoard;
 class TDiscPictures;
 class TForumCheck;
 class TExpColPanel;
@@ -69,12 +70,12 @@ class TfmMainQFB final : public QMainWindow {
   QStackedWidget* Pages() const { return pcQFB; }
   QProgressBar* Gauge() const { return ggTrtLong; }
 
+  // What the user reads, which the window's parts show.
+  TReadingSession& Session() { return *Session_; }
+
   // Navigation between forums and discussions.
   void tvQFBChange(QTreeWidgetItem* node);
-  void pcQFBChanging();
-  void pcQFBChange();
-  void SelectCurrentDiscussion();
-  void OpenDiscussion(int row);  // from 1
+  void OpenDiscussion(int row) { Session_->OpenDiscussion(row); }  // from 1
   void btRafraichirClick();
   // A passing word in the status bar (nothing to refresh in local mode).
   void ShowStatus(const QString& text);
@@ -83,77 +84,48 @@ class TfmMainQFB final : public QMainWindow {
   IProgressSink* GaugeSink() const;
 
   // Search ("&Recherche") and copy ("&Copier vers le presse-papiers").
-  void btRechDansClick();
-  void UpdateSearchButtons();
-  void RunSearch(bool forward);
-  void UpdateCopyControls();
-  void btCopierPPClick();
+  void btRechDansClick() { Search_->btRechDansClick(); }
+  void UpdateSearchButtons() { Search_->UpdateSearchButtons(); }
+  void RunSearch(bool forward) { Search_->RunSearch(forward); }
+  void UpdateCopyControls() { Copy_->UpdateCopyControls(); }
+  void btCopierPPClick() { Copy_->btCopierPPClick(); }
   void btBonusClick();
   void btArchiveClick();
   void btOptionsClick();
   void btAProposClick();
   // The separator chosen for copies, which the Bonus window copies with too.
-  QString CopySeparator() const;
+  QString CopySeparator() const { return Copy_->CopySeparator(); }
   // The text the copy button puts on the clipboard; empty when there is
   // nothing to copy.
-  std::string BuildCopyText();
+  std::string BuildCopyText() { return Copy_->BuildCopyText(); }
 
-  // What was read, kept between sessions.
-  // After a board parse (a visit, or a background check's copy): the
-  // forum's marks, in one query; the first one stores its baseline. False
-  // when that baseline could not be kept.
-  bool ApplySeen(TEnrForum& forum);
-  // Stores what the user saw of the discussion open until now.
-  void LeaveDiscussion();
-  void MarkDiscussionRead(int row);  // from 1, in the current forum
-  void MarkForumRead();              // the current forum
-  // Ctrl+Z, "Annuler": the forum last marked read gets back the marks it
-  // had, once.
-  void UndoMarkForumRead();
-  bool CanUndo() const { return Undo_.has_value(); }
-  // "Suivre cette discussion", "Ignorer cette discussion" and taking them
-  // back; row from 1, in the current forum.
-  void SetFollow(int row, TFollow follow);
-  void MarkUnreadFrom(int messRow);  // from 1, in the open discussion
+  void MarkDiscussionRead(int row) { Session_->MarkDiscussionRead(row); }  // from 1
   // QFB.db's first failure, in a box: what could not be kept, where, why.
   static void SaySeenLost(QWidget* window, TSeenStore& store, const QString& what);
-  // Bold titles, new-message marks and the forum's node, as the records say.
-  void ShowSeen(int forumIndex);
-
-  // What is new (MainWindowNews.cpp).
-  // Discussions of the forum with new messages, from its board shown this
-  // session and from the last background check.
-  int NewDiscussions(int forumIndex) const;
   // Space (scroll first) and N: on to the next discussion with new messages,
   // in this forum, then in the next forums in tree order.
   void ReadOn(bool scrollFirst);
   // The settings changed in the Options dialog.
   void OptionsApplied();
   // Discussions with new messages in every forum, as the tray shows them.
-  int NewDiscussionsEverywhere() const;
+  int NewDiscussionsEverywhere() const { return Session_->NewDiscussionsEverywhere(); }
   TTray& Tray() { return *Tray_; }
   // Who says a followed discussion's news: the tray unless replaced.
   void SetNotifier(std::unique_ptr<INotifier> notifier);
-  // The archive of discussions read (MainWindowArchive.cpp).
-  // A discussion shown from the forum: kept, and its page's archive line
-  // hidden.
-  void ArchiveShown(int forumIndex, const TEnrDisc& disc);
-  // A discussion that could not be had, shown from the archive with a line
-  // saying so; false when it cannot be (not archived, stopped by the user,
-  // local mode), and the caller says why as before.
-  bool ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r);
+  void ArchiveShown(int forumIndex, const TEnrDisc& disc) {
+    Session_->ArchiveShown(forumIndex, disc);
+  }
   // A result of the archive's search: its forum, its discussion (from the
   // forum when it can be had, else from the archive), then its message.
   void OpenFromArchive(const std::string& forumCode, const std::string& topicId, int message,
-                       const std::string& author, TDateTime date);
+                       const std::string& author, TDateTime date) {
+    Session_->OpenFromArchive(forumCode, topicId, message, author, date);
+  }
   // The line over an archived copy on that forum's page; empty when none.
   QString ArchiveLineText(int forumIndex) const;
-  // A discussion that could not be archived is said on the status bar,
-  // once for a run of failures.
-  void WatchArchiveWrites();
 
   // The current discussion of the current forum, or null.
-  TEnrDisc* CurrentDiscussion();
+  TEnrDisc* CurrentDiscussion() { return Session_->CurrentDiscussion(); }
   // Last result of FetchPage, for tests.
   std::optional<TFetchCode> LastFetchResult() const;
   // The day that relative forum dates ("Aujourd'hui", "Hier") count from:
@@ -174,8 +146,6 @@ class TfmMainQFB final : public QMainWindow {
 
  private:
   void BuildCommandPanel();
-  void BuildSearchBox(QWidget* p);
-  void BuildCopyBox(QWidget* p);
   void ConnectCommands();
   void BuildForumTree();
   void BuildForumPage(int i);
@@ -184,92 +154,23 @@ class TfmMainQFB final : public QMainWindow {
   void SaveSettings();
   void StopWorkers();
   void FirstActivation();
-  // A board or topic of the current forum, with the gauge and Escape; done
-  // finishes the navigation when the download has ended.
-  void FetchForumPage(TPageKind kind, const std::string& code, const std::string& topicId,
-                      bool useCache, std::function<void(const TFetchResult&)> done);
-  void ShowBoardResult(int forumIndex, const TFetchResult& r);
-  // The order a board was sorted in off the window's thread.
-  struct TBoardSorted {
-    int Col = 0;
-    bool Desc = false;
-  };
-  // The board fetched, with the records of its parse when it was read anew.
-  void FinishBoard(int forumIndex, const TFetchResult& r, TBoardParse* parse, TBoardSorted sorted);
-  void ShowTopicResult(int forumIndex, int discIndex, const TFetchResult& r);
-  // The discussion's messages read anew from fileName, sorted; false when
-  // the page holds none.
-  bool ReadDiscussion(TForumPage& page, TEnrDisc& disc, const std::string& fileName);
-  // The search box offers these authors, sorted.
-  void SetSearchChoices(const TStringList& authors);
+  // The views subscribe to the session.
+  void WireSession();
+  void ShowBoardDone(int forumIndex, const TFetchResult& r, bool shown, bool stopped);
   TForumPage& CurrentPage() { return *ForumPages_[State_->CurrentForum]; }
-  // The base address the pages are read with.
-  const std::string& ParsePrefix() const;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void SearchDiscussionsStep(bool forward);
-  void SearchMessagesStep(bool forward);
-  void ShowTextMatch(QWidget* textBox, int start, int length);
-
-  // The discussion on show, what leaving it stores, and whether it does
-  // (not after the user marked part of it unread).
-  struct TOpenDiscussion {
-    int Forum = -1;
-    std::string TopicId;
-    TSeenMark Seen;
-    bool Store = false;
-  };
-  void NoteOpened(const TEnrDisc& disc);
   QTreeWidgetItem* ForumNode(int forumIndex) const;
-  void BoardChecked(const std::shared_ptr<TCheckedBoard>& board);
+  // Bold titles, new-message marks and the forum's node, as the records say.
+  void ShowSeen(int forumIndex);
   // The forum's node: its name, its discussions, how many have news; bold
   // when some have.
   void UpdateForumNode(int forumIndex);
-  // The forum's discussions with new messages: those of its board shown
-  // (in the grid's order), then those only its last check has seen.
-  std::vector<const TEnrDisc*> News(int forumIndex) const;
-  bool OpenNextNew();
   void BuildKeys();
-  // A check's board: one notification for its followed discussions with
-  // messages not said yet.
-  void NotifyFollowed(int forumIndex, const TEnrForum& board);
-  void UpdateTray();
   void BringBack();
-  void KeepForUndo(int forumIndex);
-  void ShowUndoAvailable();
-  // Where the last session ended: its forum's sort now, its discussion and
-  // message when that forum's board is read (TakeResumePoint, from
-  // ApplySeen).
-  void RestoreResumePoint(int forumIndex);
-  void TakeResumePoint(TEnrForum& forum);
-  static TEnrDisc* DiscOfTopic(TEnrForum& forum, const std::string& topicId);
-  void NoteResumePoint();
-  void OpenArchivedTopic(int forumIndex, const std::string& topicId, int message,
-                         const std::string& author, TDateTime date);
 
-  TOpenDiscussion Open_;
-  // What "Marquer le forum comme lu" changed, to put back once: the stored
-  // baseline and marks, and the records' (by topic).
-  struct TForumUndo {
-    int Forum = -1;
-    std::optional<TDateTime> Baseline;
-    TSeenMarks Marks;
-    std::map<std::string, TDateTime> ReadUpTo;
-    std::string OpenTopic;
-    bool OpenStore = false;
-    bool TimerRunning = false;
-  };
-  std::optional<TForumUndo> Undo_;
-  // Followed discussions' newest message already notified, by forum and
-  // topic.
-  std::map<std::pair<int, std::string>, TDateTime> Notified_;
   TTray* Tray_ = nullptr;
   std::unique_ptr<INotifier> OwnNotifier_;
   INotifier* Notifier_ = nullptr;
-  // The discussion and message to show when the forum's board comes.
-  int ResumeForum_ = -1;
-  // Reached with Space or N: read at once when shown.
-  std::pair<int, std::string> ReadOnTo_{-1, std::string()};
-  QTimer* ReadTimer_ = nullptr;
   std::unique_ptr<TMainState> State_;
   std::array<TForumPage*, kForumCount> ForumPages_{};
   std::array<QPixmap, 4> LinkPictures_;  // [1..3], by link kind
@@ -278,34 +179,16 @@ class TfmMainQFB final : public QMainWindow {
   bool PressedOnCurrent_ = false;  // the tree's last press fell on its current node
   bool FramePlaced_ = false;
   std::unique_ptr<TFetchRunner> Runner_;
+  std::unique_ptr<TReadingSession> Session_;
   TForumCheck* Check_ = nullptr;
-  // Per forum: the last check's board, when it could be had; when it was
-  // checked and why it failed; whether its board was shown this session.
-  std::array<std::shared_ptr<TCheckedBoard>, kForumCount> Checked_{};
-  std::array<QString, kForumCount> CheckNote_{};
-  std::array<bool, kForumCount> BoardShown_{};
   TDiscPictures* Pictures_ = nullptr;
 
   TExpColPanel* pnCommandes = nullptr;
   QLabel* stForum = nullptr;
   QTreeWidget* tvQFB = nullptr;
-  QGroupBox* gbRech = nullptr;
-  QToolButton* btRechDansDisc = nullptr;
-  QToolButton* btRechDansMess = nullptr;
-  QCheckBox* cbRechTitre = nullptr;
-  QCheckBox* cbRechAuteur = nullptr;
-  QCheckBox* cbRechTexte = nullptr;
-  QComboBox* cbRech = nullptr;
-  QToolButton* btRechPrec = nullptr;
-  QToolButton* btRechSuiv = nullptr;
+  TSearchBox* Search_ = nullptr;
   QProgressBar* ggTrtLong = nullptr;
-  QGroupBox* gbCopierPP = nullptr;
-  QComboBox* cbCopierPP = nullptr;
-  QComboBox* cbCopierPPSeparateur = nullptr;
-  QCheckBox* cbCopierPPTitre = nullptr;
-  QCheckBox* cbCopierPPAuteurDate = nullptr;
-  QCheckBox* cbCopierPPTexte = nullptr;
-  QToolButton* btCopierPP = nullptr;
+  TCopyBox* Copy_ = nullptr;
   QToolButton* btRafraichir = nullptr;
   QToolButton* btBonus = nullptr;
   QToolButton* btArchive = nullptr;

@@ -53,6 +53,19 @@ void Settle(TfmMainQFB& w) {
   EXPECT_TRUE(test::PumpUntil([&] { return w.Fetcher().Downloading() == 0; }));
 }
 
+// Forum 1 chosen in the tree, then, given a row from 0, that discussion
+// picked; each download waited for.
+TForumPage& ShowCritique(TfmMainQFB& w, int row = -1) {
+  w.Tree()->setCurrentItem(Node(w.Tree(), 2));
+  Settle(w);
+  TForumPage& fp = w.ForumPage(1);
+  if (row >= 0) {
+    fp.DiscGrid()->selectRow(row);
+    Settle(w);
+  }
+  return fp;
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,11 +141,7 @@ TEST_F(MainWindowTest, SecondShowUsesTheCachedBoardAndHeadingsChangeNothing) {
 
 TEST_F(MainWindowTest, SortingKeepsTheCurrentDiscussionWithoutReopeningIt) {
   auto w = Open();
-  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
-  Settle(*w);
-  TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid()->selectRow(2);
-  Settle(*w);
+  TForumPage& fp = ShowCritique(*w, 2);
   TEnrDisc* current = w->CurrentDiscussion();
   const size_t requests = server_.RequestCount();
   w->LastFetchResult();
@@ -154,11 +163,7 @@ TEST_F(MainWindowTest, SortingKeepsTheCurrentDiscussionWithoutReopeningIt) {
 
 TEST_F(MainWindowTest, RefreshDownloadsTheBoardAgainAndKeepsTheDiscussionByTitle) {
   auto w = Open();
-  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
-  Settle(*w);
-  TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid()->selectRow(4);
-  Settle(*w);
+  TForumPage& fp = ShowCritique(*w, 4);
   const std::string title = w->CurrentDiscussion()->Title;
   w->btRafraichirClick();
   Settle(*w);
@@ -170,11 +175,7 @@ TEST_F(MainWindowTest, RefreshDownloadsTheBoardAgainAndKeepsTheDiscussionByTitle
 
 TEST_F(MainWindowTest, ChoosingADiscussionAgainComesBackToItsMessage) {
   auto w = Open();
-  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
-  Settle(*w);
-  TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid()->selectRow(0);
-  Settle(*w);
+  TForumPage& fp = ShowCritique(*w, 0);
   fp.MessGrid()->selectRow(2);
   const TEnrContDisc* chosen = fp.MessModel()->Message(2);
   const std::string key = chosen->Author + DateTimeText(chosen->PostDate);
@@ -189,9 +190,7 @@ TEST_F(MainWindowTest, ChoosingADiscussionAgainComesBackToItsMessage) {
 
 TEST_F(MainWindowTest, TitleColumnIsAtMost300PixelsWide) {
   auto w = Open();
-  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
-  Settle(*w);
-  TForumPage& fp = w->ForumPage(1);
+  TForumPage& fp = ShowCritique(*w);
   EXPECT_LT(fp.DiscGrid()->columnWidth(0), 300);
   w->State().Forums[1]->Discs[0]->Title = std::string(400, 'W');
   w->ForumPage(1).FillDiscussionGrid();
@@ -204,11 +203,7 @@ TEST_F(MainWindowTest, TitleColumnIsAtMost300PixelsWide) {
 TEST_F(MainWindowTest, SearchMovesTheCurrentRowAndCopyFillsTheClipboard) {
   FlashStepMs() = 0;
   auto w = Open();
-  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
-  Settle(*w);
-  TForumPage& fp = w->ForumPage(1);
-  fp.DiscGrid()->selectRow(0);
-  Settle(*w);
+  TForumPage& fp = ShowCritique(*w, 0);
   auto* box = w->findChild<QComboBox*>(QStringLiteral("cbRech"));
   auto* next = w->findChild<QToolButton*>(QStringLiteral("btRechSuiv"));
   ASSERT_TRUE(box && next);
@@ -237,9 +232,7 @@ TEST_F(MainWindowTest, MessageSearchFindsTextAndSelectsIt) {
   // The forum the window opens with, first.
   ASSERT_TRUE(
       test::PumpUntil([&] { return w->Tree()->currentItem() && w->Fetcher().Downloading() == 0; }));
-  w->Tree()->setCurrentItem(Node(w->Tree(), 2));
-  Settle(*w);
-  TForumPage& fp = w->ForumPage(1);
+  TForumPage& fp = ShowCritique(*w);
   w->findChild<QToolButton*>(QStringLiteral("btRechDansMess"))->click();
   auto* text = w->findChild<QCheckBox*>(QStringLiteral("cbRechTexte"));
   ASSERT_TRUE(text->isEnabled());
