@@ -28,16 +28,16 @@ bool AllDigits(std::string_view s) {
 // list's own lookup the slowest step of the parse.
 class TAuthorSet final {
  public:
-  explicit TAuthorSet(TStringList& list) : list_(list) {
-    for (const std::string& a : list_) seen_.insert(UpperCase(a));
+  explicit TAuthorSet(TStringList& list) : List_(list) {
+    for (const std::string& a : List_) Seen_.insert(UpperCase(a));
   }
   void Add(const std::string& author) {
-    if (seen_.insert(UpperCase(author)).second) list_.push_back(author);
+    if (Seen_.insert(UpperCase(author)).second) List_.push_back(author);
   }
 
  private:
-  TStringList& list_;
-  std::unordered_set<std::string> seen_;
+  TStringList& List_;
+  std::unordered_set<std::string> Seen_;
 };
 
 // The link line's marker is made once per board, not once per discussion.

@@ -94,158 +94,158 @@ class TLineLinks final {
  public:
   void BeginPass() {
     Flatten();
-    next_ = 0;
+    Next_ = 0;
   }
 
   void Replace(std::int64_t from, std::int64_t to, std::int64_t length) {
-    if (messy_) {
-      for (auto& l : ordered_) MapReplace(l, from, to, length);
-      for (auto& l : fixed_) MapReplace(l, from, to, length);
+    if (Messy_) {
+      for (auto& l : Ordered_) MapReplace(l, from, to, length);
+      for (auto& l : Fixed_) MapReplace(l, from, to, length);
       return;
     }
-    while (next_ < ordered_.size() && ordered_[next_].End + pending_ <= from) {
-      ordered_[next_].Begin += pending_;
-      ordered_[next_].End += pending_;
-      ++next_;
+    while (Next_ < Ordered_.size() && Ordered_[Next_].End + Pending_ <= from) {
+      Ordered_[Next_].Begin += Pending_;
+      Ordered_[Next_].End += Pending_;
+      ++Next_;
     }
     const std::int64_t d = length - (to - from);
-    for (std::size_t i = next_; i < ordered_.size() && ordered_[i].Begin + pending_ < to; ++i) {
-      TLineLink& l = ordered_[i];
-      l.Begin += pending_;
-      l.End += pending_;
+    for (std::size_t i = Next_; i < Ordered_.size() && Ordered_[i].Begin + Pending_ < to; ++i) {
+      TLineLink& l = Ordered_[i];
+      l.Begin += Pending_;
+      l.End += Pending_;
       MapReplace(l, from, to, length);
-      l.Begin -= pending_ + d;
-      l.End -= pending_ + d;
+      l.Begin -= Pending_ + d;
+      l.End -= Pending_ + d;
     }
-    pending_ += d;
+    Pending_ += d;
   }
 
   void Cut(std::int64_t from, std::int64_t to) {
     Unusual();
-    for (auto& l : ordered_) MapCut(l, from, to);
-    for (auto& l : fixed_) MapCut(l, from, to);
+    for (auto& l : Ordered_) MapCut(l, from, to);
+    for (auto& l : Fixed_) MapCut(l, from, to);
   }
 
   void Unusual() {
     Flatten();
-    messy_ = true;
+    Messy_ = true;
   }
 
   // A link of the link pass (left to right) or of the picture pass (left of
   // every later edit of that pass).
   void Add(std::size_t index, std::int64_t begin, std::int64_t end, bool linkPass) {
     if (linkPass)
-      ordered_.push_back({index, begin - pending_, end - pending_});
+      Ordered_.push_back({index, begin - Pending_, end - Pending_});
     else
-      fixed_.push_back({index, begin, end});
+      Fixed_.push_back({index, begin, end});
   }
 
   template <typename F>
   void ForEach(F f) {
     Flatten();
-    for (const auto& l : ordered_) f(l);
-    for (const auto& l : fixed_) f(l);
+    for (const auto& l : Ordered_) f(l);
+    for (const auto& l : Fixed_) f(l);
   }
 
  private:
   void Flatten() {
-    for (std::size_t i = next_; i < ordered_.size(); ++i) {
-      ordered_[i].Begin += pending_;
-      ordered_[i].End += pending_;
+    for (std::size_t i = Next_; i < Ordered_.size(); ++i) {
+      Ordered_[i].Begin += Pending_;
+      Ordered_[i].End += Pending_;
     }
-    pending_ = 0;
-    next_ = ordered_.size();
+    Pending_ = 0;
+    Next_ = Ordered_.size();
   }
 
-  std::vector<TLineLink> ordered_, fixed_;
-  std::size_t next_ = 0;
-  std::int64_t pending_ = 0;
-  bool messy_ = false;
+  std::vector<TLineLink> Ordered_, Fixed_;
+  std::size_t Next_ = 0;
+  std::int64_t Pending_ = 0;
+  bool Messy_ = false;
 };
 
-// A line under replacement: its text is out_ followed by rest_. out_ never
+// A line under replacement: its text is Out_ followed by Rest_. Out_ never
 // holds a whole opening marker, so the search for the first tag starts near
 // its end and a line of many tags costs about its length, not tags x length.
 class TLineEditor final {
  public:
-  explicit TLineEditor(std::string text) : buf_(std::move(text)), rest_(buf_) {}
+  explicit TLineEditor(std::string text) : Buf_(std::move(text)), Rest_(Buf_) {}
   TLineEditor(const TLineEditor&) = delete;
   TLineEditor& operator=(const TLineEditor&) = delete;
 
-  std::size_t Size() const { return out_.size() + rest_.size(); }
+  std::size_t Size() const { return Out_.size() + Rest_.size(); }
 
-  // Before a pass for another marker, which out_ may hold.
+  // Before a pass for another marker, which Out_ may hold.
   void Restart() {
-    out_.append(rest_);
-    buf_ = std::move(out_);
-    out_.clear();
-    rest_ = buf_;
+    Out_.append(Rest_);
+    Buf_ = std::move(Out_);
+    Out_.clear();
+    Rest_ = Buf_;
   }
 
   std::size_t Find(std::string_view marker) const {
-    std::size_t keep = std::min(out_.size(), marker.size() - 1);
+    std::size_t keep = std::min(Out_.size(), marker.size() - 1);
     if (keep > 0) {
-      std::string joint = out_.substr(out_.size() - keep);
-      joint.append(rest_.substr(0, marker.size() - 1));
+      std::string joint = Out_.substr(Out_.size() - keep);
+      joint.append(Rest_.substr(0, marker.size() - 1));
       std::size_t j = joint.find(marker);
-      if (j != npos) return out_.size() - keep + j;
+      if (j != npos) return Out_.size() - keep + j;
     }
-    std::size_t r = rest_.find(marker);
-    return r == npos ? npos : out_.size() + r;
+    std::size_t r = Rest_.find(marker);
+    return r == npos ? npos : Out_.size() + r;
   }
 
-  // The text from pos to the end; pos lies past out_ (after a marker's start).
-  std::string_view From(std::size_t pos) const { return rest_.substr(pos - out_.size()); }
+  // The text from pos to the end; pos lies past Out_ (after a marker's start).
+  std::string_view From(std::size_t pos) const { return Rest_.substr(pos - Out_.size()); }
 
   // Replaces [from, to) by v, a view of this line or of anything else that
-  // outlives the call. to lies past out_.
+  // outlives the call. to lies past Out_.
   // False when the edit made a marker (v brought one along, or joined with
   // its neighbours into one), which must then be scanned again.
   bool Replace(std::size_t from, std::size_t to, std::string_view v, std::string_view marker) {
-    std::string_view suffix = rest_.substr(std::min(rest_.size(), to - out_.size()));
-    if (from <= out_.size())
-      out_.resize(from);
+    std::string_view suffix = Rest_.substr(std::min(Rest_.size(), to - Out_.size()));
+    if (from <= Out_.size())
+      Out_.resize(from);
     else
-      out_.append(rest_.substr(0, from - out_.size()));
+      Out_.append(Rest_.substr(0, from - Out_.size()));
     std::size_t check = from >= marker.size() - 1 ? from - (marker.size() - 1) : 0;
-    out_.append(v);
-    std::size_t again = out_.find(marker, check);
+    Out_.append(v);
+    std::size_t again = Out_.find(marker, check);
     if (again == npos) {
       // The end of v and the start of the suffix may make one together.
       const std::size_t keep =
-          std::min(out_.size() - std::min(check, out_.size()), marker.size() - 1);
-      std::string joint = out_.substr(out_.size() - keep);
+          std::min(Out_.size() - std::min(check, Out_.size()), marker.size() - 1);
+      std::string joint = Out_.substr(Out_.size() - keep);
       joint.append(suffix.substr(0, marker.size() - 1));
       const std::size_t j = joint.find(marker);
       if (j == npos) {
-        rest_ = suffix;
+        Rest_ = suffix;
         return true;
       }
-      again = out_.size() - keep + j;
+      again = Out_.size() - keep + j;
     }
-    std::string next = out_.substr(again);
+    std::string next = Out_.substr(again);
     next.append(suffix);
-    out_.resize(again);
-    buf_ = std::move(next);
-    rest_ = buf_;
+    Out_.resize(again);
+    Buf_ = std::move(next);
+    Rest_ = Buf_;
     return false;
   }
 
   // Keeps only keep, a view of the unfinished part.
   void Cut(std::string_view keep) {
-    out_.clear();
-    rest_ = keep;
+    Out_.clear();
+    Rest_ = keep;
   }
 
   std::string Take() && {
-    out_.append(rest_);
-    return std::move(out_);
+    Out_.append(Rest_);
+    return std::move(Out_);
   }
 
  private:
-  std::string buf_;
-  std::string out_;
-  std::string_view rest_;
+  std::string Buf_;
+  std::string Out_;
+  std::string_view Rest_;
 };
 
 struct TBodyWriter {
@@ -394,19 +394,19 @@ void AddLines(TBodyWriter& w, std::uint8_t kind, std::string_view text) {
 class TDivisions final {
  public:
   void Open(bool quotation) {
-    open_.push_back(quotation);
-    if (quotation) ++quoted_;
+    Open_.push_back(quotation);
+    if (quotation) ++Quoted_;
   }
   void Close() {
-    if (open_.empty()) return;
-    if (open_.back()) --quoted_;
-    open_.pop_back();
+    if (Open_.empty()) return;
+    if (Open_.back()) --Quoted_;
+    Open_.pop_back();
   }
-  bool Quoted() const { return quoted_ > 0; }
+  bool Quoted() const { return Quoted_ > 0; }
 
  private:
-  std::vector<bool> open_;
-  std::size_t quoted_ = 0;
+  std::vector<bool> Open_;
+  std::size_t Quoted_ = 0;
 };
 
 // Tags taken out, blanks trimmed. A '<' that opens no tag stays.

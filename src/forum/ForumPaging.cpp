@@ -18,31 +18,31 @@ constexpr std::string_view kTopicDateEnd = " &#187;</div></td>";
 // topic's date lines, judged line by line as its bytes arrive.
 class TRecordScan final : public IRecordScan {
  public:
-  explicit TRecordScan(TPageKind kind) : kind_(kind) {}
+  explicit TRecordScan(TPageKind kind) : Kind_(kind) {}
 
   void Feed(const char* data, std::size_t size) override {
-    for (std::size_t i = 0; i < size && !decided_; ++i) {
+    for (std::size_t i = 0; i < size && !Decided_; ++i) {
       // A NUL reads as a space, as in the lines the parsers read.
       const char c = data[i] == '\0' ? ' ' : data[i];
-      if (afterCr_ && c == '\n') {
-        afterCr_ = false;
+      if (AfterCr_ && c == '\n') {
+        AfterCr_ = false;
         continue;
       }
-      afterCr_ = c == '\r';
+      AfterCr_ = c == '\r';
       if (c == '\r' || c == '\n') {
         EndLine();
         continue;
       }
-      inLine_ = true;
-      tail_.push_back(c);
-      if (tail_.size() > 18) tail_.erase(0, 1);
-      if (after_ == 6 && countLine_.size() <= kMaxCountLine) countLine_.push_back(c);
+      InLine_ = true;
+      Tail_.push_back(c);
+      if (Tail_.size() > 18) Tail_.erase(0, 1);
+      if (After_ == 6 && CountLine_.size() <= kMaxCountLine) CountLine_.push_back(c);
     }
   }
 
   bool Found() override {
     Finish();
-    return found_;
+    return Found_;
   }
 
  private:
@@ -50,38 +50,38 @@ class TRecordScan final : public IRecordScan {
   static constexpr std::size_t kMaxCountLine = 4096;
 
   void Finish() {
-    if (inLine_ && !decided_) EndLine();
-    decided_ = true;
+    if (InLine_ && !Decided_) EndLine();
+    Decided_ = true;
   }
 
   void EndLine() {
-    inLine_ = false;
-    const bool linkEnd = RightChars(tail_, 11) == kBoardLinkEnd;
-    const bool dateEnd = tail_ == kTopicDateEnd;
-    tail_.clear();
-    if (kind_ != TPageKind::kBoard) {
-      if (dateEnd) found_ = decided_ = true;
+    InLine_ = false;
+    const bool linkEnd = RightChars(Tail_, 11) == kBoardLinkEnd;
+    const bool dateEnd = Tail_ == kTopicDateEnd;
+    Tail_.clear();
+    if (Kind_ != TPageKind::kBoard) {
+      if (dateEnd) Found_ = Decided_ = true;
       return;
     }
-    if (after_ < 0) {
-      if (linkEnd) after_ = 0;
-    } else if (after_ == 6) {
+    if (After_ < 0) {
+      if (linkEnd) After_ = 0;
+    } else if (After_ == 6) {
       // Only the first discussion counts: its reply count seven lines down.
-      found_ = countLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(countLine_)).has_value();
-      decided_ = true;
+      Found_ = CountLine_.size() <= kMaxCountLine && ParseInteger(TrimLeft(CountLine_)).has_value();
+      Decided_ = true;
     } else {
-      ++after_;
+      ++After_;
     }
   }
 
-  TPageKind kind_;
-  bool decided_ = false;
-  bool found_ = false;
-  bool afterCr_ = false;
-  bool inLine_ = false;
-  std::string tail_;  // the last 18 characters of the line
-  int after_ = -1;    // boards: lines ended since the first link line
-  std::string countLine_;
+  TPageKind Kind_;
+  bool Decided_ = false;
+  bool Found_ = false;
+  bool AfterCr_ = false;
+  bool InLine_ = false;
+  std::string Tail_;  // the last 18 characters of the line
+  int After_ = -1;    // boards: lines ended since the first link line
+  std::string CountLine_;
 };
 
 class TForumPaging final : public IPagingPolicy {

@@ -10,32 +10,32 @@ namespace qfb {
 // page longer than foreseen never sits at full while it still comes.
 class TFetchGauge final {
  public:
-  TFetchGauge(IProgressSink* gauge, TColour colour) : gauge_(gauge), colour_(colour) {}
+  TFetchGauge(IProgressSink* gauge, TColour colour) : Gauge_(gauge), Colour_(colour) {}
   ~TFetchGauge() { Hide(); }
   void Start(std::int64_t maximum, bool reset) {
-    if (!gauge_) return;
-    maximum_ = maximum;
-    gauge_->StartProgress(colour_, maximum, reset);
-    shown_ = true;
+    if (!Gauge_) return;
+    Maximum_ = maximum;
+    Gauge_->StartProgress(Colour_, maximum, reset);
+    Shown_ = true;
   }
   void Step(std::int64_t position) {
-    if (!gauge_) return;
-    if (position > maximum_) {
-      maximum_ = std::max<std::int64_t>(2 * position, 1);
-      gauge_->StartProgress(colour_, maximum_, false);
+    if (!Gauge_) return;
+    if (position > Maximum_) {
+      Maximum_ = std::max<std::int64_t>(2 * position, 1);
+      Gauge_->StartProgress(Colour_, Maximum_, false);
     }
-    gauge_->StepProgress(position);
+    Gauge_->StepProgress(position);
   }
   void Hide() {
-    if (shown_) gauge_->HideProgress();
-    shown_ = false;
+    if (Shown_) Gauge_->HideProgress();
+    Shown_ = false;
   }
 
  private:
-  IProgressSink* gauge_;
-  TColour colour_;
-  std::int64_t maximum_ = 0;
-  bool shown_ = false;
+  IProgressSink* Gauge_;
+  TColour Colour_;
+  std::int64_t Maximum_ = 0;
+  bool Shown_ = false;
 };
 
 }  // namespace qfb

@@ -73,14 +73,14 @@ std::int64_t SizeLimit(const TFetchRequest& req) {
 // count and the stored file.
 class TPageFetch final {
  public:
-  TPageFetch(const TFetchContext& ctx, const TFetchRequest& req) : ctx_(ctx), req_(req) {}
+  TPageFetch(const TFetchContext& ctx, const TFetchRequest& req) : Ctx_(ctx), Req_(req) {}
 
   TFetchResult Run() {
     TFetchResult result;
-    const TPageKind kind = req_.Kind;
-    if (ctx_.CacheAllowed && kind != TPageKind::kOther && req_.UseCache) {
+    const TPageKind kind = Req_.Kind;
+    if (Ctx_.CacheAllowed && kind != TPageKind::kOther && Req_.UseCache) {
       std::string c =
-          CacheFileName(ctx_.CacheDir, kind, req_.Code, req_.Name, req_.MessNo, req_.PicNo);
+          CacheFileName(Ctx_.CacheDir, kind, Req_.Code, Req_.Name, Req_.MessNo, Req_.PicNo);
       if (FileExists(c)) {
         result.Code = TFetchCode::kReady;
         result.Path = c;
@@ -88,14 +88,14 @@ class TPageFetch final {
         return result;
       }
     }
-    pages_ = 1;
+    Pages_ = 1;
     TFetchCode r = DownloadUrl(PageUrl(1));
-    if (r == TFetchCode::kReady && lastPage_ > 0) r = DownloadUrl(TopicPageUrl(lastPage_));
-    if (r == TFetchCode::kReady && ctx_.Online && IsMultiPage()) r = FetchLaterPages();
+    if (r == TFetchCode::kReady && LastPage_ > 0) r = DownloadUrl(TopicPageUrl(LastPage_));
+    if (r == TFetchCode::kReady && Ctx_.Online && IsMultiPage()) r = FetchLaterPages();
     result.Code = r;
-    if (r != TFetchCode::kFailed) result.Path = outPath_;
-    result.ErrorText = errorText_;
-    if (r == TFetchCode::kFailed && errorText_.empty()) result.Reason = reason_;
+    if (r != TFetchCode::kFailed) result.Path = OutPath_;
+    result.ErrorText = ErrorText_;
+    if (r == TFetchCode::kFailed && ErrorText_.empty()) result.Reason = Reason_;
     return result;
   }
 
@@ -111,23 +111,23 @@ class TPageFetch final {
   };
 
   bool IsMultiPage() const {
-    return req_.Kind == TPageKind::kBoard || req_.Kind == TPageKind::kTopic;
+    return Req_.Kind == TPageKind::kBoard || Req_.Kind == TPageKind::kTopic;
   }
 
   void Fail(const TTransferEnd& end) {
-    if (reason_.empty())
-      reason_ = ReasonOf(end, req_.Kind, req_.CAFile.empty() ? DefaultCAFile() : req_.CAFile);
+    if (Reason_.empty())
+      Reason_ = ReasonOf(end, Req_.Kind, Req_.CAFile.empty() ? DefaultCAFile() : Req_.CAFile);
   }
 
   // The first page is in the download file, which gathers the later ones;
   // the whole takes its place in the cache only when every page has come.
   TFetchCode FetchLaterPages() {
-    const std::string gathered = outPath_;
+    const std::string gathered = OutPath_;
     TFetchCode r = GatherLaterPages(gathered);
-    outPath_ = gathered;
+    OutPath_ = gathered;
     if (r == TFetchCode::kReady) r = Store(gathered);
     if (r == TFetchCode::kFailed) DeleteFile(gathered);
-    if (r == TFetchCode::kReady) WriteValidators(target_, etag_, lastModified_);
+    if (r == TFetchCode::kReady) WriteValidators(Target_, Etag_, LastModified_);
     return r;
   }
 
@@ -147,16 +147,16 @@ class TPageFetch final {
   };
 
   std::string LaterPagePath(int page) const {
-    return ctx_.CacheDir + "Res." + std::to_string(page) + ".htm";
+    return Ctx_.CacheDir + "Res." + std::to_string(page) + ".htm";
   }
 
   // The later pages are asked several at once and appended in page order;
   // each is judged when its turn comes, as if they had come one by one.
   TFetchCode GatherLaterPages(const std::string& gathered) {
-    BusyScope busyScope(ctx_.BusyPointer);
+    BusyScope busyScope(Ctx_.BusyPointer);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(gathered.c_str(), "ab"));
     if (!file) {
-      errorText_ = CannotCreate(gathered, errno);
+      ErrorText_ = CannotCreate(gathered, errno);
       return TFetchCode::kFailed;
     }
     std::error_code ec;
@@ -165,7 +165,7 @@ class TPageFetch final {
     const std::int64_t firstSize = gatheredSize;
     std::int64_t previousAt = 0, previousSize = gatheredSize;
     std::int64_t received = 0;
-    TFetchGauge gauge(req_.Gauge, req_.Colour);
+    TFetchGauge gauge(Req_.Gauge, Req_.Colour);
 
     THttpBatch batch;
     std::map<int, TLaterPage> pages;  // asked and not yet appended
@@ -208,13 +208,13 @@ class TPageFetch final {
         pages.erase(it);
         ++next;
       }
-      if (next > pages_) return TFetchCode::kReady;
+      if (next > Pages_) return TFetchCode::kReady;
 
-      const int atOnce = multiplexed_ ? kStreamsAtOnce : kParallelPages;
-      const int ahead = multiplexed_ ? kStreamsAtOnce : kPagesAhead;
-      while (asked <= pages_ && running < atOnce && asked - next < ahead) {
+      const int atOnce = Multiplexed_ ? kStreamsAtOnce : kParallelPages;
+      const int ahead = Multiplexed_ ? kStreamsAtOnce : kPagesAhead;
+      while (asked <= Pages_ && running < atOnce && asked - next < ahead) {
         TLaterPage& p =
-            pages.emplace(asked, TLaterPage(req_.Paging->HasRecords(req_.Kind))).first->second;
+            pages.emplace(asked, TLaterPage(Req_.Paging->HasRecords(Req_.Kind))).first->second;
         p.Transfer = batch.Start(Request(PageUrl(asked), kPageBlock));
         pageOfTransfer[p.Transfer] = asked;
         ++asked;
@@ -240,10 +240,10 @@ class TPageFetch final {
           p.Path = LaterPagePath(pageOfTransfer[e.Id]);
           p.File.reset(std::fopen(p.Path.c_str(), "wb"));
           if (!p.File) {
-            errorText_ = CannotCreate(p.Path, errno);
+            ErrorText_ = CannotCreate(p.Path, errno);
             return TFetchCode::kFailed;
           }
-          gauge.Start(static_cast<std::int64_t>(pages_) * 64000, false);
+          gauge.Start(static_cast<std::int64_t>(Pages_) * 64000, false);
           break;
         case THttpEvent::Block:
           if (p.Size + static_cast<std::int64_t>(e.Data.size()) > kMaxPageBytes) {
@@ -252,7 +252,7 @@ class TPageFetch final {
             break;
           }
           if (std::fwrite(e.Data.data(), 1, e.Data.size(), p.File.get()) != e.Data.size()) {
-            errorText_ = CannotWrite(p.Path, errno);
+            ErrorText_ = CannotWrite(p.Path, errno);
             return TFetchCode::kFailed;
           }
           p.Records->Feed(e.Data.data(), e.Data.size());
@@ -267,7 +267,7 @@ class TPageFetch final {
           TakeEnd(p.End, e);
           p.Whole = ReceivedWhole(p.End, p.Announced, p.Size);
           if (p.File && std::fflush(p.File.get()) != 0) {
-            errorText_ = CannotWrite(p.Path, errno);
+            ErrorText_ = CannotWrite(p.Path, errno);
             return TFetchCode::kFailed;
           }
           p.File.reset();
@@ -281,7 +281,7 @@ class TPageFetch final {
   bool Append(const std::string& part, std::FILE* to, const std::string& gathered) {
     std::unique_ptr<std::FILE, FileCloser> from(std::fopen(part.c_str(), "rb"));
     if (!from) {
-      errorText_ = CannotCreate(part, errno);
+      ErrorText_ = CannotCreate(part, errno);
       return false;
     }
     std::vector<char> buffer(65536);
@@ -289,12 +289,12 @@ class TPageFetch final {
       const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), from.get());
       if (n == 0) break;
       if (std::fwrite(buffer.data(), 1, n, to) != n) {
-        errorText_ = CannotWrite(gathered, errno);
+        ErrorText_ = CannotWrite(gathered, errno);
         return false;
       }
     }
     if (std::ferror(from.get()) || std::fflush(to) != 0) {
-      errorText_ = CannotWrite(gathered, errno);
+      ErrorText_ = CannotWrite(gathered, errno);
       return false;
     }
     return true;
@@ -310,109 +310,109 @@ class TPageFetch final {
   std::string PageUrl(int i) {
     long long offset;
     std::string subject;
-    if (req_.Kind == TPageKind::kBoard) {
-      subject = req_.Code;
-      offset = static_cast<long long>(req_.ItemsPerPage) * (i - 1);
-    } else if (req_.Kind == TPageKind::kTopic) {
+    if (Req_.Kind == TPageKind::kBoard) {
+      subject = Req_.Code;
+      offset = static_cast<long long>(Req_.ItemsPerPage) * (i - 1);
+    } else if (Req_.Kind == TPageKind::kTopic) {
       // The first request asks far beyond the end: the site answers with the
       // topic's last page, whose index tells how many pages there are.
-      subject = req_.Name;
-      if (pages_ == 1) {
-        firstPage_ = 100 + (ctx_.RandomPage ? ctx_.RandomPage() : DefaultRandomPage());
-        return TopicPageUrl(firstPage_);
+      subject = Req_.Name;
+      if (Pages_ == 1) {
+        FirstPage_ = 100 + (Ctx_.RandomPage ? Ctx_.RandomPage() : DefaultRandomPage());
+        return TopicPageUrl(FirstPage_);
       }
-      return TopicPageUrl(pages_ + 1 - i);
+      return TopicPageUrl(Pages_ + 1 - i);
     } else {
-      return req_.Address;
+      return Req_.Address;
     }
-    return req_.Address + subject + "." + std::to_string(offset) + ".html";
+    return Req_.Address + subject + "." + std::to_string(offset) + ".html";
   }
 
   std::string TopicPageUrl(int page) const {
-    const long long offset = static_cast<long long>(req_.ItemsPerPage) * (page - 1);
-    return req_.Address + req_.Name + "." + std::to_string(offset) + ".html";
+    const long long offset = static_cast<long long>(Req_.ItemsPerPage) * (page - 1);
+    return Req_.Address + Req_.Name + "." + std::to_string(offset) + ".html";
   }
 
   TFetchCode DownloadUrl(const std::string& url) {
-    if (!ctx_.Online) {
-      if (!FileExists(req_.LocalFile)) {
-        reason_ = "fichier d'exemple absent";
+    if (!Ctx_.Online) {
+      if (!FileExists(Req_.LocalFile)) {
+        Reason_ = "fichier d'exemple absent";
         return TFetchCode::kFailed;
       }
-      outPath_ = req_.LocalFile;
+      OutPath_ = Req_.LocalFile;
       return TFetchCode::kReady;
     }
 
-    BusyScope busyScope(ctx_.BusyPointer);
+    BusyScope busyScope(Ctx_.BusyPointer);
 
     if (IsMultiPage())
-      target_ = CacheFileName(ctx_.CacheDir, req_.Kind, req_.Code, req_.Name, 0, 0);
+      Target_ = CacheFileName(Ctx_.CacheDir, Req_.Kind, Req_.Code, Req_.Name, 0, 0);
     // Pages of a board or topic, and other pages, gather in the download
     // file; a picture goes beside its cache name.
-    if (req_.Kind == TPageKind::kPicture) {
-      target_ = CacheFileName(ctx_.CacheDir, TPageKind::kPicture, req_.Code, req_.Name, req_.MessNo,
-                              req_.PicNo);
-      outPath_ = PartialName(target_);
+    if (Req_.Kind == TPageKind::kPicture) {
+      Target_ = CacheFileName(Ctx_.CacheDir, TPageKind::kPicture, Req_.Code, Req_.Name, Req_.MessNo,
+                              Req_.PicNo);
+      OutPath_ = PartialName(Target_);
     } else {
-      outPath_ = ctx_.CacheDir + kDownloadFileName;
+      OutPath_ = Ctx_.CacheDir + kDownloadFileName;
     }
-    shownPath_ = req_.Kind == TPageKind::kPicture ? target_ : outPath_;
-    file_.reset();
-    received_ = 0;
-    announced_ = -1;
-    end_ = TTransferEnd{};
-    writeFailed_ = false;
+    ShownPath_ = Req_.Kind == TPageKind::kPicture ? Target_ : OutPath_;
+    File_.reset();
+    Received_ = 0;
+    Announced_ = -1;
+    End_ = TTransferEnd{};
+    WriteFailed_ = false;
     // A first page asked again may be answered "not modified" (304).
-    const bool firstPage = IsMultiPage() && pages_ == 1 && lastPage_ == 0;
-    const bool conditional = firstPage && req_.Paging && req_.UseCache && FileExists(target_);
+    const bool firstPage = IsMultiPage() && Pages_ == 1 && LastPage_ == 0;
+    const bool conditional = firstPage && Req_.Paging && Req_.UseCache && FileExists(Target_);
     std::string ifNoneMatch, ifModifiedSince;
-    if (conditional) ReadValidators(target_, ifNoneMatch, ifModifiedSince);
-    asked304_ = !ifNoneMatch.empty() || !ifModifiedSince.empty();
-    TFetchGauge gauge(req_.Gauge, req_.Colour);
-    gauge_ = &gauge;
+    if (conditional) ReadValidators(Target_, ifNoneMatch, ifModifiedSince);
+    Asked304_ = !ifNoneMatch.empty() || !ifModifiedSince.empty();
+    TFetchGauge gauge(Req_.Gauge, Req_.Colour);
+    Gauge_ = &gauge;
 
     Transfer(url, ifNoneMatch, ifModifiedSince);
-    gauge_ = nullptr;
-    bool transferred = ReceivedWhole(end_, announced_, received_);
+    Gauge_ = nullptr;
+    bool transferred = ReceivedWhole(End_, Announced_, Received_);
     // The read that finds the end of the data is followed by a check too.
-    if (transferred && Aborted()) end_.UserStop = true;
+    if (transferred && Aborted()) End_.UserStop = true;
 
     TFetchCode r = TFetchCode::kFailed;
-    if (transferred && !end_.UserStop && !writeFailed_ && end_.Status == 304) {
+    if (transferred && !End_.UserStop && !WriteFailed_ && End_.Status == 304) {
       // The copy held is still the site's: nothing more to ask.
-      file_.reset();
-      DeleteFile(outPath_);
-      outPath_ = target_;
+      File_.reset();
+      DeleteFile(OutPath_);
+      OutPath_ = Target_;
       return TFetchCode::kUnchanged;
     }
-    if (transferred && !end_.UserStop && !writeFailed_) {
+    if (transferred && !End_.UserStop && !WriteFailed_) {
       r = TFetchCode::kReady;
-      if (IsMultiPage() && pages_ == 1) {
-        file_.reset();
+      if (IsMultiPage() && Pages_ == 1) {
+        File_.reset();
         TLines lines;
-        if (req_.Paging) ReadFileLines(outPath_, lines);
+        if (Req_.Paging) ReadFileLines(OutPath_, lines);
         const int n =
-            std::min(req_.Paging ? req_.Paging->PageCount(req_.Kind, lines) : 1, kMaxPages);
-        if (req_.Kind == TPageKind::kTopic && n > firstPage_ && lastPage_ == 0) {
+            std::min(Req_.Paging ? Req_.Paging->PageCount(Req_.Kind, lines) : 1, kMaxPages);
+        if (Req_.Kind == TPageKind::kTopic && n > FirstPage_ && LastPage_ == 0) {
           // A topic that long has the page asked for: that page came back,
           // not the last one. The last page is asked for by its number.
           // Its validators are those of a page that will not be asked again.
-          lastPage_ = n;
-          etag_.clear();
-          lastModified_.clear();
+          LastPage_ = n;
+          Etag_.clear();
+          LastModified_.clear();
         } else {
-          lastPage_ = 0;
+          LastPage_ = 0;
           r = FirstPageCame(lines);
-          pages_ = n;
+          Pages_ = n;
         }
       }
-    } else if (errorText_.empty()) {
-      Fail(end_);
+    } else if (ErrorText_.empty()) {
+      Fail(End_);
     }
-    file_.reset();
-    if (r == TFetchCode::kReady && req_.Kind == TPageKind::kPicture) r = Store(outPath_);
+    File_.reset();
+    if (r == TFetchCode::kReady && Req_.Kind == TPageKind::kPicture) r = Store(OutPath_);
     // Half a page must never be served later as a whole one.
-    if (r == TFetchCode::kFailed) DeleteFile(outPath_);
+    if (r == TFetchCode::kFailed) DeleteFile(OutPath_);
     return r;
   }
 
@@ -420,50 +420,50 @@ class TPageFetch final {
   // cached copy when the new page brings nothing new, else the cached copy
   // is out of date and goes.
   TFetchCode FirstPageCame(const TLines& fresh) {
-    if (req_.Paging && req_.UseCache && FileExists(target_)) {
+    if (Req_.Paging && Req_.UseCache && FileExists(Target_)) {
       TLines cached;
-      ReadFileLines(target_, cached);
-      if (req_.Paging->SameAsCached(req_.Kind, fresh, cached)) {
-        DeleteFile(outPath_);
-        outPath_ = target_;
-        WriteValidators(target_, etag_, lastModified_);
+      ReadFileLines(Target_, cached);
+      if (Req_.Paging->SameAsCached(Req_.Kind, fresh, cached)) {
+        DeleteFile(OutPath_);
+        OutPath_ = Target_;
+        WriteValidators(Target_, Etag_, LastModified_);
         return TFetchCode::kUnchanged;
       }
     }
-    DeleteFile(target_);
-    DeleteFile(ValidatorFileName(target_));
+    DeleteFile(Target_);
+    DeleteFile(ValidatorFileName(Target_));
     return TFetchCode::kReady;
   }
 
   // Puts a whole download in its place in the cache.
   TFetchCode Store(const std::string& from) {
     std::error_code ec;
-    if (req_.Kind != TPageKind::kBoard) fs::create_directories(fs::path(target_).parent_path(), ec);
-    fs::rename(from, target_, ec);
+    if (Req_.Kind != TPageKind::kBoard) fs::create_directories(fs::path(Target_).parent_path(), ec);
+    fs::rename(from, Target_, ec);
     if (ec) {
-      errorText_ = "Impossible de ranger le fichier \"" + target_ + "\". " + SystemText(ec.value());
+      ErrorText_ = "Impossible de ranger le fichier \"" + Target_ + "\". " + SystemText(ec.value());
       DeleteFile(from);
       return TFetchCode::kFailed;  // a page not in place is not there to read
     }
-    outPath_ = target_;
+    OutPath_ = Target_;
     return TFetchCode::kReady;
   }
 
-  bool Aborted() { return ctx_.CheckAbort && ctx_.CheckAbort(); }
+  bool Aborted() { return Ctx_.CheckAbort && Ctx_.CheckAbort(); }
 
   THttpRequest Request(const std::string& url, std::size_t block) const {
     THttpRequest r;
     r.Url = url;
     r.BlockSize = block;
-    r.StallSeconds = ctx_.StallSeconds;
-    r.CAFile = req_.CAFile;
+    r.StallSeconds = Ctx_.StallSeconds;
+    r.CAFile = Req_.CAFile;
     return r;
   }
 
   // One transfer on the engine, its events handed over as they come.
   void Transfer(const std::string& url, const std::string& ifNoneMatch,
                 const std::string& ifModifiedSince) {
-    const std::size_t block = req_.Kind == TPageKind::kPicture ? kPictureBlock : kPageBlock;
+    const std::size_t block = Req_.Kind == TPageKind::kPicture ? kPictureBlock : kPageBlock;
     THttpBatch batch;
     THttpRequest request = Request(url, block);
     request.IfNoneMatch = ifNoneMatch;
@@ -475,20 +475,20 @@ class TPageFetch final {
       if (!batch.Next(e, std::chrono::milliseconds(kWaitSliceMs))) {
         go = OnWait();
       } else if (e.Kind == THttpEvent::Response) {
-        if (IsMultiPage() && pages_ == 1) {
-          multiplexed_ = e.HttpVersion >= 2;
-          etag_ = e.ETag;
-          lastModified_ = e.LastModified;
+        if (IsMultiPage() && Pages_ == 1) {
+          Multiplexed_ = e.HttpVersion >= 2;
+          Etag_ = e.ETag;
+          LastModified_ = e.LastModified;
         }
         go = OnResponse(e.Status, e.Length);
       } else if (e.Kind == THttpEvent::Block) {
         go = OnBlock(e.Data.data(), e.Data.size());
       } else {
-        TakeEnd(end_, e);
+        TakeEnd(End_, e);
         return;
       }
       if (!go) {
-        end_.Outcome = THttpOutcome::Stopped;
+        End_.Outcome = THttpOutcome::Stopped;
         return;
       }
     }
@@ -496,48 +496,48 @@ class TPageFetch final {
 
   // Each returns false to stop the transfer.
   bool OnResponse(long status, std::int64_t contentLength) {
-    end_.Status = status;
+    End_.Status = status;
     // An error answer is no page: it must not replace what the cache holds;
     // nor is a "not modified" that was not asked for.
-    if (status >= 400 || (status == 304 && !asked304_)) return false;
-    if (contentLength > SizeLimit(req_)) {
-      end_.TooLarge = true;
+    if (status >= 400 || (status == 304 && !Asked304_)) return false;
+    if (contentLength > SizeLimit(Req_)) {
+      End_.TooLarge = true;
       return false;
     }
     // The length a 304 gives is that of the copy held, not of its body.
-    announced_ = status == 304 ? -1 : contentLength;
+    Announced_ = status == 304 ? -1 : contentLength;
 
     std::int64_t expected;
-    switch (req_.Kind) {
+    switch (Req_.Kind) {
       case TPageKind::kPicture: expected = contentLength >= 0 ? contentLength : 640000; break;
       case TPageKind::kBoard:
-      case TPageKind::kTopic: expected = req_.Kind == TPageKind::kBoard ? 256000 : 128000; break;
+      case TPageKind::kTopic: expected = Req_.Kind == TPageKind::kBoard ? 256000 : 128000; break;
       default: expected = contentLength >= 0 ? contentLength : 64000; break;
     }
-    gauge_->Start(expected, true);
+    Gauge_->Start(expected, true);
 
-    file_.reset(std::fopen(outPath_.c_str(), "wb"));
-    if (!file_) {
-      errorText_ = CannotCreate(shownPath_, errno);
+    File_.reset(std::fopen(OutPath_.c_str(), "wb"));
+    if (!File_) {
+      ErrorText_ = CannotCreate(ShownPath_, errno);
       return false;
     }
     return true;
   }
 
   bool OnBlock(const char* data, std::size_t size) {
-    if (received_ + static_cast<std::int64_t>(size) > SizeLimit(req_)) {
-      end_.TooLarge = true;
+    if (Received_ + static_cast<std::int64_t>(size) > SizeLimit(Req_)) {
+      End_.TooLarge = true;
       return false;
     }
-    if (std::fwrite(data, 1, size, file_.get()) != size || std::fflush(file_.get()) != 0) {
-      errorText_ = CannotWrite(shownPath_, errno);
-      writeFailed_ = true;
+    if (std::fwrite(data, 1, size, File_.get()) != size || std::fflush(File_.get()) != 0) {
+      ErrorText_ = CannotWrite(ShownPath_, errno);
+      WriteFailed_ = true;
       return false;
     }
-    received_ += static_cast<std::int64_t>(size);
-    gauge_->Step(received_);
+    Received_ += static_cast<std::int64_t>(size);
+    Gauge_->Step(Received_);
     if (Aborted()) {
-      end_.UserStop = true;
+      End_.UserStop = true;
       return false;
     }
     return true;
@@ -545,34 +545,34 @@ class TPageFetch final {
 
   bool OnWait() {
     if (Aborted()) {
-      end_.UserStop = true;
+      End_.UserStop = true;
       return false;
     }
     return true;
   }
 
-  const TFetchContext& ctx_;
-  const TFetchRequest& req_;
-  int pages_ = 1;
-  int firstPage_ = 0;  // the page a topic's first request asked for
-  int lastPage_ = 0;   // set when that request did not bring the last page
-  std::string outPath_;
-  std::string errorText_;
-  std::string reason_;
+  const TFetchContext& Ctx_;
+  const TFetchRequest& Req_;
+  int Pages_ = 1;
+  int FirstPage_ = 0;  // the page a topic's first request asked for
+  int LastPage_ = 0;   // set when that request did not bring the last page
+  std::string OutPath_;
+  std::string ErrorText_;
+  std::string Reason_;
   // One download.
-  std::string target_;
-  std::string shownPath_;  // the file named in an error report
-  std::unique_ptr<std::FILE, FileCloser> file_;
-  std::int64_t received_ = 0;
-  std::int64_t announced_ = -1;
-  TTransferEnd end_;
-  bool writeFailed_ = false;
-  bool asked304_ = false;
-  TFetchGauge* gauge_ = nullptr;
+  std::string Target_;
+  std::string ShownPath_;  // the file named in an error report
+  std::unique_ptr<std::FILE, FileCloser> File_;
+  std::int64_t Received_ = 0;
+  std::int64_t Announced_ = -1;
+  TTransferEnd End_;
+  bool WriteFailed_ = false;
+  bool Asked304_ = false;
+  TFetchGauge* Gauge_ = nullptr;
   // The first page's: how it travelled and its validators.
-  bool multiplexed_ = false;
-  std::string etag_;
-  std::string lastModified_;
+  bool Multiplexed_ = false;
+  std::string Etag_;
+  std::string LastModified_;
 };
 
 }  // namespace

@@ -112,15 +112,15 @@ class THttpBatch final {
   bool Next(THttpEvent& event, std::chrono::milliseconds wait);
 
  private:
-  std::shared_ptr<detail::TBatchShared> shared_;
+  std::shared_ptr<detail::TBatchShared> Shared_;
   bool Inflate(THttpEvent& event);
 
-  std::map<int, std::shared_ptr<detail::TTransfer>> transfers_;
-  int nextId_ = 1;
-  // A gzip block of the transfer carryId_ not yet all inflated.
-  int carryId_ = -1;
-  std::string carry_;
-  std::size_t carryAt_ = 0;
+  std::map<int, std::shared_ptr<detail::TTransfer>> Transfers_;
+  int NextId_ = 1;
+  // A gzip block of the transfer CarryId_ not yet all inflated.
+  int CarryId_ = -1;
+  std::string Carry_;
+  std::size_t CarryAt_ = 0;
 };
 
 // Authorities trusted beside the system's by every transfer that names no

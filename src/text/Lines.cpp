@@ -13,23 +13,23 @@
 
 namespace qfb {
 
-TLines::TLines(std::string text) : text_(std::move(text)) {
-  if (Index(text_.data(), text_.size())) std::replace(text_.begin(), text_.end(), '\0', ' ');
+TLines::TLines(std::string text) : Text_(std::move(text)) {
+  if (Index(Text_.data(), Text_.size())) std::replace(Text_.begin(), Text_.end(), '\0', ' ');
 }
 
 TLines TLines::OfMapping(void* data, std::size_t size) {
   TLines lines;
-  lines.map_ = std::shared_ptr<void>(data, [size](void* p) { munmap(p, size); });
-  lines.mapSize_ = size;
+  lines.Map_ = std::shared_ptr<void>(data, [size](void* p) { munmap(p, size); });
+  lines.MapSize_ = size;
   char* d = static_cast<char*>(data);
   if (!lines.Index(d, size)) return lines;
   // A page with a NUL gets its mapping writable: only the pages written to
   // are copied.
   if (mprotect(d, size, PROT_READ | PROT_WRITE) != 0) {
-    lines.text_.assign(d, size);
-    lines.map_.reset();
-    lines.mapSize_ = 0;
-    d = lines.text_.data();
+    lines.Text_.assign(d, size);
+    lines.Map_.reset();
+    lines.MapSize_ = 0;
+    d = lines.Text_.data();
   }
   std::replace(d, d + size, '\0', ' ');
   return lines;
@@ -61,12 +61,12 @@ bool TLines::Index(const char* data, std::size_t size) {
   const char* const end = data + size;
   bool nul = false;
   // A guess of the count, so that the index seldom grows while it is built.
-  ends_.reserve(size / 40 + 1);
+  Ends_.reserve(size / 40 + 1);
   const char* start = data;  // of the line
   for (const char* p = data;;) {
     const char* stop = NextStop(p, end);
     if (stop == end) {
-      if (start < end) ends_.push_back(static_cast<std::uint32_t>(size));
+      if (start < end) Ends_.push_back(static_cast<std::uint32_t>(size));
       break;
     }
     // A NUL in a page is a stray byte, not its end: what follows it is read.
@@ -75,10 +75,10 @@ bool TLines::Index(const char* data, std::size_t size) {
       p = stop + 1;
       continue;
     }
-    ends_.push_back(static_cast<std::uint32_t>(stop - data));
+    Ends_.push_back(static_cast<std::uint32_t>(stop - data));
     p = start = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
   }
-  if (ends_.capacity() > ends_.size() * 2 + 1024) ends_.shrink_to_fit();
+  if (Ends_.capacity() > Ends_.size() * 2 + 1024) Ends_.shrink_to_fit();
   return nul;
 }
 

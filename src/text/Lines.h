@@ -28,17 +28,17 @@ class TLines final {
     using reference = std::string_view;
 
     TIterator() = default;
-    TIterator(const TLines* lines, std::size_t i) : lines_(lines), i_(i) {}
-    std::string_view operator*() const { return (*lines_)[i_]; }
+    TIterator(const TLines* lines, std::size_t i) : Lines_(lines), Index_(i) {}
+    std::string_view operator*() const { return (*Lines_)[Index_]; }
     std::string_view operator[](difference_type n) const {
-      return (*lines_)[i_ + static_cast<std::size_t>(n)];
+      return (*Lines_)[Index_ + static_cast<std::size_t>(n)];
     }
-    TIterator& operator++() { return ++i_, *this; }
-    TIterator& operator--() { return --i_, *this; }
-    TIterator operator++(int) { return {lines_, i_++}; }
-    TIterator operator--(int) { return {lines_, i_--}; }
+    TIterator& operator++() { return ++Index_, *this; }
+    TIterator& operator--() { return --Index_, *this; }
+    TIterator operator++(int) { return {Lines_, Index_++}; }
+    TIterator operator--(int) { return {Lines_, Index_--}; }
     TIterator& operator+=(difference_type n) {
-      i_ = static_cast<std::size_t>(static_cast<difference_type>(i_) + n);
+      Index_ = static_cast<std::size_t>(static_cast<difference_type>(Index_) + n);
       return *this;
     }
     TIterator& operator-=(difference_type n) { return *this += -n; }
@@ -46,14 +46,16 @@ class TLines final {
     friend TIterator operator+(difference_type n, TIterator it) { return it += n; }
     friend TIterator operator-(TIterator it, difference_type n) { return it -= n; }
     friend difference_type operator-(const TIterator& a, const TIterator& b) {
-      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+      return static_cast<difference_type>(a.Index_) - static_cast<difference_type>(b.Index_);
     }
-    friend bool operator==(const TIterator& a, const TIterator& b) { return a.i_ == b.i_; }
-    friend auto operator<=>(const TIterator& a, const TIterator& b) { return a.i_ <=> b.i_; }
+    friend bool operator==(const TIterator& a, const TIterator& b) { return a.Index_ == b.Index_; }
+    friend auto operator<=>(const TIterator& a, const TIterator& b) {
+      return a.Index_ <=> b.Index_;
+    }
 
    private:
-    const TLines* lines_ = nullptr;
-    std::size_t i_ = 0;
+    const TLines* Lines_ = nullptr;
+    std::size_t Index_ = 0;
   };
 
   TLines() = default;
@@ -64,12 +66,12 @@ class TLines final {
   // become a space.
   static TLines OfMapping(void* data, std::size_t size);
 
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  std::size_t size() const { return Ends_.size(); }
+  bool empty() const { return Ends_.empty(); }
   std::string_view operator[](std::size_t i) const {
     const char* d = Data();
-    const std::size_t start = i == 0 ? 0 : NextStart(d, ends_[i - 1]);
-    return std::string_view(d + start, ends_[i] - start);
+    const std::size_t start = i == 0 ? 0 : NextStart(d, Ends_[i - 1]);
+    return std::string_view(d + start, Ends_[i] - start);
   }
   TIterator begin() const { return {this, 0}; }
   TIterator end() const { return {this, size()}; }
@@ -80,8 +82,8 @@ class TLines final {
   TStringList ToList() const;
 
  private:
-  const char* Data() const { return map_ ? static_cast<const char*>(map_.get()) : text_.data(); }
-  std::size_t Size() const { return map_ ? mapSize_ : text_.size(); }
+  const char* Data() const { return Map_ ? static_cast<const char*>(Map_.get()) : Text_.data(); }
+  std::size_t Size() const { return Map_ ? MapSize_ : Text_.size(); }
   // A line's end is its break (or the end of the text): the next line
   // starts after it, past both bytes of a CR LF.
   std::size_t NextStart(const char* d, std::size_t end) const {
@@ -91,10 +93,10 @@ class TLines final {
   // turns into a space (the lines end where they did).
   bool Index(const char* data, std::size_t size);
 
-  std::string text_;
-  std::shared_ptr<void> map_;  // shared by copies: nothing writes to it after the index
-  std::size_t mapSize_ = 0;
-  std::vector<std::uint32_t> ends_;
+  std::string Text_;
+  std::shared_ptr<void> Map_;  // shared by copies: nothing writes to it after the index
+  std::size_t MapSize_ = 0;
+  std::vector<std::uint32_t> Ends_;
 };
 
 // The lines of a list joined by LF and cut again, as a file of them reads.

@@ -120,57 +120,57 @@ Match MatchReference(std::string_view line, std::size_t q, Next next) {
 class TEntityLine final {
  public:
   explicit TEntityLine(std::string s)
-      : s_(std::move(s)), next_(s_.size() + 1), prev_(s_.size() + 1) {
-    for (std::size_t i = 0; i <= s_.size(); ++i) next_[i] = prev_[i] = i;
+      : Text_(std::move(s)), Next_(Text_.size() + 1), Prev_(Text_.size() + 1) {
+    for (std::size_t i = 0; i <= Text_.size(); ++i) Next_[i] = Prev_[i] = i;
   }
 
-  std::size_t size() const { return s_.size(); }
-  char at(std::size_t i) const { return s_[i]; }
+  std::size_t size() const { return Text_.size(); }
+  char at(std::size_t i) const { return Text_[i]; }
 
   // The first live position at or after i (size() when none).
   std::size_t NextLive(std::size_t i) {
-    while (next_[i] != i) {
-      next_[i] = next_[next_[i]];
-      i = next_[i];
+    while (Next_[i] != i) {
+      Next_[i] = Next_[Next_[i]];
+      i = Next_[i];
     }
     return i;
   }
 
-  // The last live position before i, or size() when none. prev_ is shifted
-  // by one: prev_[i + 1] stands for position i, prev_[0] for "none".
+  // The last live position before i, or size() when none. Prev_ is shifted
+  // by one: Prev_[i + 1] stands for position i, Prev_[0] for "none".
   std::size_t PrevLive(std::size_t i) {
     std::size_t k = i;
-    while (prev_[k] != k) {
-      prev_[k] = prev_[prev_[k]];
-      k = prev_[k];
+    while (Prev_[k] != k) {
+      Prev_[k] = Prev_[Prev_[k]];
+      k = Prev_[k];
     }
-    return k == 0 ? s_.size() : k - 1;
+    return k == 0 ? Text_.size() : k - 1;
   }
 
   Match MatchAt(std::size_t q) {
-    return MatchReference(s_, q, [this](std::size_t i) { return NextLive(i); });
+    return MatchReference(Text_, q, [this](std::size_t i) { return NextLive(i); });
   }
 
   // The reference at q becomes its character; the rest of it dies.
   void Replace(std::size_t q, const Match& m) {
-    s_[q] = m.replacement;
+    Text_[q] = m.replacement;
     for (std::size_t i = NextLive(q + 1); i < m.stop; i = NextLive(i + 1)) {
-      next_[i] = i + 1;
-      prev_[i + 1] = i;
+      Next_[i] = i + 1;
+      Prev_[i + 1] = i;
     }
   }
 
   std::string Take() && {
     std::string out;
-    out.reserve(s_.size());
-    for (std::size_t i = NextLive(0); i < s_.size(); i = NextLive(i + 1)) out += s_[i];
+    out.reserve(Text_.size());
+    for (std::size_t i = NextLive(0); i < Text_.size(); i = NextLive(i + 1)) out += Text_[i];
     return out;
   }
 
  private:
-  std::string s_;
-  std::vector<std::size_t> next_;
-  std::vector<std::size_t> prev_;
+  std::string Text_;
+  std::vector<std::size_t> Next_;
+  std::vector<std::size_t> Prev_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
+#include "support/FetchRequests.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -103,30 +104,19 @@ class FetchPageTest : public ::testing::Test {
   }
 
   TFetchRequest Board(const std::string& code, bool useCache = true) {
-    TFetchRequest r;
-    r.Kind = TPageKind::kBoard;
-    r.Paging = &ForumPaging();
-    r.Code = code;
+    TFetchRequest r = BoardRequest(site.PrefURL(), code, 50);
     r.Gauge = &gauge;
     r.Colour = 0x0000FF;
     r.UseCache = useCache;
-    r.Address = BoardAddress(site.PrefURL());
-    r.ItemsPerPage = 50;
     r.LocalFile = localDir + kLocalBoardSample;
     return r;
   }
 
   TFetchRequest Topic(const std::string& code, const std::string& id) {
-    TFetchRequest r;
-    r.Kind = TPageKind::kTopic;
-    r.Paging = &ForumPaging();
-    r.Code = code;
-    r.Name = id;
+    TFetchRequest r = TopicRequest(site.PrefURL(), code, id, 40);
     r.Gauge = &gauge;
     r.Colour = 0x008000;
     r.UseCache = true;
-    r.Address = TopicAddress(site.PrefURL());
-    r.ItemsPerPage = 40;
     r.LocalFile = localDir + kLocalTopicSample;
     return r;
   }

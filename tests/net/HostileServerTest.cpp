@@ -13,6 +13,7 @@
 #include "image/JpegCodec.h"
 #include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
+#include "support/FetchRequests.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -181,13 +182,8 @@ class HostileServerTest : public ::testing::Test {
   }
 
   TFetchRequest Board() {
-    TFetchRequest r;
-    r.Kind = TPageKind::kBoard;
-    r.Paging = &ForumPaging();
-    r.Code = "9";
+    TFetchRequest r = BoardRequest(server.Url("/bomb/"), "9", 50);
     r.UseCache = true;
-    r.Address = server.Url("/bomb/index.php/board,");
-    r.ItemsPerPage = 50;
     r.LocalFile = dir.path() + "Local/" + kLocalBoardSample;
     return r;
   }

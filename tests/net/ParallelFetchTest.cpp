@@ -14,6 +14,7 @@
 
 #include "forum/ForumPaging.h"
 #include "net/FetchPage.h"
+#include "support/FetchRequests.h"
 #include "support/ForumSite.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -47,24 +48,11 @@ class ParallelFetchTest : public ::testing::Test {
   static std::string Picture(int n) { return "JPEG" + std::string(20000 + n * 100, char('a' + n)); }
 
   TFetchRequest Board(const std::string& code) {
-    TFetchRequest r;
-    r.Kind = TPageKind::kBoard;
-    r.Paging = &ForumPaging();
-    r.Code = code;
-    r.Address = BoardAddress(site.PrefURL());
-    r.ItemsPerPage = kBoardPerPage;
-    return r;
+    return BoardRequest(site.PrefURL(), code, kBoardPerPage);
   }
 
   TFetchRequest Topic(const std::string& id) {
-    TFetchRequest r;
-    r.Kind = TPageKind::kTopic;
-    r.Paging = &ForumPaging();
-    r.Code = "9";
-    r.Name = id;
-    r.Address = TopicAddress(site.PrefURL());
-    r.ItemsPerPage = kTopicPerPage;
-    return r;
+    return TopicRequest(site.PrefURL(), "9", id, kTopicPerPage);
   }
 
   // Served pages and the file the page-by-page fetch made of them: a board

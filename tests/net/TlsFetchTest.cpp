@@ -16,6 +16,7 @@
 #include "forum/ForumPaging.h"
 #include "forum/TopicParser.h"
 #include "net/FetchPage.h"
+#include "support/FetchRequests.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
 
@@ -72,22 +73,14 @@ class TlsFetchTest : public ::testing::Test {
   }
 
   TFetchRequest Board(const std::string& prefix) const {
-    TFetchRequest r;
-    r.Kind = TPageKind::kBoard;
-    r.Paging = &ForumPaging();
-    r.Code = Code(0);
-    r.Address = BoardAddress(prefix);
-    r.ItemsPerPage = kBoardPerPage;
+    TFetchRequest r = BoardRequest(prefix, Code(0), kBoardPerPage);
     r.CAFile = nginx->CAFile();
     return r;
   }
 
   TFetchRequest Topic(const std::string& prefix) const {
-    TFetchRequest r = Board(prefix);
-    r.Kind = TPageKind::kTopic;
-    r.Name = std::to_string(TopicId());
-    r.Address = TopicAddress(prefix);
-    r.ItemsPerPage = kTopicPerPage;
+    TFetchRequest r = TopicRequest(prefix, Code(0), std::to_string(TopicId()), kTopicPerPage);
+    r.CAFile = nginx->CAFile();
     return r;
   }
 

@@ -75,52 +75,52 @@ inline bool AnySpecial(std::uint64_t x) {
 }  // namespace
 
 JsonOut::JsonOut(Sink sink, bool indent)
-    : sink_(std::move(sink)), indent_(indent), buf_(new char[kBufferSize]) {}
+    : Sink_(std::move(sink)), Indent_(indent), Buf_(new char[kBufferSize]) {}
 
 void JsonOut::Room(std::size_t n) {
-  if (len_ + n > kBufferSize) Flush();
+  if (Len_ + n > kBufferSize) Flush();
 }
 
 void JsonOut::Flush() {
-  if (len_ > 0 && !failed_) failed_ = !sink_(std::string_view(buf_.get(), len_));
-  len_ = 0;
+  if (Len_ > 0 && !Failed_) Failed_ = !Sink_(std::string_view(Buf_.get(), Len_));
+  Len_ = 0;
 }
 
 void JsonOut::Put(std::string_view s) {
   Room(s.size());
-  std::memcpy(buf_.get() + len_, s.data(), s.size());
-  len_ += s.size();
+  std::memcpy(Buf_.get() + Len_, s.data(), s.size());
+  Len_ += s.size();
 }
 
 void JsonOut::NewLine() {
-  const std::size_t spaces = 2 * empty_.size();
+  const std::size_t spaces = 2 * Empty_.size();
   Room(1 + spaces);
-  buf_[len_++] = '\n';
-  std::memset(buf_.get() + len_, ' ', spaces);
-  len_ += spaces;
+  Buf_[Len_++] = '\n';
+  std::memset(Buf_.get() + Len_, ' ', spaces);
+  Len_ += spaces;
 }
 
 void JsonOut::Separate() {
-  if (afterKey_) {
-    afterKey_ = false;
+  if (AfterKey_) {
+    AfterKey_ = false;
     return;
   }
-  if (empty_.empty()) return;
-  if (!empty_.back()) Put(',');
-  empty_.back() = false;
-  if (indent_) NewLine();
+  if (Empty_.empty()) return;
+  if (!Empty_.back()) Put(',');
+  Empty_.back() = false;
+  if (Indent_) NewLine();
 }
 
 void JsonOut::Open(char bracket) {
   Separate();
   Put(bracket);
-  empty_.push_back(true);
+  Empty_.push_back(true);
 }
 
 void JsonOut::Close(char bracket) {
-  const bool wasEmpty = empty_.back();
-  empty_.pop_back();
-  if (!wasEmpty && indent_) NewLine();
+  const bool wasEmpty = Empty_.back();
+  Empty_.pop_back();
+  if (!wasEmpty && Indent_) NewLine();
   Put(bracket);
 }
 
@@ -133,8 +133,8 @@ void JsonOut::Key(std::string_view name) {
   Separate();
   Put('"');
   Put(name);
-  Put(indent_ ? std::string_view("\": ") : std::string_view("\":"));
-  afterKey_ = true;
+  Put(Indent_ ? std::string_view("\": ") : std::string_view("\":"));
+  AfterKey_ = true;
 }
 
 void JsonOut::Text(std::string_view s) {
@@ -146,7 +146,7 @@ void JsonOut::Text(std::string_view s) {
   while (left > 0) {
     const std::size_t take = std::min(left, kChunk);
     Room(kChunkRoom);
-    char* o = buf_.get() + len_;
+    char* o = Buf_.get() + Len_;
     std::size_t i = 0;
     while (i < take) {
       if (i + 8 <= take) {
@@ -164,7 +164,7 @@ void JsonOut::Text(std::string_view s) {
       o += e.Len;
       ++i;
     }
-    len_ = static_cast<std::size_t>(o - buf_.get());
+    Len_ = static_cast<std::size_t>(o - Buf_.get());
     p += take;
     left -= take;
   }
@@ -186,7 +186,7 @@ void JsonOut::Bool(bool value) {
 bool JsonOut::Finish() {
   Put('\n');
   Flush();
-  return !failed_;
+  return !Failed_;
 }
 
 JsonOut::Sink FileSink(std::FILE* file) {

@@ -45,18 +45,18 @@ class JsonOut final {
   void Flush();
   void Put(char c) {
     Room(1);
-    buf_[len_++] = c;
+    Buf_[Len_++] = c;
   }
   void Put(std::string_view s);
   void NewLine();
 
-  Sink sink_;
-  bool indent_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t len_ = 0;
-  std::vector<bool> empty_;  // per open container: nothing written in it yet
-  bool afterKey_ = false;
-  bool failed_ = false;
+  Sink Sink_;
+  bool Indent_;
+  std::unique_ptr<char[]> Buf_;
+  std::size_t Len_ = 0;
+  std::vector<bool> Empty_;  // per open container: nothing written in it yet
+  bool AfterKey_ = false;
+  bool Failed_ = false;
 };
 
 // A sink writing to a stdio stream, flushed with each buffer.
