@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build pkg-config g++ ccache clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wine
-  libcurl4-openssl-dev libjpeg62-turbo-dev libexif-dev liblcms2-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
+  libcurl4-openssl-dev libjpeg62-turbo-dev libexif-dev liblcms2-dev libxcb1-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   qt6-translations-l10n

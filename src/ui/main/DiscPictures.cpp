@@ -24,12 +24,16 @@
 #include "ui/main/ImageViewer.h"
 #include "ui/main/PanelContent.h"
 #include "ui/main/PictureSaver.h"
+#include "ui/main/ScreenProfile.h"
 #include "ui/main/ViewerPictures.h"
 
 namespace qfb {
 
 TDiscPictures::TDiscPictures(QWidget* window, const TMainState& state, TFetchRunner& runner)
-    : QObject(window), Window_(window), State_(state), Runner_(runner) {}
+    : QObject(window), Window_(window), State_(state), Runner_(runner) {
+  // Before any picture is decoded: their colours go to the screen's.
+  UseScreenProfile();
+}
 
 TDiscPictures::~TDiscPictures() { StopAllAndWait(); }
 
@@ -387,6 +391,7 @@ TfmImage* TDiscPictures::OpenImageViewer(const std::string& address, const std::
       return;
     }
     viewer->SetPicture(n, p->Full, p->Fitted, p->Camera);
+    viewer->SetHistogram(n, p->Histogram);
     viewer->Reveal();
   });
   std::vector<std::string> addresses;

@@ -17,7 +17,10 @@
 #include "image/ImageGeometry.h"
 #include "ui/common/Pictures.h"
 #include "ui/common/QtText.h"
+#include "ui/main/HistogramView.h"
+#include "ui/main/PanelControls.h"
 #include "ui/main/PictureView.h"
+#include "ui/main/ZoomedPicture.h"
 
 namespace qfb {
 
@@ -92,8 +95,14 @@ TfmImage::TfmImage(QWidget* parent) : QDialog(parent) {
   bar->addWidget(lbExif, 1);
   layout->addWidget(pnBar);
 
+  imZoom = new TZoomedPicture(nullptr);
+  imZoom->hide();
+  pnHistogram = new THistogramView(this);
+  pnHistogram->hide();
+
   resize(620, 620);
   imImage->installEventFilter(this);
+  imZoom->installEventFilter(this);
   sbImage->viewport()->installEventFilter(this);
   sbImage->verticalScrollBar()->installEventFilter(this);
   sbImage->horizontalScrollBar()->installEventFilter(this);
@@ -102,6 +111,11 @@ TfmImage::TfmImage(QWidget* parent) : QDialog(parent) {
 
 TfmImage::~TfmImage() {
   if (PointerSet_) QApplication::restoreOverrideCursor();
+  // The one of the two picture widgets not in the scroll area is ours.
+  if (sbImage->widget() == imImage)
+    delete imZoom;
+  else
+    delete imImage;
 }
 
 std::function<void(TfmImage&)>& TfmImage::ShowHook() {
@@ -132,6 +146,8 @@ void TfmImage::GoTo(int n) {
   if (n < 0 || n >= Count() || n == Current_) return;
   Current_ = n;
   Full_ = Fitted_ = QImage();
+  Histogram_ = {};
+  pnHistogram->SetHistogram(Histogram_);
   Camera_.clear();
   Failed_ = false;
   ShowCurrent();
@@ -152,6 +168,78 @@ void TfmImage::SetPicture(int n, const QImage& full, const QImage& fitted, const
   ShowCurrent();
 }
 
+void TfmImage::SetHistogram(int n, const THistogram& histogram) {
+  if (n != Current_) return;
+  Histogram_ = histogram;
+  pnHistogram->SetHistogram(histogram);
+}
+
+void TfmImage::ToggleHistogram() {
+  ShowHistogram_ = !ShowHistogram_;
+  PlaceHistogram();
+}
+
+void TfmImage::PlaceHistogram() {
+  pnHistogram->setVisible(ShowHistogram_ && HasPicture());
+  if (!pnHistogram->isVisible()) return;
+  // Over the picture's top right corner, clear of the scroll bar.
+  const QPoint corner = sbImage->mapTo(this, QPoint(sbImage->viewport()->width(), 0));
+  pnHistogram->move(std::max(0, corner.x() - pnHistogram->width() - 6), corner.y() + 6);
+  pnHistogram->raise();
+}
+
+QSize TfmImage::ShownSize() const {
+  return sbImage->widget() ? sbImage->widget()->size() : QSize();
+}
+
+double TfmImage::Zoom() const {
+  if (!HasPicture()) return FullSize_ ? Zoom_ : 0;
+  if (FullSize_) return Zoom_;
+  return Full_.width() > 0 ? static_cast<double>(imImage->width()) / Full_.width() : 1;
+}
+
+void TfmImage::SetZoom(double z, QPoint around) {
+  z = std::clamp(z, kZoomSteps[0], kZoomSteps[std::size(kZoomSteps) - 1]);
+  QScrollBar* h = sbImage->horizontalScrollBar();
+  QScrollBar* v = sbImage->verticalScrollBar();
+  const QSize view = sbImage->viewport()->size();
+  if (around.x() < 0) around = QPoint(view.width() / 2, view.height() / 2);
+  // The picture's point under around, in the picture's own pixels.
+  const double before = HasPicture() ? Zoom() : 1;
+  const QSize shown = ShownSize();
+  // A picture smaller than the view is centred in it.
+  const double left = std::max(0, (view.width() - shown.width()) / 2);
+  const double top = std::max(0, (view.height() - shown.height()) / 2);
+  const double px = (h->value() + around.x() - left) / std::max(before, 1e-6);
+  const double py = (v->value() + around.y() - top) / std::max(before, 1e-6);
+  FullSize_ = true;
+  Zoom_ = z;
+  FitWindow();
+  UpdateCaption();
+  PlaceHistogram();
+  h->setValue(static_cast<int>(std::lround(px * z - around.x())));
+  v->setValue(static_cast<int>(std::lround(py * z - around.y())));
+}
+
+void TfmImage::ZoomStep(int direction, QPoint around) {
+  const double now = Zoom();
+  double next = now;
+  if (direction > 0) {
+    for (double s : kZoomSteps)
+      if (s > now + 1e-3) {
+        next = s;
+        break;
+      }
+  } else {
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+      if (*it < now - 1e-3) {
+        next = *it;
+        break;
+      }
+  }
+  if (next != now || !FullSize_) SetZoom(next, around);
+}
+
 QString TfmImage::CameraText() const { return Camera_; }
 
 bool TfmImage::CameraLineVisible() const { return !lbExif->isHidden(); }
@@ -162,6 +250,7 @@ QString TfmImage::MessageText() const {
 
 void TfmImage::ToggleFullSize() {
   FullSize_ = !FullSize_;
+  Zoom_ = 1;
   ShowCurrent();
 }
 
@@ -185,6 +274,8 @@ void TfmImage::ShowCurrent() {
   UpdateCaption();
   if (!picture) return;  // the window keeps its size until the picture comes
   FitWindow();
+  UpdateCaption();
+  PlaceHistogram();
   sbImage->horizontalScrollBar()->setValue(0);
   sbImage->verticalScrollBar()->setValue(0);
 }
@@ -193,7 +284,11 @@ void TfmImage::UpdateCaption() {
   if (Current_ < 0) return;
   QString caption = ToQ(Addresses_[static_cast<size_t>(Current_)]);
   if (HasPicture()) caption += QStringLiteral(" (%1x%2)").arg(Full_.width()).arg(Full_.height());
-  setWindowTitle(caption + QStringLiteral(" (%1/%2)").arg(Current_ + 1).arg(Count()));
+  caption += QStringLiteral(" (%1/%2)").arg(Current_ + 1).arg(Count());
+  // The zoom, unless the picture simply shows as it is.
+  if (HasPicture() && (FullSize_ || std::lround(Zoom() * 100) != 100))
+    caption += QStringLiteral(" %1 %").arg(static_cast<int>(std::lround(Zoom() * 100)));
+  setWindowTitle(caption);
 }
 
 int TfmImage::BarHeight() const { return kBarHeight; }
@@ -217,6 +312,22 @@ void TfmImage::FitWindow() {
   int minW = fm.horizontalAdvance(windowTitle()) + kCaptionButtons;
   if (lbExif->isVisibleTo(this))
     minW = std::max(minW, lbExif->fontMetrics().horizontalAdvance(Camera_) + 2 * kBarHeight + 20);
+  const bool zoomed = FullSize_ && Zoom_ != 1;
+  QWidget* shown = zoomed ? static_cast<QWidget*>(imZoom) : imImage;
+  if (sbImage->widget() != shown) {
+    sbImage->takeWidget()->hide();
+    sbImage->setWidget(shown);
+    shown->show();
+  }
+  if (zoomed) {
+    imZoom->SetPicture(Full_, Zoom_);
+    const TViewerLayout l = ViewerLayout(imZoom->width(), imZoom->height(), screen.width(),
+                                         screen.height(), BarHeight(), minW, true);
+    setFixedSize(l.Window.Width, l.Window.Height);
+    move(area.left() + (screen.width() - l.Window.Width) / 2,
+         area.top() + (screen.height() - l.Window.Height) / 2);
+    return;
+  }
   const TViewerLayout l = ViewerLayout(Full_.width(), Full_.height(), screen.width(),
                                        screen.height(), BarHeight(), minW, FullSize_);
   const bool fitted = l.Shown.Width != Full_.width() || l.Shown.Height != Full_.height();
@@ -272,6 +383,11 @@ void TfmImage::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_End: GoTo(Count() - 1); break;
     case Qt::Key_Z: ToggleFullSize(); break;
     case Qt::Key_I: ToggleCamera(); break;
+    case Qt::Key_H: ToggleHistogram(); break;
+    case Qt::Key_1: SetZoom(1); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: ZoomStep(1); break;
+    case Qt::Key_Minus: ZoomStep(-1); break;
     default: break;
   }
   (void)modifiers;
@@ -282,7 +398,8 @@ void TfmImage::keyPressEvent(QKeyEvent* e) { FormKeyDown(e->key(), e->modifiers(
 void TfmImage::imImageMouseDown(Qt::MouseButton button, int x, int y) {
   if (button != Qt::LeftButton) return;
   const QSize visible = sbImage->viewport()->size();
-  if (imImage->width() <= visible.width() && imImage->height() <= visible.height()) return;
+  const QSize shown = ShownSize();
+  if (shown.width() <= visible.width() && shown.height() <= visible.height()) return;
   Dragging = true;
   Moved = false;
   if (!PointerSet_) QApplication::setOverrideCursor(Qt::ClosedHandCursor);
@@ -316,9 +433,14 @@ void TfmImage::imImageMouseUp(Qt::MouseButton button) {
   PointerSet_ = false;
 }
 
-void TfmImage::WheelScroll(int delta, Qt::KeyboardModifiers modifiers) {
+void TfmImage::WheelScroll(int delta, Qt::KeyboardModifiers modifiers, QPoint at) {
   if (modifiers & Qt::ControlModifier) {
     Step(delta < 0 ? 1 : -1);
+    return;
+  }
+  // Beyond fit, the wheel zooms around the pointer; with Shift it scrolls.
+  if (FullSize_ && HasPicture() && !(modifiers & Qt::ShiftModifier)) {
+    if (delta != 0) ZoomStep(delta > 0 ? 1 : -1, at);
     return;
   }
   QScrollBar* v = sbImage->verticalScrollBar();
@@ -332,31 +454,37 @@ bool TfmImage::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::Wheel: {
       auto* w = static_cast<QWheelEvent*>(e);
       const QPoint d = w->angleDelta();
-      WheelScroll(d.y() != 0 ? d.y() : d.x(), w->modifiers());
+      QPoint at(-1, -1);
+      if (auto* source = qobject_cast<QWidget*>(watched))
+        at = source->mapTo(sbImage->viewport(), w->position().toPoint());
+      if (watched == sbImage->viewport()) at = w->position().toPoint();
+      WheelScroll(d.y() != 0 ? d.y() : d.x(), w->modifiers(), at);
       return true;
     }
     case QEvent::MouseButtonDblClick:
-      if (watched == imImage && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      if ((watched == imImage || watched == imZoom) &&
+          static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         ToggleFullSize();
         return true;
       }
       break;
     case QEvent::MouseButtonPress:
-      if (watched == imImage) {
+      if (watched == imImage || watched == imZoom) {
         auto* m = static_cast<QMouseEvent*>(e);
         imImageMouseDown(m->button(), int(m->position().x()), int(m->position().y()));
         return true;
       }
       break;
     case QEvent::MouseMove:
-      if (watched == imImage) {
+      if (watched == imImage || watched == imZoom) {
         auto* m = static_cast<QMouseEvent*>(e);
         imImageMouseMove(int(m->position().x()), int(m->position().y()));
         return true;
       }
       break;
     case QEvent::MouseButtonRelease:
-      if (watched == imImage || watched == sbImage->viewport() || watched == lbMessage) {
+      if (watched == imImage || watched == imZoom || watched == sbImage->viewport() ||
+          watched == lbMessage) {
         imImageMouseUp(static_cast<QMouseEvent*>(e)->button());
         return true;
       }

@@ -23,8 +23,14 @@ TViewerPicture LoadFull(const TPictureSetup& setup, const TPictureRef& ref, int 
   if (stop || r.Code != TFetchCode::kReady) return out;
   auto decoded = std::make_unique<TDecodedImage>();
   if (!DecodeJpegFile(r.Path, *decoded, nullptr, &stop) || decoded->Empty()) return out;
+  // Here, once a picture: never on the window's thread.
+  out.Histogram = ComputeHistogram(decoded->Pixels.data(), decoded->Pixels.size());
+  std::string camera = CameraSettingsLine(ReadCameraSettingsFile(r.Path));
+  if (!decoded->ProfileProblem.empty())
+    camera +=
+        (camera.empty() ? "" : " \xB7 ") + decoded->ProfileProblem + ", couleurs non converties";
   out.Full = WrapDecoded(std::move(decoded));
-  out.Camera = ToQ(CameraSettingsLine(ReadCameraSettingsFile(r.Path)));
+  out.Camera = ToQ(camera);
   const TViewerLayout l = ViewerLayout(out.Full.width(), out.Full.height(), fitBox.width(),
                                        fitBox.height(), 0, 0, false);
   if (!stop && (l.Shown.Width != out.Full.width() || l.Shown.Height != out.Full.height()))

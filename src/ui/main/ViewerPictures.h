@@ -14,15 +14,17 @@
 #include <mutex>
 #include <set>
 
+#include "image/Histogram.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/PictureRequest.h"
 
 namespace qfb {
 
 struct TViewerPicture {
-  QImage Full;    // null: could not be had
-  QImage Fitted;  // within the fit box, or null when the full picture fits
-  QString Camera;
+  QImage Full;     // null: could not be had
+  QImage Fitted;   // within the fit box, or null when the full picture fits
+  QString Camera;  // its camera settings, and a profile that was not used
+  THistogram Histogram;
 };
 
 class TViewerPictures final : public QObject {

@@ -11,6 +11,7 @@
 #include "demo-forum/DemoExif.h"
 #include "image/CameraSettings.h"
 #include "ui/common/QtText.h"
+#include "ui/main/HistogramView.h"
 #include "ui/main/ViewerPictures.h"
 
 namespace qfb {
@@ -98,7 +99,10 @@ TEST_F(Viewer, ABigPictureIsFittedAndZShowsItAtFullSizeToScroll) {
   EXPECT_LE(fitted.height() + 26, screen.height());
   EXPECT_NEAR(fitted.width() * 2500.0 / 3000.0, fitted.height(), 1.0);
   EXPECT_EQ(v.height(), fitted.height() + 26);
-  EXPECT_TRUE(v.windowTitle().endsWith(QStringLiteral("(3000x2500) (1/1)")));
+  // The caption gives the fitted share of the full size.
+  EXPECT_TRUE(v.windowTitle().endsWith(
+      QStringLiteral("(3000x2500) (1/1) %1 %").arg(std::lround(fitted.width() / 30.0))))
+      << v.windowTitle().toStdString();
   QCoreApplication::processEvents();
   EXPECT_EQ(h->maximum(), 0);
 
@@ -149,19 +153,106 @@ TEST_F(Viewer, ABigPictureIsFittedAndZShowsItAtFullSizeToScroll) {
   v.imImageMouseUp(Qt::LeftButton);
   EXPECT_EQ(v.OffsetX, 200);
 
-  // Five lines per wheel message, whatever its size.
+  // With Shift, five lines per wheel message, whatever its size (the wheel
+  // alone zooms beyond fit).
   vb->setValue(0);
-  v.WheelScroll(-120);
+  v.WheelScroll(-120, Qt::ShiftModifier);
   EXPECT_EQ(vb->value(), 5 * vb->singleStep());
-  v.WheelScroll(-360);
+  v.WheelScroll(-360, Qt::ShiftModifier);
   EXPECT_EQ(vb->value(), 10 * vb->singleStep());
-  v.WheelScroll(120);
+  v.WheelScroll(120, Qt::ShiftModifier);
   EXPECT_EQ(vb->value(), 5 * vb->singleStep());
 
   QTest::mouseDClick(v.Picture(), Qt::LeftButton);
   EXPECT_FALSE(v.FullSize());
   EXPECT_NEAR(v.Picture()->width(), fitted.width(), 8);  // the frame is known now
   EXPECT_NEAR(v.Picture()->width() * 2500.0 / 3000.0, v.Picture()->height(), 1.0);
+}
+
+TEST_F(Viewer, ZoomStepsKeysAndTheWheelAroundThePointer) {
+  Cache(0, 0, test::JpegBytes(3000, 2500));
+  ASSERT_NE(OpenShown(0, 0), nullptr);
+  TfmImage& v = *v_;
+  QCoreApplication::processEvents();
+  const double fit = v.Zoom();
+  ASSERT_LT(fit, 0.5);
+  // + from fit: the first step above it; 1: 100 %; then the steps.
+  struct Step {
+    Qt::Key Key;
+    double Zoom;
+  };
+  const double above = *std::find_if(std::begin(kZoomSteps), std::end(kZoomSteps),
+                                     [fit](double s) { return s > fit + 1e-3; });
+  const Step steps[] = {{Qt::Key_Plus, above}, {Qt::Key_1, 1},       {Qt::Key_Plus, 1.5},
+                        {Qt::Key_Equal, 2},    {Qt::Key_Minus, 1.5}, {Qt::Key_Minus, 1},
+                        {Qt::Key_Minus, 0.67}};
+  for (const Step& s : steps) {
+    QTest::keyClick(&v, s.Key);
+    EXPECT_DOUBLE_EQ(v.Zoom(), s.Zoom) << s.Key;
+    EXPECT_TRUE(v.windowTitle().endsWith(QStringLiteral(" %1 %").arg(std::lround(s.Zoom * 100))))
+        << v.windowTitle().toStdString();
+    EXPECT_EQ(v.ScrollBox()->widget()->size(),
+              QSize(std::lround(3000 * s.Zoom), std::lround(2500 * s.Zoom)));
+  }
+  for (int n = 0; n < 12; ++n) QTest::keyClick(&v, Qt::Key_Minus);
+  EXPECT_DOUBLE_EQ(v.Zoom(), 0.25);
+  for (int n = 0; n < 12; ++n) QTest::keyClick(&v, Qt::Key_Plus);
+  EXPECT_DOUBLE_EQ(v.Zoom(), 8);
+  // 800 % of 3000 x 2500 is not held as a bitmap: drawn where it shows.
+  EXPECT_EQ(v.ScrollBox()->widget()->size(), QSize(24000, 20000));
+
+  // The wheel zooms keeping the picture's point under the pointer.
+  QTest::keyClick(&v, Qt::Key_1);
+  QCoreApplication::processEvents();
+  QScrollBar* h = v.ScrollBox()->horizontalScrollBar();
+  QScrollBar* vb = v.ScrollBox()->verticalScrollBar();
+  h->setValue(500);
+  vb->setValue(400);
+  const QPoint at(100, 80);
+  const QPointF point(500 + 100, 400 + 80);  // in the picture's pixels at 100 %
+  v.WheelScroll(120, Qt::NoModifier, at);
+  EXPECT_DOUBLE_EQ(v.Zoom(), 1.5);
+  EXPECT_NEAR(h->value() + at.x(), point.x() * 1.5, 1.0);
+  EXPECT_NEAR(vb->value() + at.y(), point.y() * 1.5, 1.0);
+  v.WheelScroll(-120, Qt::NoModifier, at);
+  EXPECT_DOUBLE_EQ(v.Zoom(), 1);
+  EXPECT_NEAR(h->value(), 500, 1.0);
+  // Dragging pans at any zoom.
+  QTest::keyClick(&v, Qt::Key_Plus);
+  const int before = h->value();
+  v.imImageMouseDown(Qt::LeftButton, 300, 300);
+  v.imImageMouseMove(260, 300);
+  EXPECT_EQ(h->value(), before + 40);
+  v.imImageMouseUp(Qt::LeftButton);
+  // Z goes back to fit (the frame is known now: a little apart).
+  QTest::keyClick(&v, Qt::Key_Z);
+  EXPECT_FALSE(v.FullSize());
+  EXPECT_NEAR(v.Zoom(), fit, 0.01);
+}
+
+TEST_F(Viewer, HShowsTheHistogramOfThePictureOnShow) {
+  // Half black, half white: clipped at both ends.
+  std::vector<std::uint32_t> px(200 * 100, 0x000000);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 100; x < 200; ++x) px[y * 200 + x] = 0xFFFFFF;
+  std::string jpeg;
+  ASSERT_TRUE(EncodeJpegData(200, 100, px.data(), 95, jpeg));
+  Cache(0, 0, jpeg);
+  ASSERT_NE(OpenShown(0, 0), nullptr);
+  TfmImage& v = *v_;
+  EXPECT_FALSE(v.HistogramShown());
+  EXPECT_FALSE(v.HistogramPanel()->isVisible());
+  QTest::keyClick(&v, Qt::Key_H);
+  EXPECT_TRUE(v.HistogramPanel()->isVisible());
+  const THistogram& h = v.HistogramPanel()->Histogram();
+  EXPECT_EQ(h.Pixels, 200u * 100u);
+  EXPECT_NEAR(h.ClippedShadows, 0.5, 0.05);
+  EXPECT_NEAR(h.ClippedHighlights, 0.5, 0.05);
+  EXPECT_TRUE(v.HistogramPanel()->ShadowsText().startsWith(QStringLiteral("Ombres bouchées : ")));
+  EXPECT_TRUE(v.HistogramPanel()->HighlightsText().startsWith(
+      QStringLiteral("Hautes lumières brûlées : ")));
+  QTest::keyClick(&v, Qt::Key_H);
+  EXPECT_FALSE(v.HistogramPanel()->isVisible());
 }
 
 TEST_F(Viewer, EscapeAndOtherButtonsClose) {
