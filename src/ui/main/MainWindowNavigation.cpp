@@ -278,6 +278,7 @@ void TfmMainQFB::ShowStatus(const QString& text) {
   if (first) {
     // Shown only while it has something to say.
     connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& now) {
+      bar->setToolTip(now);  // whole, when the window is narrower than the line
       if (now.isEmpty()) bar->hide();
     });
   }
