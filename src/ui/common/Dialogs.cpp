@@ -1,7 +1,15 @@
 #include "ui/common/Dialogs.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLayout>
+#include <QLocale>
+#include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 
 namespace qfb {
@@ -16,7 +24,57 @@ void SayOnStandardError(const QString& title, const QString& text) {
   std::fflush(stderr);
 }
 
+// Qt's file model writes its dates in the system's locale, English on most
+// machines set to C: the dialog's dates are given again in the program's.
+class TFrenchDates final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && index.column() == TDialogs::kDateColumn)
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+        return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// Widens its dialog, when shown, until the detail view's columns fit.
+class TWideEnough final : public QObject {
+ public:
+  TWideEnough(QTreeView* details, QWidget* dialog) : QObject(dialog), Details_(details) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* dialog = static_cast<QWidget*>(watched);
+      if (QLayout* layout = dialog->layout()) layout->activate();
+      const int missing = Details_->header()->length() - Details_->viewport()->width();
+      if (missing > 0) dialog->resize(dialog->width() + missing, dialog->height());
+    }
+    return false;
+  }
+
+ private:
+  QTreeView* Details_;
+};
+
 }  // namespace
+
+void TDialogs::PrepareFileDialog(QFileDialog& dialog) {
+  dialog.setProxyModel(new TFrenchDates(&dialog));
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;
+  // The date column as wide as its header ("Dernière modification") and a
+  // date of two-digit day and month.
+  QHeaderView* header = details->header();
+  const QString sample =
+      QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(22, 58)), QLocale::ShortFormat);
+  const int room = header->style()->pixelMetric(QStyle::PM_HeaderMargin) * 4 +
+                   header->style()->pixelMetric(QStyle::PM_HeaderMarkSize);
+  const int wanted = std::max(header->sectionSizeHint(kDateColumn),
+                              details->fontMetrics().horizontalAdvance(sample) + room);
+  header->resizeSection(kDateColumn, std::max(header->sectionSize(kDateColumn), wanted));
+  header->setMinimumSectionSize(std::min(header->minimumSectionSize(), wanted));
+  // Wide enough to show every column, once shown at its size.
+  dialog.installEventFilter(new TWideEnough(details, &dialog));
+}
 
 void TDialogs::SetNobodyToAnswer(bool nobody) { gNobodyToAnswer = nobody; }
 bool TDialogs::NobodyToAnswer() { return gNobodyToAnswer; }
@@ -121,6 +179,7 @@ QString TDialogs::AskSaveFileName(QWidget* parent, const QString& preset) {
   }
   if (gNobodyToAnswer) return {};
   QFileDialog dialog(parent);
+  PrepareFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);  // in a folder that exists
   dialog.selectFile(preset);
@@ -141,6 +200,7 @@ QString TDialogs::AskFolder(QWidget* parent, const QString& title) {
   }
   if (gNobodyToAnswer) return {};
   QFileDialog dialog(parent, title);
+  PrepareFileDialog(dialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

@@ -5,6 +5,7 @@
 #include <QString>
 #include <deque>
 
+class QFileDialog;
 class QWidget;
 
 namespace qfb {
@@ -26,6 +27,12 @@ class TDialogs final {
   static QString AskSaveFileName(QWidget* parent, const QString& preset);
   // The folder dialog; empty when cancelled.
   static QString AskFolder(QWidget* parent, const QString& title);
+
+  // The file dialogs' column of dates.
+  static constexpr int kDateColumn = 3;
+  // What the save and folder dialogs are made with: in Qt's own dialog, its
+  // dates in French and their column wide enough for its header.
+  static void PrepareFileDialog(QFileDialog& dialog);
 
   // Nobody is there to answer (the program ends on a signal): no box is
   // shown; reports go to standard error, questions take their default

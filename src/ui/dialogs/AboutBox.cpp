@@ -116,7 +116,7 @@ TfmAPropos::TfmAPropos(QWidget* parent) : QDialog(parent) {
 TfmAPropos::~TfmAPropos() = default;
 
 void TfmAPropos::FormCreate() {
-  setWindowTitle(QStringLiteral("A propos de QFB"));
+  setWindowTitle(QStringLiteral("À propos de QFB"));
   stNomVersion->setText(QStringLiteral("QFB version :"));
   stVersion->setText(QLatin1String(kVersionText));
   stAuteur->setToolTip(ToQ(kAuthorMail));

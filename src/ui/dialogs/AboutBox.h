@@ -1,5 +1,5 @@
 #pragma once
-// "A propos de QFB": name and version, the program's icon, a mail link to
+// "À propos de QFB": name and version, the program's icon, a mail link to
 // the author and a link to the project's page.
 #include <QDialog>
 #include <memory>

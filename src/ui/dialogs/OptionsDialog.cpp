@@ -213,7 +213,7 @@ void TfmOptions::BuildGeneralPage() {
   auto* counts = new QGridLayout;
   edNbDiscPForum = new TSpinEdit(tsGeneral, INT_MIN, INT_MAX, 1, 0);
   edNbDiscPForum->setObjectName(QStringLiteral("edNbDiscPForum"));
-  stNbDiscPForum = Label(QStringLiteral("Discussions par Forum"), tsGeneral, edNbDiscPForum);
+  stNbDiscPForum = Label(QStringLiteral("Discussions par forum"), tsGeneral, edNbDiscPForum);
   edNbMessPDisc = new TSpinEdit(tsGeneral, INT_MIN, INT_MAX, 1, 0);
   edNbMessPDisc->setObjectName(QStringLiteral("edNbMessPDisc"));
   stNbMessPDisc = Label(QStringLiteral("Messages par Discussion"), tsGeneral, edNbMessPDisc);

@@ -55,6 +55,7 @@ QVariant TDiscModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       if (index.column() == 0)
         return QStringLiteral("<SG>%1</SG/>\r\n%2").arg(ToQ(d->Title), ToQ(d->Preview));
+      if (index.column() == 1) return ToQ(d->Author);  // a long one is cut
       break;
   }
   return {};

@@ -1,9 +1,11 @@
 #include "ui/main/ForumPage.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,6 +30,9 @@
 #include "ui/main/DiscPictures.h"
 #include "ui/main/GridLook.h"
 #include "ui/main/MessagePanel.h"
+#include "ui/main/PanelContent.h"
+#include "ui/main/PictureBox.h"
+#include "ui/main/PictureControl.h"
 #include "ui/main/SortArrowStyle.h"
 #include "ui/main/SplitterBar.h"
 #include "ui/main/WidestText.h"
@@ -269,6 +274,17 @@ void TForumPage::SetupGrid(bool discGrid) {
 }
 
 bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
+  // Home and End go to the first and the last row, as with Ctrl: alone, the
+  // table would move between the columns of a row that is shown whole.
+  if ((watched == DiscGrid_ || watched == MessGrid_) && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+        key->modifiers() == Qt::NoModifier) {
+      QKeyEvent withCtrl(QEvent::KeyPress, key->key(), Qt::ControlModifier);
+      QCoreApplication::sendEvent(watched, &withCtrl);
+      return true;
+    }
+  }
   // A right-click shows the menu of the row under the pointer without
   // making it current: nothing is opened, downloaded or scrolled to.
   const bool grid = watched == DiscGrid_->viewport() || watched == MessGrid_->viewport();
@@ -282,6 +298,27 @@ bool TForumPage::eventFilter(QObject* watched, QEvent* event) {
     PressedOnCurrent_ = at.isValid() && at.row() + 1 == CurrentDiscRow();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool TForumPage::focusNextPrevChild(bool next) {
+  // Tab from the message grid goes to the pictures of the message on show
+  // first (the chain runs in the messages' order from wherever it was
+  // entered), and Shift+Tab from there comes back.
+  const TPanelContent* content = MessPanel_->Content();
+  const TPictureBox* box = content ? content->PictureBox(CurrentMessRow() - 1) : nullptr;
+  TPictureControl* first = box ? box->FirstPicture() : nullptr;
+  if (first) {
+    QWidget* focus = QApplication::focusWidget();
+    if (next && focus == MessGrid_) {
+      first->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    if (!next && focus == first) {
+      MessGrid_->setFocus(Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return QWidget::focusNextPrevChild(next);
 }
 
 void TForumPage::BuildMenus() {
@@ -317,6 +354,7 @@ void TForumPage::BuildMenus() {
           [this] { emit MarkUnreadFromAsked(MenuRow(MenuMessRow_, CurrentMessRow())); });
   for (QTableView* g : {DiscGrid_, MessGrid_}) {
     g->setContextMenuPolicy(Qt::CustomContextMenu);
+    g->installEventFilter(this);
     g->viewport()->installEventFilter(this);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& at) {
       const QModelIndex index = g->indexAt(at);
@@ -438,8 +476,8 @@ void TForumPage::FillDiscussionGrid(bool sorted) {
     authors.Add(d->Author);
   }
   const int pad = TextPadding(DiscGrid_);
-  const int t = titles.Widest(300 - pad), a = authors.Widest();
-  const int w0 = std::min(t + pad, 300), w1 = a + pad;
+  const int t = titles.Widest(300 - pad), a = authors.Widest(kAuthorColumnMax - pad);
+  const int w0 = std::min(t + pad, 300), w1 = std::min(a + pad, kAuthorColumnMax);
   DiscGrid_->setColumnWidth(0, w0);
   DiscGrid_->setColumnWidth(1, w1);
   DiscGrid_->setColumnWidth(2, 30);
@@ -470,7 +508,7 @@ void TForumPage::FillMessageGrid(TEnrDisc& disc) {
   const QFontMetrics fm(MessGrid_->font());
   int a = 0;
   for (const auto& m : disc.Messages) a = std::max(a, fm.horizontalAdvance(ToQ(m->Author)));
-  SizeMessageGrid(std::max(a + TextPadding(MessGrid_), 40));
+  SizeMessageGrid(std::clamp(a + TextPadding(MessGrid_), 40, kAuthorColumnMax));
 }
 
 void TForumPage::SizeMessageGrid(int authorWidth) {

@@ -84,6 +84,8 @@ class TForumPage final : public QWidget {
   void FillMessageGrid(TEnrDisc& disc);
   void SplitterMoved();
   int DateColumnWidth() const;
+  // The Auteur columns stop there: a longer name is cut, whole in its tooltip.
+  static constexpr int kAuthorColumnMax = 160;
 
   // ---- The parts, for searching, copying and tests ----
   TExpColPanel* Panel() const { return Panel_; }
@@ -113,6 +115,7 @@ class TForumPage final : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Row changes made by the program are not the user's: the grid's signal

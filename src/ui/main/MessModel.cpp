@@ -43,6 +43,7 @@ QVariant TMessModel::data(const QModelIndex& index, int role) const {
       break;
     case Qt::ToolTipRole:
       if (index.column() == 0) return QStringLiteral("<SG>%1</SG/>").arg(ToQ(m->Title));
+      if (index.column() == 1) return ToQ(m->Author);  // a long one is cut
       break;
   }
   return {};

@@ -43,13 +43,22 @@ void TPictureView::SetPlaceholder(const QString& label, int maxLH) {
   update();
 }
 
+QString TPictureView::PlaceholderText(const QFontMetrics& fm, const QString& label, int width) {
+  if (fm.horizontalAdvance(label) <= width) return label;
+  const QString shown = fm.elidedText(label, Qt::ElideMiddle, width);
+  const QString name = label.mid(label.lastIndexOf(QLatin1Char('/')) + 1);
+  if (name.isEmpty() || shown.endsWith(name)) return shown;
+  return fm.elidedText(QStringLiteral("…/") + name, Qt::ElideMiddle, width);
+}
+
 void TPictureView::PaintPlaceholder(QPainter& p) const {
   p.fillRect(QRect(0, 0, MaxLH_, MaxLH_), Qt::white);
   p.setFont(font());
   p.setPen(Qt::black);
   const QFontMetrics fm(font());
-  const TPoint at = PlaceholderLabelPos(fm.horizontalAdvance(Label_), fm.height(), MaxLH_);
-  p.drawText(at.X, at.Y + fm.ascent(), Label_);
+  const QString text = PlaceholderText(fm, Label_, MaxLH_ - 4);
+  const TPoint at = PlaceholderLabelPos(fm.horizontalAdvance(text), fm.height(), MaxLH_);
+  p.drawText(at.X, at.Y + fm.ascent(), text);
 }
 
 QImage TPictureView::Picture() const {

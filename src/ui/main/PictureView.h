@@ -1,4 +1,5 @@
 #pragma once
+#include <QFontMetrics>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,9 @@ class TPictureView : public QWidget {
   // Frees the picture, keeping its size: the cell shows empty until the
   // picture is set again.
   void DropPicture();
+  // A placeholder's label as it fits in width: cut in the middle, the file
+  // name at its end kept whole as long as it fits ("…/IMG_7012.jpg").
+  static QString PlaceholderText(const QFontMetrics& fm, const QString& label, int width);
   // A picture or placeholder to show, not dropped.
   bool HasPicture() const { return Placeholder_ || !Image_.isNull(); }
 

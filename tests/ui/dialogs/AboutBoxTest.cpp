@@ -34,7 +34,7 @@ struct RecordOpened {
 
 TEST(AboutBox, ShowsNameVersionAndTheTwoAddressesAsHints) {
   TfmAPropos box;
-  EXPECT_EQ(box.windowTitle(), QStringLiteral("A propos de QFB"));
+  EXPECT_EQ(box.windowTitle(), QStringLiteral("À propos de QFB"));
   EXPECT_EQ(box.stNomVersion->text(), QStringLiteral("QFB version :"));
   EXPECT_EQ(box.stVersion->text(), QStringLiteral("v 1.00"));
   EXPECT_TRUE(box.stVersion->font().bold());

@@ -99,6 +99,7 @@ TEST_F(OptionsDialogTest, OpensOnTheSettingsAndACopyOfTheForumTree) {
   EXPECT_EQ(Dialog->pcOptions->currentWidget(), Dialog->tsGeneral);
   EXPECT_EQ(Dialog->edPrefURL->text(), QString::fromLatin1(kDefaultPrefURL));
   EXPECT_EQ(Dialog->edNbDiscPForum->value(), 50);
+  EXPECT_EQ(Dialog->stNbDiscPForum->text(), QStringLiteral("Discussions par forum"));
   EXPECT_EQ(Dialog->edNbMessPDisc->value(), 40);
   EXPECT_TRUE(Dialog->cbCDAffImg->isChecked());
   EXPECT_TRUE(Dialog->edCDMaxLHImg->isEnabled());

@@ -4,6 +4,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QAbstractProxyModel>
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,9 +17,11 @@
 #include <QWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include "support/TempDir.h"
 #include "ui/Pump.h"
+#include "ui/common/Dialogs.h"
 #include "ui/common/FetchRunner.h"
 #include "ui/common/Translations.h"
 
@@ -97,6 +102,47 @@ TEST_F(QtFrenchTest, SaveDialogSpeaksFrench) {
   EXPECT_TRUE(labels.contains(QStringLiteral("Voir dans :"))) << labels.join('|').toStdString();
   EXPECT_TRUE(labels.contains(QStringLiteral("Nom de fichier :")));
   EXPECT_TRUE(labels.contains(QStringLiteral("Fichiers de type :")));
+}
+
+// The folder dialog as the program makes it: its dates in French, and its
+// date column wide enough for the header and a date, within the view.
+TEST_F(QtFrenchTest, FolderDialogDatesInFrenchUnderAWholeHeader) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("Photos"));
+  const QDateTime when(QDate(2024, 12, 18), QTime(10, 5));
+  const timeval times[2] = {{static_cast<time_t>(when.toSecsSinceEpoch()), 0},
+                            {static_cast<time_t>(when.toSecsSinceEpoch()), 0}};
+  ASSERT_EQ(utimes(dir.file("Photos").c_str(), times), 0);
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  TDialogs::PrepareFileDialog(dialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.setDirectory(QString::fromStdString(dir.path()));
+  dialog.open();
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_TRUE(files && details);
+  const QModelIndex folder = files->index(QString::fromStdString(dir.file("Photos")));
+  ASSERT_TRUE(test::PumpUntil([&] { return files->rowCount(folder.parent()) >= 1; }, 5000));
+  auto* shown = qobject_cast<QAbstractProxyModel*>(details->model());
+  const QModelIndex row = shown ? shown->mapFromSource(folder) : folder;
+  const QString date =
+      details->model()->data(row.siblingAtColumn(TDialogs::kDateColumn)).toString();
+  EXPECT_EQ(date, QStringLiteral("18/12/2024 10:05"));
+
+  QHeaderView* header = details->header();
+  const QString title =
+      details->model()->headerData(TDialogs::kDateColumn, Qt::Horizontal).toString();
+  EXPECT_EQ(title, QStringLiteral("Dernière modification"));
+  const int width = header->sectionSize(TDialogs::kDateColumn);
+  EXPECT_GE(width, header->fontMetrics().horizontalAdvance(title) + 8) << "header cut";
+  EXPECT_GE(width, details->fontMetrics().horizontalAdvance(date) + 8) << "date cut";
+  EXPECT_LE(header->sectionViewportPosition(TDialogs::kDateColumn) + width,
+            details->viewport()->width())
+      << "the column runs off the view";
+  dialog.reject();
 }
 
 // Every text of the file dialog reads in French, the list of the folder's

@@ -149,5 +149,49 @@ TEST_F(ForumPageFlow, ARightClickShowsTheRowsMenuWithoutOpeningIt) {
   EXPECT_EQ(markedRow, 1);
 }
 
+// Home and End go to the first and last row of either grid (Ctrl not held).
+TEST_F(ForumPageFlow, HomeAndEndGoToTheFirstAndLastRow) {
+  forum_->Discs.push_back(Discussion("33", 2));
+  page_->FillDiscussionGrid();
+  page_->ShowDiscussion(Disc(0), forum_->Code);
+  struct Case {
+    const char* grid;
+    QTableView* view;
+    std::function<int()> current;
+    int last;
+  } cases[] = {
+      {"discussions", page_->DiscGrid(), [&] { return page_->CurrentDiscRow(); }, 3},
+      {"messages", page_->MessGrid(), [&] { return page_->CurrentMessRow(); }, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    c.view->setCurrentIndex(c.view->model()->index(1, 0));
+    QTest::keyClick(c.view, Qt::Key_End);
+    EXPECT_EQ(c.current(), c.last);
+    QTest::keyClick(c.view, Qt::Key_Home);
+    EXPECT_EQ(c.current(), 1);
+  }
+}
+
+// A name of 90 letters is cut in its column, whole in the tooltip, and Nb
+// and Date stay in view.
+TEST_F(ForumPageFlow, ALongAuthorNameDoesNotPushTheOtherColumnsAway) {
+  const std::string name(90, 'W');
+  Disc(0).Author = name;
+  Disc(0).Messages[1]->Author = name;
+  page_->FillDiscussionGrid();
+  page_->ShowDiscussion(Disc(0), forum_->Code);
+  QApplication::processEvents();
+  for (QTableView* grid : {page_->DiscGrid(), page_->MessGrid()}) {
+    SCOPED_TRACE(grid == page_->DiscGrid() ? "discussions" : "messages");
+    EXPECT_LE(grid->columnWidth(1), TForumPage::kAuthorColumnMax);
+    const int dateEnd = grid->columnViewportPosition(3) + grid->columnWidth(3);
+    EXPECT_LE(dateEnd, grid->viewport()->width());
+    const int row = grid == page_->DiscGrid() ? 0 : 1;
+    EXPECT_EQ(grid->model()->index(row, 1).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(name));
+  }
+}
+
 }  // namespace
 }  // namespace qfb

@@ -46,6 +46,7 @@ TEST(MainWindowArchive, ADamagedArchiveIsSetAsideAndSaid) {
   EXPECT_TRUE(said.contains(QStringLiteral("était endommagée")) &&
               said.contains(QStringLiteral(".damaged-")))
       << said.toStdString();
+  EXPECT_EQ(w.statusBar()->toolTip(), said) << "a line that long is cut at the window's width";
 }
 
 TEST(MainWindowArchive, AWriteThatFailsIsSaidOnTheStatusBarOnceForARun) {

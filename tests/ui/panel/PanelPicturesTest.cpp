@@ -1,9 +1,11 @@
 // Pictures of the messages: the background loader, thumbnails and
 // placeholders, clicks, undecodable files and the image menu.
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
 #include <jpeglib.h>
 
@@ -12,6 +14,7 @@
 
 #include "PanelFixture.h"
 #include "ui/common/QtText.h"
+#include "ui/main/PictureView.h"
 
 namespace qfb {
 namespace {
@@ -332,6 +335,57 @@ TEST_F(PanelPictures, TheImageMenuActsOnThePictureItWasOpenedOn) {
   std::filesystem::remove(target);
   w->Pictures().miImageClick(save);
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Tab from the message grid goes to the first picture of the message on
+// show, Shift+Tab from there back to the grid.
+TEST_F(PanelPictures, TabFromTheGridReachesThePicturesOfTheMessageOnShow) {
+  auto w = Open();
+  WaitForLoader(*w);
+  w->activateWindow();
+  TForumPage& page = w->ForumPage(0);
+  for (int message : {1, 0}) {
+    SCOPED_TRACE(message);
+    page.SetCurrentMessRow(message + 1);
+    TPictureBox* box = Content(*w).PictureBox(message);
+    ASSERT_NE(box, nullptr);
+    page.MessGrid()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(page.MessGrid()->hasFocus());
+    QTest::keyClick(page.MessGrid(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box->FirstPicture());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), page.MessGrid());
+  }
+}
+
+// A placeholder's address too long for its box is cut in the middle, its
+// file name kept whole while it fits.
+TEST(PlaceholderText, CutInTheMiddleKeepingTheFileName) {
+  const QFontMetrics fm(QApplication::font());
+  const QString address = QStringLiteral("http://127.0.0.1:49091/forum/pics/grand/IMG_7012.jpg");
+  const QString name = QStringLiteral("IMG_7012.jpg");
+  const int nameWidth = fm.horizontalAdvance(QStringLiteral("…/") + name);
+  struct Case {
+    const char* what;
+    QString label;
+    int width;
+  } cases[] = {
+      {"fits", name, nameWidth + 40},
+      {"a wide box", address, fm.horizontalAdvance(address) - 10},
+      {"the name and little more", address, nameWidth + 2},
+      {"narrower than the name", address, nameWidth / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString shown = TPictureView::PlaceholderText(fm, c.label, c.width);
+    EXPECT_LE(fm.horizontalAdvance(shown), c.width) << shown.toStdString();
+    if (fm.horizontalAdvance(c.label) <= c.width) {
+      EXPECT_EQ(shown, c.label);
+    } else if (c.width >= nameWidth) {
+      EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+    }
+  }
 }
 
 }  // namespace
