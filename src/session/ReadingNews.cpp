@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "forum/Catalogue.h"
 #include "forum/Unread.h"
@@ -134,7 +135,7 @@ bool TReadingSession::OpenNextNew() {
     const int f = order[i];
     const auto news = News(f);
     if (news.empty()) continue;
-    State_.Forums[f]->CurrentTitle = news.front()->Title;  // the board opens on it
+    Kept_[static_cast<size_t>(f)] = news.front()->TopicId;  // the board opens on it
     ReadOnTo_ = {f, news.front()->TopicId};
     ShowForum(f);
     return true;
@@ -157,9 +158,9 @@ void TReadingSession::RestoreResumePoint(int f) {
 
 void TReadingSession::TakeResumePoint(TEnrForum& forum) {
   if (ResumeForum_ < 0 || &forum != State_.Forums[ResumeForum_].get()) return;
-  ResumeForum_ = -1;
+  const int f = std::exchange(ResumeForum_, -1);
   if (TEnrDisc* d = DiscOfTopic(forum, State_.Resume.Topic)) {
-    forum.CurrentTitle = d->Title;
+    Kept_[static_cast<size_t>(f)] = d->TopicId;
     d->MessKey = State_.Resume.Message;
   }
 }

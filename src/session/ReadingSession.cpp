@@ -89,10 +89,11 @@ const std::string& TReadingSession::ParsePrefix() const {
   return State_.Online ? State_.Params.PrefURL : samples;
 }
 
-void TReadingSession::KeepCurrentTitle() {
+void TReadingSession::KeepCurrentDiscussion() {
   TEnrForum& forum = *State_.Forums[State_.CurrentForum];
   if (forum.Discs.empty()) return;
-  if (TEnrDisc* d = CurrentDiscussion()) forum.CurrentTitle = d->Title;
+  if (TEnrDisc* d = CurrentDiscussion())
+    Kept_[static_cast<size_t>(State_.CurrentForum)] = d->TopicId;
 }
 
 void TReadingSession::ShowForum(int f) {
@@ -164,10 +165,12 @@ void TReadingSession::FinishBoard(int f, const TFetchResult& r, TBoardParse* par
 
 void TReadingSession::SelectCurrentDiscussion() {
   TEnrForum& forum = *State_.Forums[State_.CurrentForum];
+  // By its topic number: another discussion may have the same title.
+  const std::string& kept = Kept_[static_cast<size_t>(State_.CurrentForum)];
   int n = 0;
-  if (!forum.CurrentTitle.empty()) {
+  if (!kept.empty()) {
     for (size_t i = 0; i < forum.Discs.size(); ++i)
-      if (forum.Discs[i]->Title == forum.CurrentTitle) {
+      if (forum.Discs[i]->TopicId == kept) {
         n = static_cast<int>(i);
         break;
       }
@@ -237,7 +240,7 @@ bool TReadingSession::Refresh() {
   // A board that could not be had has no file: it is asked for again too.
   std::filesystem::remove(CacheFileName(State_.CacheDir, TPageKind::kBoard, forum.Code, "", 0, 0),
                           ec);
-  KeepCurrentTitle();
+  KeepCurrentDiscussion();
   ShowForum(State_.CurrentForum);
   // The board and the discussion it opens are both asked for anew.
   Runner_.WhenIdle([this] { State_.CacheAllowed = true; });

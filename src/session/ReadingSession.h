@@ -49,12 +49,12 @@ class TReadingSession final : public QObject {
   // The forum's board: the discussion shown is left, the board asked for
   // (from the cache when the page had rows), parsed, then announced.
   void ShowForum(int forum);
-  // The current discussion's title is kept to be chosen again.
-  void KeepCurrentTitle();
+  // The current discussion is kept to be chosen again.
+  void KeepCurrentDiscussion();
   // The board and the discussion it opens asked for anew; false in local
   // mode, where the samples never change.
   bool Refresh();
-  // The discussion kept by title (else the first), made current and opened.
+  // The discussion kept (else the first), made current and opened.
   void SelectCurrentDiscussion();
   void OpenDiscussion(int row);  // from 1, in the current forum
   // The current discussion of the current forum, or null.
@@ -218,6 +218,8 @@ class TReadingSession final : public QObject {
   std::array<QString, kForumCount> CheckNote_{};
   std::array<bool, kForumCount> BoardShown_{};
   std::array<int, kForumCount> Chosen_{};
+  // Per forum: the discussion to choose when its board comes, by topic.
+  std::array<std::string, kForumCount> Kept_{};
   // Per forum: its grid was given discussions once (its board is read from
   // the cache when shown again).
   std::array<bool, kForumCount> HadRows_{};

@@ -86,6 +86,27 @@ TEST_F(SessionBoard, AFailureIsSaidAndItsRetryShows) {
   }
 }
 
+// Rafraîchir comes back to the discussion shown, not to another of the same
+// title.
+TEST_F(SessionBoard, RefreshFindsTheDiscussionAgainByItsTopicNumber) {
+  StartDemo(SmallForum());
+  Open();
+  Show(kForum);
+  const auto& discs = Forum(kForum).Discs;
+  std::string second;
+  for (size_t i = 0; i < discs.size() && second.empty(); ++i)
+    for (size_t j = i + 1; j < discs.size(); ++j)
+      if (discs[j]->Title == discs[i]->Title) {
+        second = discs[j]->TopicId;
+        break;
+      }
+  ASSERT_FALSE(second.empty()) << "the demo board has no two discussions of one title";
+  OpenTopic(kForum, second);
+  Refresh(kForum);
+  ASSERT_NE(session_->CurrentDiscussion(), nullptr);
+  EXPECT_EQ(session_->CurrentDiscussion()->TopicId, second);
+}
+
 class SessionMarks : public TSessionFixture {};
 
 // A discussion left counts as read once it stayed shown nDelaiLu seconds;
@@ -232,15 +253,7 @@ TEST_F(SessionResume, OpensWhereTheLastSessionEnded) {
   StartDemo(SmallForum());
   Open();
   Show(kForum);
-  // One whose title no other discussion has: the board is chosen again by
-  // title.
-  const auto& discs = Forum(kForum).Discs;
-  const auto unique = std::find_if(discs.begin() + 5, discs.end(), [&](const auto& d) {
-    return std::count_if(discs.begin(), discs.end(),
-                         [&](const auto& e) { return e->Title == d->Title; }) == 1;
-  });
-  ASSERT_NE(unique, discs.end());
-  const std::string topic = (*unique)->TopicId;
+  const std::string topic = Forum(kForum).Discs[5]->TopicId;
   OpenTopic(kForum, topic);
   session_->NoteResumePoint(kForum, nullptr, std::string());
   Close();
