@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wine
   libcurl4-openssl-dev libjpeg62-turbo-dev libexif-dev liblcms2-dev libxcb1-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libxcb1-dev
   qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream
   clang-format
