@@ -239,8 +239,8 @@ bool DecodeFrom(std::FILE* file, const unsigned char* data, unsigned long size, 
     return false;
   }
   if (const std::uint64_t need = CoefficientBytes(&cinfo); need > kMaxJpegWorkingBytes) {
-    st.Error = std::string(kJpegTooMuchMemory) + " (" + std::to_string(need >> 20) +
-               " Mo de m\xE9moire)";
+    st.Error =
+        std::string(kJpegTooMuchMemory) + " (" + std::to_string(need >> 20) + " Mo de m\xE9moire)";
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

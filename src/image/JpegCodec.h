@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "image/DecodedImage.h"
 #include "image/ImageGeometry.h"
 
 namespace qfb {
@@ -42,26 +43,9 @@ inline constexpr int kMaxJpegScans = 300;
 // picture of about 18 million pixels (4:2:0) fits.
 inline constexpr std::uint64_t kMaxJpegWorkingBytes = 64ull * 1024 * 1024;
 // How the error of such a refusal starts (Windows-1252), its size following.
-inline constexpr const char* kJpegTooMuchMemory = "image trop gourmande \xE0 d\xE9" "coder";
-
-// One decoded picture: Width x Height pixels, rows top to bottom, each pixel
-// a 32-bit 0xFFRRGGBB in host order, a row being Width * 4 bytes. This is
-// QImage::Format_RGB32, so the UI can wrap Pixels without a copy.
-struct TDecodedImage {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint32_t> Pixels;
-  int Orientation = 1;         // the EXIF orientation, already applied
-  std::string ProfileName;     // the embedded profile the colours went through
-  std::string ProfileProblem;  // why an embedded profile was not used (French)
-
-  bool Empty() const { return Pixels.empty(); }
-  std::uint32_t At(int x, int y) const {
-    return Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
-                  static_cast<std::size_t>(x)];
-  }
-  int BytesPerLine() const { return Width * 4; }
-};
+inline constexpr const char* kJpegTooMuchMemory =
+    "image trop gourmande \xE0 d\xE9"
+    "coder";
 
 // Decode a JPEG file or a JPEG held in memory. On success `out` is replaced
 // by the picture; on failure `out` is left as it was and, when given,

@@ -8,7 +8,7 @@
 #include <libexif/exif-data.h>
 
 #include "image/CameraSettings.h"
-#include "image/JpegCodec.h"
+#include "image/DecodedImage.h"
 
 namespace qfb {
 

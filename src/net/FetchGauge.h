@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "net/FetchPage.h"
+#include "net/ProgressSink.h"
 
 namespace qfb {
 

@@ -10,6 +10,7 @@
 
 #include "net/Cache.h"
 #include "net/PageKind.h"
+#include "net/ProgressSink.h"
 #include "text/Lines.h"
 #include "text/TextTools.h"
 
@@ -41,16 +42,6 @@ constexpr int kMaxPages = 20000;
 // Address prefixes of boards and topics, from the forum's base address.
 std::string BoardAddress(const std::string& prefURL);
 std::string TopicAddress(const std::string& prefURL);
-
-// The progress gauge of a download, drawn by the window that owns it.
-class IProgressSink {
- public:
-  virtual ~IProgressSink() = default;
-  // Bar colour and maximum; the position goes back to 0 when reset; shown.
-  virtual void StartProgress(TColour colour, std::int64_t maximum, bool reset) = 0;
-  virtual void StepProgress(std::int64_t position) = 0;
-  virtual void HideProgress() = 0;
-};
 
 // Whether a later page of a board or topic holds records, judged as its
 // bytes arrive: a later page is never held whole in memory.

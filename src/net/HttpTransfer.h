@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "net/HttpBatch.h"
+#include "net/HttpTypes.h"
 
 namespace qfb {
 
