@@ -286,8 +286,12 @@ void TfmMainQFB::ArchiveShown(int forumIndex, const TEnrDisc& disc) {
   // Found when the worker opened it, which is after an earlier write.
   if (const std::string aside = archive.TakeSetAside(); !aside.empty())
     ShowStatus(QStringLiteral("L'archive « %1 » était endommagée : elle a été mise de côté sous "
-                              "le nom « %2 » et une nouvelle a été commencée.")
-                   .arg(ToQ(archive.Path()), ToQ(aside)));
+                              "le nom « %2 » et une nouvelle a été commencée%3.")
+                   .arg(ToQ(archive.Path()), ToQ(aside),
+                        archive.Recovered() > 0
+                            ? QStringLiteral(", avec les %1 discussions encore lisibles")
+                                  .arg(archive.Recovered())
+                            : QString()));
 }
 
 bool TfmMainQFB::ShowArchivedCopy(int forumIndex, int discIndex, const TFetchResult& r) {
