@@ -29,6 +29,8 @@
 #include "text/DateTime.h"
 #include "text/Win1252.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -66,7 +68,6 @@ double RunMs(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   const auto t0 = Clock::now();
   pid_t pid = 0;
-  extern char** environ;
   if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
     posix_spawn_file_actions_destroy(&fa);
     return -1;
