@@ -46,8 +46,12 @@ void TReadingSession::ArchiveShown(int f, const TEnrDisc& disc) {
   if (const std::string aside = archive.TakeSetAside(); !aside.empty())
     emit StatusToSay(
         QStringLiteral("L'archive « %1 » était endommagée : elle a été mise de côté sous "
-                       "le nom « %2 » et une nouvelle a été commencée.")
-            .arg(ToQ(archive.Path()), ToQ(aside)));
+                       "le nom « %2 » et une nouvelle a été commencée%3.")
+            .arg(ToQ(archive.Path()), ToQ(aside),
+                 archive.Recovered() > 0
+                     ? QStringLiteral(", avec les %1 discussions encore lisibles")
+                           .arg(archive.Recovered())
+                     : QString()));
 }
 
 bool TReadingSession::ShowArchivedCopy(int f, int discIndex, const TFetchResult& r) {

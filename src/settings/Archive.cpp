@@ -79,6 +79,7 @@ bool TArchive::IdleStep(TArchiveStore& store) {
         SetAside_ = store.SetAsideAs();
         Recovered_ = store.Recovered();
         if (Failure_.empty()) Failure_ = store.TakeFailure();
+        KeepMarker_ = store.SawDamage();  // the damage seen before went with the file
         break;
       }
       case TSqliteFile::TCheck::kDamagedInUse: KeepMarker_ = true; break;

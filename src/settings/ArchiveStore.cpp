@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "settings/ArchiveRecord.h"
 #include "text/Win1252.h"
@@ -54,11 +55,6 @@ constexpr int kMergePages = 64;
 constexpr char kBoldOn = '\xFF';
 constexpr char kBoldOff = '\xFE';
 
-std::string_view ColumnBlob(sqlite3_stmt* s, int i) {
-  const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
-  return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
-}
-
 // A message's number grows with its date, so that the index hands the
 // newest messages first and a search stops at its page of results instead
 // of sorting every message found. Eight numbers a second, no more: the
@@ -98,26 +94,12 @@ void ArchiveText(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// ---- the user's words
-
-bool IsWordByte(unsigned char c) {
-  // Bytes of UTF-8 letters, and ASCII letters and digits: the tokenizer
-  // decides the rest, inside quotes where it cannot be read as syntax.
-  return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-void AddTerm(std::string& out, std::string_view term, bool prefix) {
-  bool any = false;
-  for (char c : term) any = any || IsWordByte(static_cast<unsigned char>(c));
-  if (!any) return;
-  if (!out.empty()) out += ' ';
-  out += '"';
-  for (char c : term) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  if (prefix) out += '*';
+// archive_fold(author): the name as FoldedName gives it, to compare.
+void ArchiveFold(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const std::string folded = FoldedName(
+      FromUtf8(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))));
+  sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 // The extract without its marks, and where they were.
@@ -146,33 +128,6 @@ std::string SearchFailure(sqlite3* db, int rc) {
 
 struct TArchiveStore::TChunkCache : TChunkCacheData {};
 
-std::string ArchiveMatchExpression(std::string_view words) {
-  std::string out;
-  std::size_t i = 0;
-  const std::size_t n = words.size();
-  while (i < n) {
-    const char c = words[i];
-    if (c == '"') {
-      // A phrase, to its closing quote or the end.
-      const std::size_t end = words.find('"', i + 1);
-      const std::size_t stop = end == std::string_view::npos ? n : end;
-      AddTerm(out, words.substr(i + 1, stop - i - 1), false);
-      i = stop == n ? n : stop + 1;
-      continue;
-    }
-    if (!IsWordByte(static_cast<unsigned char>(c))) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < n && IsWordByte(static_cast<unsigned char>(words[j]))) ++j;
-    const bool prefix = j < n && words[j] == '*';
-    AddTerm(out, words.substr(i, j - i), prefix);
-    i = prefix ? j + 1 : j;
-  }
-  return out;
-}
-
 TArchiveStore::TArchiveStore(std::string path, TArchiveAccess access)
     : Cache_(std::make_unique<TChunkCache>()),
       File_(
@@ -182,69 +137,13 @@ TArchiveStore::TArchiveStore(std::string path, TArchiveAccess access)
   if (!File_.SetAsideAs().empty()) Recovered_ = RecoverFrom(File_.SetAsideAs());
 }
 
+TArchiveStore::~TArchiveStore() = default;
+
 TSqliteFile::TCheck TArchiveStore::Check() {
   const TSqliteFile::TCheck verdict = File_.Check();
   if (verdict == TSqliteFile::TCheck::kSetAside) Recovered_ = RecoverFrom(File_.SetAsideAs());
   return verdict;
 }
-
-int TArchiveStore::RecoverFrom(const std::string& damaged) {
-  if (!File_.IsOpen()) return 0;
-  sqlite3* old = nullptr;
-  sqlite3_stmt* next = nullptr;
-  sqlite3_stmt* chunk = nullptr;
-  int recovered = 0;
-  if (sqlite3_open_v2(damaged.c_str(), &old, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(old,
-                         "SELECT id, forum, topic, title, saved, chunk, chunks FROM discussion"
-                         " WHERE id > ?1 ORDER BY id LIMIT 1",
-                         -1, &next, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(old, "SELECT data FROM chunk WHERE id=?1", -1, &chunk, nullptr) ==
-          SQLITE_OK) {
-    sqlite3_db_config(old, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // Row by row, each read on its own: a damaged page loses what it held,
-    // and the rows past it are looked for further on.
-    std::int64_t after = 0, skip = 1;
-    while (!Interrupted_ && skip < (std::int64_t{1} << 40)) {
-      sqlite3_bind_int64(next, 1, after);
-      const int rc = sqlite3_step(next);
-      if (rc != SQLITE_ROW) {
-        sqlite3_reset(next);
-        if (rc == SQLITE_DONE) break;
-        after += skip;
-        skip *= 2;
-        continue;
-      }
-      skip = 1;
-      after = sqlite3_column_int64(next, 0);
-      const std::string forum = ColumnText(next, 1);
-      TEnrDisc disc;
-      disc.TopicId = ColumnText(next, 2);
-      disc.Title = FromUtf8(ColumnText(next, 3));
-      const TDateTime saved = sqlite3_column_double(next, 4);
-      const std::int64_t first = sqlite3_column_int64(next, 5);
-      const std::int64_t count = sqlite3_column_int64(next, 6);
-      sqlite3_reset(next);
-      for (std::int64_t c = first; c >= 0 && c < first + count && c - first < 1000000; ++c) {
-        sqlite3_bind_int64(chunk, 1, c);
-        std::optional<std::string_view> blob;
-        if (sqlite3_step(chunk) == SQLITE_ROW) blob = ColumnBlob(chunk, 0);
-        std::string raw;
-        std::vector<TChunkEntry> entries;
-        if (UnpackChunk(blob, raw, entries))
-          for (const TChunkEntry& e : entries) disc.Messages.push_back(MessageOf(e));
-        sqlite3_reset(chunk);
-      }
-      if (!disc.Messages.empty() && Put(forum, disc, saved)) ++recovered;
-    }
-  }
-  sqlite3_finalize(next);
-  sqlite3_finalize(chunk);
-  sqlite3_close(old);
-  return recovered;
-}
-
-TArchiveStore::~TArchiveStore() = default;
 
 int TArchiveStore::Prepare(sqlite3* db) {
   // A discussion's messages land all over the message table (numbered by
@@ -254,6 +153,9 @@ int TArchiveStore::Prepare(sqlite3* db) {
   int rc = sqlite3_create_function_v2(db, "archive_text", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                       static_cast<TChunkCacheData*>(Cache_.get()), ArchiveText,
                                       nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "archive_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                    nullptr, ArchiveFold, nullptr, nullptr, nullptr);
   const struct {
     sqlite3_stmt** Stmt;
     const char* Sql;
@@ -286,7 +188,7 @@ int TArchiveStore::Prepare(sqlite3* db) {
        " JOIN discussion d ON d.id = m.disc"
        " WHERE message_fts MATCH ?1"
        " AND (?2 IS NULL OR d.forum = ?2)"
-       " AND (?3 IS NULL OR m.author = ?3 COLLATE NOCASE)"
+       " AND (?3 IS NULL OR archive_fold(m.author) = ?3)"
        " AND (?4 IS NULL OR m.date >= ?4)"
        " AND (?5 IS NULL OR m.date < ?5)"
        " ORDER BY message_fts.rowid DESC LIMIT ?6 OFFSET ?7"},
@@ -490,28 +392,27 @@ std::optional<TArchivedDisc> TArchiveStore::Load(const std::string& forum,
 
 TArchiveResult TArchiveStore::Search(const TArchiveQuery& query) {
   TArchiveResult result;
-  if (!File_.IsOpen() && File_.Missing()) return result;  // nothing archived yet
+  if (!File_.IsOpen() && File_.Missing()) {  // nothing archived yet
+    result.NothingFound = "Aucun message de l'archive ne contient ces mots.";
+    return result;
+  }
   if (!File_.IsOpen()) {
     const std::string why = File_.TakeFailure();
     result.Error = why.empty() ? "L'archive n'est pas disponible."
                                : "L'archive ne peut pas \xEAtre lue : " + why + ".";
     return result;
   }
-  const std::string match = ArchiveMatchExpression(ToUtf8(query.Words));
+  bool cut = false;
+  const std::string match = ArchiveMatchExpression(ToUtf8(query.Words), &cut);
+  if (cut)
+    result.Note = "Seuls les " + std::to_string(kMaxQueryWords) +
+                  " premiers mots diff\xE9rents ont \xE9t\xE9 cherch\xE9s.";
   if (match.empty()) {
     result.Error = "Tapez au moins un mot \xE0 chercher.";
     return result;
   }
   sqlite3_stmt* s = Search_;
-  BindText(s, 1, match);
-  if (!query.Forum.empty()) BindText(s, 2, query.Forum);
-  if (!query.Author.empty()) BindText(s, 3, ToUtf8(query.Author));
-  if (query.From) sqlite3_bind_double(s, 4, *query.From);
-  if (query.Before) sqlite3_bind_double(s, 5, *query.Before);
-  sqlite3_bind_int(s, 6, query.Limit);
-  sqlite3_bind_int(s, 7, query.Offset);
-  sqlite3_bind_text(s, 8, &kBoldOn, 1, SQLITE_STATIC);
-  sqlite3_bind_text(s, 9, &kBoldOff, 1, SQLITE_STATIC);
+  Bind(query, match);
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     TArchiveHit h;
@@ -543,7 +444,57 @@ TArchiveResult TArchiveStore::Search(const TArchiveQuery& query) {
   }
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
+  if (result.Hits.empty() && result.Error.empty() && !result.Interrupted && query.Offset == 0)
+    result.NothingFound = WhyNothing(query, match);
   return result;
+}
+
+void TArchiveStore::Bind(const TArchiveQuery& query, const std::string& match) {
+  sqlite3_stmt* s = Search_;
+  BindText(s, 1, match);
+  if (!query.Forum.empty()) BindText(s, 2, query.Forum);
+  if (!query.Author.empty()) BindText(s, 3, FoldedName(query.Author));
+  if (query.From) sqlite3_bind_double(s, 4, *query.From);
+  if (query.Before) sqlite3_bind_double(s, 5, *query.Before);
+  sqlite3_bind_int(s, 6, query.Limit);
+  sqlite3_bind_int(s, 7, query.Offset);
+  sqlite3_bind_text(s, 8, &kBoldOn, 1, SQLITE_STATIC);
+  sqlite3_bind_text(s, 9, &kBoldOff, 1, SQLITE_STATIC);
+}
+
+bool TArchiveStore::Finds(TArchiveQuery query, const std::string& match) {
+  query.Limit = 1;
+  query.Offset = 0;
+  Bind(query, match);
+  const bool found = sqlite3_step(Search_) == SQLITE_ROW;
+  sqlite3_reset(Search_);
+  sqlite3_clear_bindings(Search_);
+  return found;
+}
+
+std::string TArchiveStore::WhyNothing(const TArchiveQuery& query, const std::string& match) {
+  const std::string none = "Aucun message de l'archive ne contient ces mots.";
+  TArchiveQuery words;
+  words.Words = query.Words;
+  const bool filtered = !query.Forum.empty() || !query.Author.empty() || query.From || query.Before;
+  if (!filtered || !Finds(words, match)) return none;
+  // Each filter alone with the words: those that find nothing are named.
+  std::vector<std::string> which;
+  TArchiveQuery one = words;
+  one.Author = query.Author;
+  if (!query.Author.empty() && !Finds(one, match))
+    which.push_back("de l'auteur \xAB " + query.Author + " \xBB");
+  one = words;
+  one.Forum = query.Forum;
+  if (!query.Forum.empty() && !Finds(one, match)) which.push_back("de ce forum");
+  one = words;
+  one.From = query.From;
+  one.Before = query.Before;
+  if ((query.From || query.Before) && !Finds(one, match)) which.push_back("de ces dates");
+  std::string out = "Ces mots sont dans l'archive, mais dans aucun message ";
+  if (which.empty()) return out + "qui r\xE9ponde \xE0 tous les filtres ensemble.";
+  for (std::size_t i = 0; i < which.size(); ++i) out += (i ? " ni " : "") + which[i];
+  return out + ".";
 }
 
 std::int64_t TArchiveStore::UsedBytes() {

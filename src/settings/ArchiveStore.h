@@ -37,7 +37,7 @@ struct TArchivedDisc {
 struct TArchiveQuery {
   std::string Words;                // as the user typed them (Windows-1252)
   std::string Forum;                // a forum code; empty: every forum
-  std::string Author;               // exact, case aside; empty: every author
+  std::string Author;               // whole, case and accents aside; empty: every author
   std::optional<TDateTime> From;    // messages at or after
   std::optional<TDateTime> Before;  // messages before
   int Limit = 200;
@@ -61,13 +61,20 @@ struct TArchiveResult {
   std::vector<TArchiveHit> Hits;  // newest first
   std::string Error;              // in French, when the query could not be run
   bool Interrupted = false;       // stopped for a newer search: nothing to show
+  std::string Note;               // in French: the query was cut
+  std::string NothingFound;       // in French: no hit, and which filter left none
 };
 
 // The user's words as an FTS5 query that FTS5 never rejects: words and
 // "quoted phrases" are kept, a word ending with * is a prefix, all must be
 // found; every other sign is a word's edge. Empty when nothing is left to
-// look for. Input and output are UTF-8.
-std::string ArchiveMatchExpression(std::string_view words);
+// look for. Each term is kept once, and only the first kMaxQueryWords
+// (cut then says so). Input and output are UTF-8.
+inline constexpr int kMaxQueryWords = 32;
+std::string ArchiveMatchExpression(std::string_view words, bool* cut = nullptr);
+// An author's name (Windows-1252) with case and accents folded as the
+// index folds words: "Cédric" and "CEDRIC" are "cedric".
+std::string FoldedName(std::string_view name);
 
 // kRead: a search or a look at a copy; the file is opened read-only,
 // nothing in it is written, and a missing one is an empty archive.
@@ -121,6 +128,9 @@ class TArchiveStore final {
   void Finalize();
   bool RemoveDisc(std::int64_t id);
   int RecoverFrom(const std::string& damaged);
+  void Bind(const TArchiveQuery& query, const std::string& match);
+  bool Finds(TArchiveQuery query, const std::string& match);
+  std::string WhyNothing(const TArchiveQuery& query, const std::string& match);
   // The chunk's bytes as stored; nullopt when there is no such chunk.
   std::optional<std::string> ChunkData(std::int64_t chunk);
 

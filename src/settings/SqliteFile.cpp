@@ -118,6 +118,11 @@ std::string ColumnText(sqlite3_stmt* s, int i) {
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
 }
 
+std::string_view ColumnBlob(sqlite3_stmt* s, int i) {
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
+  return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+}
+
 std::string DamagedName(const std::string& path, long long t) {
   const std::time_t tt = static_cast<std::time_t>(t);
   std::tm tm{};
@@ -330,6 +335,7 @@ TSqliteFile::TCheck TSqliteFile::Check() {
   sqlite3_db_config(Db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Opened_ = false;
   Close();
+  SawDamage_ = false;  // that file is gone
   TryOpen();
   if (!Db_) NoteFailure("le fichier est endommag\xE9 et n'a pas pu \xEAtre remplac\xE9");
   return TCheck::kSetAside;

@@ -12,6 +12,7 @@
 // opening it alone writes nothing at all.
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -97,6 +98,8 @@ class TSqliteFile final {
 void BindText(sqlite3_stmt* s, int i, const std::string& v);
 // Column i of the row as bytes, NULs included; empty for NULL.
 std::string ColumnText(sqlite3_stmt* s, int i);
+// Column i of the row as the bytes SQLite holds, until the next step.
+std::string_view ColumnBlob(sqlite3_stmt* s, int i);
 // Why SQLite failed, in French; err is the system's errno (0: unknown).
 std::string SqliteReason(int code, int err = 0);
 // Only these mean the file itself is damaged.

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <future>
+
 #include "RunQfbtool.h"
+#include "settings/Archive.h"
 #include "support/TempDir.h"
+#include "text/DateTime.h"
 
 namespace qfb {
 namespace {
@@ -71,6 +78,83 @@ TEST_F(ArchiveToolTest, ArchivingAgainReplacesAndBadInputIsSaid) {
   const auto notADb = RunQfbtool({"search", "--db", dir_.path(), "x"});
   EXPECT_EQ(notADb.code, 1);
   EXPECT_NE(notADb.err.find("ne peut pas \xC3\xAAtre ouverte"), std::string::npos) << notADb.err;
+}
+
+TEnrDisc Disc(const std::string& topic, int messages) {
+  TEnrDisc d;
+  d.TopicId = topic;
+  d.Title = "Sujet " + topic;
+  for (int i = 0; i < messages; ++i) {
+    auto m = std::make_unique<TEnrContDisc>();
+    m->Author = "Jean";
+    m->PostDate = 46000 + i / 24.0;
+    TEnrTexte t;
+    t.Text = "zorglub " + topic + " num\xE9ro " + std::to_string(i);
+    m->Texts.push_back(t);
+    d.Messages.push_back(std::move(m));
+  }
+  return d;
+}
+
+// (discussions, integrity_check) of an archive file, read as another
+// program would.
+std::pair<int, std::string> Census(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::pair<int, std::string> out{-1, "?"};
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM discussion", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      out.first = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      out.second = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// The reader archives while another program (qfbtool, searching then
+// archiving) opens the same file: the other program's close once folded
+// and deleted the journal the reader was still writing, because a search
+// had dropped the reader's locks, and every later write was lost.
+TEST(ArchiveSharingTest, AnotherProgramOpeningTheArchiveMeanwhileLosesNothing) {
+  test::TempDir dir;
+  const std::string path = dir.file("Archive.db");
+  {
+    TArchive archive(path);
+    archive.Archive("9", Disc("1", 40), 46100);
+    ASSERT_TRUE(archive.WaitIdle(10000));
+    std::promise<TArchiveResult> found;
+    TArchiveQuery q;
+    q.Words = "zorglub";
+    archive.Search(q, [&found](TArchiveResult r) { found.set_value(std::move(r)); });
+    const TArchiveResult r = found.get_future().get();
+    EXPECT_TRUE(r.Error.empty()) << r.Error;
+    EXPECT_FALSE(r.Hits.empty());
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+
+    const auto search = RunQfbtool({"search", "--db", path, "photo"});
+    EXPECT_EQ(search.code, 0) << search.err;
+    const auto add = RunQfbtool({"archive", "add", "--db", path, "--forum", "4", "--topic", "48123",
+                                 std::string(QFB_LOCAL_SAMPLES) + "/Loc_ContDisc.htm"});
+    EXPECT_EQ(add.code, 0) << add.err;
+    // Still the reader's: the other program left its journal alone.
+    EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+
+    archive.Archive("9", Disc("2", 40), 46101);
+    archive.Archive("9", Disc("3", 40), 46102);
+    ASSERT_TRUE(archive.WaitIdle(10000));
+    EXPECT_TRUE(archive.TakeFailure().empty());
+    archive.Stop(5000);
+  }
+  EXPECT_EQ(Census(path), std::make_pair(4, std::string("ok")));
+  EXPECT_FALSE(std::filesystem::exists(path + ".running"));  // a clean end
+  const auto again = RunQfbtool({"search", "--db", path, "--limit", "1000", "zorglub"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(nlohmann::json::parse(again.out).at("results").size(), 120u);
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ int RunSearch(const Args& args) {
   if (!store.IsOpen() && !store.Missing()) return NotOpened("search", db, store);
   const qfb::TArchiveResult r = store.Search(q);
   if (!r.Error.empty()) return Failed("search", r.Error);
+  if (!r.Note.empty()) std::fprintf(stderr, "qfbtool search: %s\n", qfb::ToUtf8(r.Note).c_str());
   JsonOut out(StdoutSink(), HasFlag(args, "--indent"));
   out.BeginObject();
   out.Key("results");

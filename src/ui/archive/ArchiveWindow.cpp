@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "settings/Archive.h"
@@ -127,7 +130,41 @@ TfmArchive::TfmArchive(QWidget* parent, TArchive& archive,
   connect(edAuteur, &QLineEdit::returnPressed, this, [this] { btChercherClick(); });
   connect(grResultats, &QTableView::doubleClicked, this, [this] { OpenCurrent(); });
   connect(Model, &TArchiveHitsModel::MoreWanted, this, [this](int offset) { Ask(offset); });
+  // Escape closes it wherever the focus is, with or without a window
+  // manager to offer a close button.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   resize(1000, 560);
+}
+
+void TfmArchive::PlaceOver(const QWidget* main) {
+  QScreen* screen = main ? main->screen() : this->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  // Within the screen, its frame included, and centred over the window.
+  const int frameW = frameGeometry().width() - width(),
+            frameH = frameGeometry().height() - height();
+  const QSize size(std::min(width(), room.width() - frameW),
+                   std::min(height(), room.height() - frameH));
+  resize(size);
+  const QPoint centre = main ? main->frameGeometry().center() : room.center();
+  QRect place(QPoint(0, 0), size + QSize(frameW, frameH));
+  place.moveCenter(centre);
+  place.moveLeft(std::clamp(place.left(), room.left(),
+                            std::max(room.left(), room.right() + 1 - place.width())));
+  place.moveTop(std::clamp(place.top(), room.top(),
+                           std::max(room.top(), room.bottom() + 1 - place.height())));
+  move(place.topLeft());
+}
+
+void TfmArchive::showEvent(QShowEvent* event) {
+  if (!Placed_) {
+    Placed_ = true;
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    PlaceOver(main);
+  }
+  QWidget::showEvent(event);
 }
 
 TArchiveQuery TfmArchive::Query() const {
@@ -174,7 +211,11 @@ void TfmArchive::TakeResult(int ticket, int offset, TArchiveResult result) {
                         .arg(ToQ(result.Error).toHtmlEscaped()));
     return;
   }
-  if (offset == 0) Model->Clear();
+  if (offset == 0) {
+    Model->Clear();
+    NothingFound_ = ToQ(result.NothingFound);
+    Note_ = ToQ(result.Note);
+  }
   const bool full = static_cast<int>(result.Hits.size()) >= kPageRows;
   Model->Append(std::move(result.Hits), full);
   if (offset == 0 && Model->rowCount() > 0) grResultats->selectRow(0);
@@ -183,15 +224,21 @@ void TfmArchive::TakeResult(int ticket, int offset, TArchiveResult result) {
 
 void TfmArchive::ShowCount() {
   const int n = Model->rowCount();
+  QString text;
   if (n == 0)
-    stEtat->setText(QStringLiteral("Aucun message de l'archive ne contient ces mots."));
+    text = NothingFound_.isEmpty()
+               ? QStringLiteral("Aucun message de l'archive ne contient ces mots.")
+               : NothingFound_;
   else if (!Model->Complete())
-    stEtat->setText(QStringLiteral("Les %1 messages les plus récents ; d'autres suivent en "
-                                   "descendant dans la liste.")
-                        .arg(n));
+    text = QStringLiteral(
+               "Les %1 messages les plus récents ; d'autres suivent en "
+               "descendant dans la liste.")
+               .arg(n);
   else
-    stEtat->setText(n == 1 ? QStringLiteral("1 message trouvé.")
-                           : QStringLiteral("%1 messages trouvés.").arg(n));
+    text = n == 1 ? QStringLiteral("1 message trouvé.")
+                  : QStringLiteral("%1 messages trouvés.").arg(n);
+  if (!Note_.isEmpty()) text += QLatin1Char(' ') + Note_;
+  stEtat->setText(text);
 }
 
 void TfmArchive::OpenCurrent() {

@@ -38,6 +38,8 @@ class TfmArchive final : public QWidget {
   // Opens the result of the grid's current row.
   void OpenCurrent();
   bool Searching() const { return Asked_ != Answered_; }
+  // Centred over main (the screen when null), within the screen.
+  void PlaceOver(const QWidget* main);
 
   QLineEdit* edRecherche = nullptr;
   QPushButton* btChercher = nullptr;
@@ -57,6 +59,7 @@ class TfmArchive final : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Ask(int offset);
@@ -67,6 +70,9 @@ class TfmArchive final : public QWidget {
   TArchiveQuery Last_;  // the fields when the search was started
   int Asked_ = 0;       // tickets: an older answer is dropped
   int Answered_ = 0;
+  QString NothingFound_;  // why the first page found nothing
+  QString Note_;          // what the search left out of the query
+  bool Placed_ = false;
 };
 
 }  // namespace qfb

@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -167,6 +168,90 @@ TEST_F(ArchiveWindowTest, EnterAndDoubleClickAskToOpenTheResult) {
   emit window_.grResultats->doubleClicked(window_.Model->index(0, 1));
   ASSERT_EQ(spy.count(), 2);
   EXPECT_EQ(spy[1][1].toString(), QStringLiteral("202"));
+}
+
+// The author filter folds accents and case as the words do, and an empty
+// page says which filter left nothing.
+TEST_F(ArchiveWindowTest, TheAuthorFilterFoldsAccentsAndNothingFoundNamesTheFilter) {
+  const struct {
+    const char* words;
+    const char* author;
+    int forum;  // index in the list; 0: every forum
+    int rows;
+    const char* said;  // when nothing is found
+  } cases[] = {
+      {"brume", "zoe", 0, 200, nullptr},
+      {"brume", "ZOÉ", 0, 200, nullptr},
+      {"eclair", "marie", 0, 1, nullptr},
+      {"brume", "Marie", 0, 0,
+       "Ces mots sont dans l'archive, mais dans aucun message de l'auteur « Marie »."},
+      {"brume", "", 1, 0, "Ces mots sont dans l'archive, mais dans aucun message de ce forum."},
+      {"brume", "Marie", 1, 0,
+       "Ces mots sont dans l'archive, mais dans aucun message de l'auteur « Marie » ni de ce "
+       "forum."},
+      {"flash", "Luc", 1, 0,
+       "Ces mots sont dans l'archive, mais dans aucun message qui réponde à tous les filtres "
+       "ensemble."},
+      {"introuvable", "Marie", 0, 0, "Aucun message de l'archive ne contient ces mots."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.words) + " / " + c.author);
+    window_.edAuteur->setText(QString::fromUtf8(c.author));
+    window_.cbForum->setCurrentIndex(c.forum);
+    Search(QString::fromUtf8(c.words));
+    EXPECT_EQ(window_.Model->rowCount(), c.rows);
+    if (c.said) EXPECT_EQ(window_.stEtat->text(), QString::fromUtf8(c.said));
+  }
+}
+
+// A pasted page of words: each counts once, the rest past the limit is
+// said left out, and a newer search does not wait for it.
+TEST_F(ArchiveWindowTest, ALongQueryIsCutAndSaidSo) {
+  QStringList words;
+  for (int i = 0; i < 3000; ++i) words << QStringLiteral("brume");
+  Search(words.join(QLatin1Char(' ')));
+  EXPECT_EQ(window_.Model->rowCount(), 200);
+  EXPECT_FALSE(window_.stEtat->text().contains(QStringLiteral("premiers mots")));
+  words.clear();
+  for (int i = 0; i < 500; ++i) words << QStringLiteral("mot%1").arg(i);
+  Search(QStringLiteral("brume ") + words.join(QLatin1Char(' ')));
+  EXPECT_EQ(window_.Model->rowCount(), 0);
+  EXPECT_TRUE(window_.stEtat->text().contains(
+      QStringLiteral("Seuls les 32 premiers mots différents ont été cherchés.")))
+      << window_.stEtat->text().toStdString();
+}
+
+TEST_F(ArchiveWindowTest, EscapeClosesItAndItOpensOverTheMainWindowWithinTheScreen) {
+  QWidget main;
+  const QRect room = main.screen()->availableGeometry();
+  const struct {
+    QRect mainAt;
+    QSize size;
+  } cases[] = {
+      {QRect(room.left() + 100, room.top() + 100, 800, 600), QSize(600, 400)},
+      {QRect(room.right() - 300, room.bottom() - 200, 300, 200), QSize(1000, 560)},
+      {QRect(room.left(), room.top(), 200, 150), QSize(room.width() + 400, room.height() + 300)},
+  };
+  for (const auto& c : cases) {
+    main.setGeometry(c.mainAt);
+    TfmArchive w(&main, archive_, {});
+    w.resize(c.size);
+    w.PlaceOver(&main);
+    const QRect at = w.frameGeometry();
+    EXPECT_TRUE(room.contains(at))
+        << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+    if (c.size.width() < room.width() / 2 && room.contains(c.mainAt))
+      EXPECT_LE((at.center() - c.mainAt.center()).manhattanLength(), 2);
+  }
+  for (QWidget* focus :
+       {static_cast<QWidget*>(window_.edRecherche), static_cast<QWidget*>(window_.grResultats)}) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    window_.activateWindow();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return !window_.isVisible(); }));
+  }
 }
 
 TEST(MarkedExtract, BoldWordsEscapedTextAndMarksThatDoNotFit) {
