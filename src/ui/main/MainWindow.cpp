@@ -183,6 +183,7 @@ void TfmMainQFB::BuildCommandPanel() {
   stForum = MakeLabel(p, QStringLiteral("&Forum"), 8, 8);
   tvQFB = new QTreeWidget(p);
   tvQFB->setObjectName(QStringLiteral("tvQFB"));
+  tvQFB->setAccessibleName(QStringLiteral("Forums"));
   tvQFB->setGeometry(8, 24, 337, 105);
   tvQFB->setHeaderHidden(true);
   tvQFB->setIndentation(19);
@@ -196,6 +197,7 @@ void TfmMainQFB::BuildCommandPanel() {
   BuildSearchBox(p);
   ggTrtLong = new QProgressBar(p);
   ggTrtLong->setObjectName(QStringLiteral("ggTrtLong"));
+  ggTrtLong->setAccessibleName(QStringLiteral("Avancement du téléchargement"));
   ggTrtLong->setOrientation(Qt::Vertical);
   ggTrtLong->setTextVisible(false);
   ggTrtLong->setGeometry(585, 5, 7, 124);
@@ -243,6 +245,7 @@ void TfmMainQFB::BuildSearchBox(QWidget* p) {
   MakeLabel(gbRech, QStringLiteral("contenant"), 8, 75);
   cbRech = new QComboBox(gbRech);
   cbRech->setObjectName(QStringLiteral("cbRech"));
+  cbRech->setAccessibleName(QStringLiteral("Texte recherché"));
   cbRech->setEditable(true);
   cbRech->setInsertPolicy(QComboBox::NoInsert);
   cbRech->setGeometry(64, 72, 161, 21);
@@ -261,6 +264,7 @@ void TfmMainQFB::BuildCopyBox(QWidget* p) {
   gbCopierPP->setGeometry(592, 0, 161, 129);
   cbCopierPP = new QComboBox(gbCopierPP);
   cbCopierPP->setObjectName(QStringLiteral("cbCopierPP"));
+  cbCopierPP->setAccessibleName(QStringLiteral("Format de la copie"));
   cbCopierPP->addItems({QStringLiteral("la liste des discussions"),
                         QStringLiteral("la discussion courante"),
                         QStringLiteral("le message courant")});
@@ -268,6 +272,7 @@ void TfmMainQFB::BuildCopyBox(QWidget* p) {
   MakeLabel(gbCopierPP, QStringLiteral("séparateur"), 8, 43);
   cbCopierPPSeparateur = new QComboBox(gbCopierPP);
   cbCopierPPSeparateur->setObjectName(QStringLiteral("cbCopierPPSeparateur"));
+  cbCopierPPSeparateur->setAccessibleName(QStringLiteral("Séparateur de la copie"));
   cbCopierPPSeparateur->setEditable(true);
   cbCopierPPSeparateur->setInsertPolicy(QComboBox::NoInsert);
   cbCopierPPSeparateur->addItems({QStringLiteral("|"), QStringLiteral("-"), QStringLiteral("_"),

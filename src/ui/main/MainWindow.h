@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDBusConnection;
 class QGroupBox;
 class QAction;
 class QImage;
@@ -43,6 +44,7 @@ class TForumPage;
 class TTray;
 class TSeenStore;
 class INotifier;
+class TDesktopNotifier;
 
 // The reader's main window. Its width is fixed; the height can go down to 400.
 class TfmMainQFB final : public QMainWindow {
@@ -132,8 +134,16 @@ class TfmMainQFB final : public QMainWindow {
   // Discussions with new messages in every forum, as the tray shows them.
   int NewDiscussionsEverywhere() const;
   TTray& Tray() { return *Tray_; }
-  // Who says a followed discussion's news: the tray unless replaced.
+  // Who says a followed discussion's news: the desktop's notifications
+  // (the tray's balloon where there are none) unless replaced.
   void SetNotifier(std::unique_ptr<INotifier> notifier);
+  // The bus the desktop's notifications are asked on: the session bus
+  // unless replaced.
+  void UseNotificationBus(const QDBusConnection& bus);
+  TDesktopNotifier& DesktopNotifier() { return *Desktop_; }
+  // "Ouvrir" on a notice: the window forward, on that discussion at its
+  // first new message.
+  void OpenNotified(int forumIndex, const std::string& topicId);
   // The archive of discussions read (MainWindowArchive.cpp).
   // A discussion shown from the forum: kept, and its page's archive line
   // hidden.
@@ -229,8 +239,8 @@ class TfmMainQFB final : public QMainWindow {
   std::vector<const TEnrDisc*> News(int forumIndex) const;
   bool OpenNextNew();
   void BuildKeys();
-  // A check's board: one notification for its followed discussions with
-  // messages not said yet.
+  // A check's board: a notice for each of its followed discussions with
+  // messages not said yet, in this session or an earlier one.
   void NotifyFollowed(int forumIndex, const TEnrForum& board);
   void UpdateTray();
   void BringBack();
@@ -262,7 +272,9 @@ class TfmMainQFB final : public QMainWindow {
   // Followed discussions' newest message already notified, by forum and
   // topic.
   std::map<std::pair<int, std::string>, TDateTime> Notified_;
+  std::array<bool, kForumCount> AnnouncedRead_{};  // Notified_ has QFB.db's
   TTray* Tray_ = nullptr;
+  TDesktopNotifier* Desktop_ = nullptr;
   std::unique_ptr<INotifier> OwnNotifier_;
   INotifier* Notifier_ = nullptr;
   // The discussion and message to show when the forum's board comes.

@@ -16,7 +16,9 @@
 #include "forum/Catalogue.h"
 #include "forum/Unread.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FetchRunner.h"
 #include "ui/common/QtText.h"
+#include "ui/main/DesktopNotifier.h"
 #include "ui/main/ForumCheck.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
@@ -66,13 +68,48 @@ void TfmMainQFB::BuildKeys() {
   auto* undo = new QShortcut(QKeySequence::Undo, this);
   connect(undo, &QShortcut::activated, this, [this] { UndoMarkForumRead(); });
   Tray_ = new TTray(this);
-  Notifier_ = Tray_;
   connect(Tray_, &TTray::Activated, this, [this] { BringBack(); });
+  UseNotificationBus(TDesktopNotifier::SessionBus());
 }
 
 void TfmMainQFB::SetNotifier(std::unique_ptr<INotifier> notifier) {
   OwnNotifier_ = std::move(notifier);
-  Notifier_ = OwnNotifier_ ? OwnNotifier_.get() : Tray_;
+  Notifier_ = OwnNotifier_ ? OwnNotifier_.get() : Desktop_;
+}
+
+void TfmMainQFB::UseNotificationBus(const QDBusConnection& bus) {
+  delete Desktop_;
+  Desktop_ = new TDesktopNotifier(bus, Tray_, this);
+  connect(Desktop_, &TDesktopNotifier::OpenAsked, this,
+          [this](int f, const QString& topicId) { OpenNotified(f, topicId.toStdString()); });
+  if (!OwnNotifier_) Notifier_ = Desktop_;
+}
+
+void TfmMainQFB::OpenNotified(int f, const std::string& topicId) {
+  BringBack();
+  if (f < 0 || f >= kForumCount) return;
+  TEnrForum& forum = *State_->Forums[f];
+  // Its board opens on it: no other discussion is opened on the way.
+  if (const auto& c = Checked_[f]; c && c->Board)
+    if (const TEnrDisc* d = DiscOfTopic(*c->Board, topicId)) forum.CurrentTitle = d->Title;
+  if (f != State_->CurrentForum) {
+    if (QTreeWidgetItem* node = ForumNode(f)) tvQFB->setCurrentItem(node);
+  } else if (!DiscOfTopic(forum, topicId)) {
+    btRafraichirClick();  // started since the board was shown
+  }
+  Runner_->WhenIdle([this, f, topicId] {
+    if (f != State_->CurrentForum) return;  // the user went elsewhere meanwhile
+    const auto& discs = State_->Forums[f]->Discs;
+    for (std::size_t i = 0; i < discs.size(); ++i)
+      if (discs[i]->TopicId == topicId) {
+        const int row = static_cast<int>(i) + 1;
+        if (ForumPages_[f]->CurrentDiscRow() == row && Open_.Forum == f && Open_.TopicId == topicId)
+          return;  // the board opened on it
+        ForumPages_[f]->SetCurrentDiscRow(row);
+        OpenDiscussion(row);
+        return;
+      }
+  });
 }
 
 void TfmMainQFB::BringBack() {
@@ -168,7 +205,15 @@ int TfmMainQFB::NewDiscussionsEverywhere() const {
 void TfmMainQFB::UpdateTray() { Tray_->SetCount(NewDiscussionsEverywhere()); }
 
 void TfmMainQFB::NotifyFollowed(int f, const TEnrForum& board) {
-  QStringList titles;
+  const std::string& code = State_->Forums[f]->Code;
+  // What earlier sessions said is not said again.
+  if (!AnnouncedRead_[f]) {
+    AnnouncedRead_[f] = true;
+    for (const auto& [topic, date] : State_->Seen->Announced(code)) {
+      TDateTime& said = Notified_[{f, topic}];
+      said = std::max(said, date);
+    }
+  }
   for (const auto& d : board.Discs) {
     if (d->Follow != TFollow::kFollowed || !HasUnread(*d)) continue;
     // Each message once: what was said or read is not said again.
@@ -177,15 +222,11 @@ void TfmMainQFB::NotifyFollowed(int f, const TEnrForum& board) {
     if (Open_.Forum == f && Open_.TopicId == d->TopicId) said = std::max(said, Open_.Seen.Date);
     if (d->LastDate <= said) continue;
     said = d->LastDate;
-    titles << QStringLiteral("« %1 »").arg(ToQ(d->Title));
+    if (!State_->Seen->SetAnnounced(code, d->TopicId, said)) SayChoiceLost(this, *State_->Seen);
+    Notifier_->Notify(QStringLiteral("Nouveaux messages"),
+                      QStringLiteral("« %1 »\n%2").arg(ToQ(d->Title), ToQ(ForumName(f))),
+                      {f, d->TopicId});
   }
-  if (titles.isEmpty()) return;
-  const QString title =
-      titles.size() == 1
-          ? QStringLiteral("Nouveaux messages dans %1").arg(titles.front())
-          : QStringLiteral("Nouveaux messages dans %1 discussions suivies").arg(titles.size());
-  Notifier_->Notify(title,
-                    ToQ(ForumName(f)) + QStringLiteral(" : ") + titles.join(QStringLiteral(", ")));
 }
 
 // ---- Following, ignoring, undoing ----
@@ -203,8 +244,12 @@ void TfmMainQFB::SetFollow(int row, TFollow follow) {
       if (other->TopicId == d.TopicId) other->Follow = follow;
   // What is there now was seen when it was chosen: only later messages are
   // notified.
-  if (follow == TFollow::kFollowed)
-    Notified_[{f, d.TopicId}] = std::max(d.LastDate, Notified_[{f, d.TopicId}]);
+  if (follow == TFollow::kFollowed) {
+    TDateTime& said = Notified_[{f, d.TopicId}];
+    said = std::max(d.LastDate, said);
+    if (!State_->Seen->SetAnnounced(forum.Code, d.TopicId, said))
+      SayChoiceLost(this, *State_->Seen);
+  }
   ShowSeen(f);
 }
 
