@@ -12,6 +12,7 @@ PACKAGES=(
   dpkg-dev desktop-file-utils appstream
   clang-format
   nginx-light openssl
+  dbus dbus-x11 dunst at-spi2-core python3-pyatspi weston qt6-wayland
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

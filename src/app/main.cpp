@@ -11,6 +11,12 @@
 #include "ui/controls/MarkupHint.h"
 
 int main(int argc, char** argv) {
+  // Without a session bus, the first part of Qt to ask for one (the tray,
+  // the screen reader's bridge, the theme) would have libdbus start
+  // dbus-launch and a bus daemon that outlive the reader: an address no
+  // one can reach keeps them all away.
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("QFB"));
   // The desktop entry's name: on Wayland the window takes its icon from it.

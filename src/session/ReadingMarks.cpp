@@ -110,8 +110,11 @@ void TReadingSession::SetFollow(int row, TFollow follow) {
       if (other->TopicId == d.TopicId) other->Follow = follow;
   // What is there now was seen when it was chosen: only later messages are
   // notified.
-  if (follow == TFollow::kFollowed)
-    Notified_[{f, d.TopicId}] = std::max(d.LastDate, Notified_[{f, d.TopicId}]);
+  if (follow == TFollow::kFollowed) {
+    TDateTime& said = Notified_[{f, d.TopicId}];
+    said = std::max(d.LastDate, said);
+    if (!State_.Seen->SetAnnounced(forum.Code, d.TopicId, said)) ChoiceLost();
+  }
   emit MarksChanged(f);
 }
 

@@ -10,9 +10,11 @@
 
 #include "forum/Catalogue.h"
 #include "forum/Unread.h"
+#include "session/PageRunner.h"
 #include "session/QtText.h"
 #include "session/ReadingSession.h"
 #include "settings/MainState.h"
+#include "settings/SeenStore.h"
 
 namespace qfb {
 
@@ -90,7 +92,15 @@ int TReadingSession::NewDiscussionsEverywhere() const {
 }
 
 void TReadingSession::NotifyFollowed(int f, const TEnrForum& board) {
-  QStringList titles;
+  const std::string& code = State_.Forums[f]->Code;
+  // What earlier sessions said is not said again.
+  if (!AnnouncedRead_[static_cast<size_t>(f)]) {
+    AnnouncedRead_[static_cast<size_t>(f)] = true;
+    for (const auto& [topic, date] : State_.Seen->Announced(code)) {
+      TDateTime& said = Notified_[{f, topic}];
+      said = std::max(said, date);
+    }
+  }
   for (const auto& d : board.Discs) {
     if (d->Follow != TFollow::kFollowed || !HasUnread(*d)) continue;
     // Each message once: what was said or read is not said again.
@@ -99,15 +109,35 @@ void TReadingSession::NotifyFollowed(int f, const TEnrForum& board) {
     if (Open_.Forum == f && Open_.TopicId == d->TopicId) said = std::max(said, Open_.Seen.Date);
     if (d->LastDate <= said) continue;
     said = d->LastDate;
-    titles << QStringLiteral("« %1 »").arg(ToQ(d->Title));
+    if (!State_.Seen->SetAnnounced(code, d->TopicId, said)) ChoiceLost();
+    emit FollowedNews(QStringLiteral("Nouveaux messages"),
+                      QStringLiteral("« %1 »\n%2").arg(ToQ(d->Title), ToQ(ForumName(f))), f,
+                      QString::fromStdString(d->TopicId));
   }
-  if (titles.isEmpty()) return;
-  const QString title =
-      titles.size() == 1
-          ? QStringLiteral("Nouveaux messages dans %1").arg(titles.front())
-          : QStringLiteral("Nouveaux messages dans %1 discussions suivies").arg(titles.size());
-  emit FollowedNews(title,
-                    ToQ(ForumName(f)) + QStringLiteral(" : ") + titles.join(QStringLiteral(", ")));
+}
+
+void TReadingSession::OpenNotified(int f, const std::string& topicId) {
+  if (f < 0 || f >= kForumCount) return;
+  // Its board opens on it: no other discussion is opened on the way.
+  Kept_[static_cast<size_t>(f)] = topicId;
+  if (f != State_.CurrentForum) {
+    ShowForum(f);
+  } else if (!DiscOfTopic(*State_.Forums[f], topicId) && Refresh()) {
+    Kept_[static_cast<size_t>(f)] = topicId;  // started since the board was shown
+  }
+  Runner_.WhenIdle([this, f, topicId] {
+    if (f != State_.CurrentForum) return;  // the user went elsewhere meanwhile
+    const auto& discs = State_.Forums[f]->Discs;
+    for (std::size_t i = 0; i < discs.size(); ++i)
+      if (discs[i]->TopicId == topicId) {
+        const int row = static_cast<int>(i) + 1;
+        if (CurrentRow(f) == row && Open_.Forum == f && Open_.TopicId == topicId)
+          return;  // the board opened on it
+        ChooseRow(f, row);
+        OpenDiscussion(row);
+        return;
+      }
+  });
 }
 
 bool TReadingSession::OpenNextNew() {

@@ -96,6 +96,9 @@ class TReadingSession final : public QObject {
   // Space and N: the next discussion with new messages, in this forum, then
   // in the next forums in tree order; false when there is none.
   bool OpenNextNew();
+  // "Ouvrir" on a notice: the forum's board, opened on that discussion (the
+  // board asked again when it does not list it yet).
+  void OpenNotified(int forum, const std::string& topicId);
 
   // ---- Where the last session ended ----
   // Its forum's sort now, its discussion and message when that forum's
@@ -153,8 +156,9 @@ class TReadingSession final : public QObject {
   void UndoChanged();
   // Marks or choices could not be kept: what was lost.
   void SeenLost(const QString& what);
-  // Followed discussions have messages not said yet.
-  void FollowedNews(const QString& title, const QString& text);
+  // A followed discussion has messages not said yet, in this session or an
+  // earlier one.
+  void FollowedNews(const QString& title, const QString& text, int forum, const QString& topicId);
   // A passing word for the user.
   void StatusToSay(const QString& text);
 
@@ -206,6 +210,7 @@ class TReadingSession final : public QObject {
   // Followed discussions' newest message already notified, by forum and
   // topic.
   std::map<std::pair<int, std::string>, TDateTime> Notified_;
+  std::array<bool, kForumCount> AnnouncedRead_{};  // Notified_ has QFB.db's
   // The discussion and message to show when the forum's board comes.
   int ResumeForum_ = -1;
   // Reached with Space or N: read at once when shown.

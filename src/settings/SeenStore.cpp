@@ -6,8 +6,9 @@ namespace qfb {
 
 namespace {
 
-// 2 added the follow table; a file of version 1 gets it and keeps the rest.
-constexpr int kSchemaVersion = 2;
+// 2 added the follow table, 3 the announced one; an older file gets them
+// and keeps the rest.
+constexpr int kSchemaVersion = 3;
 constexpr int kOldestVersion = 1;
 
 constexpr const char* kSchema =
@@ -18,6 +19,9 @@ constexpr const char* kSchema =
     " PRIMARY KEY(code, topic)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS follow("
     " code TEXT NOT NULL, topic TEXT NOT NULL, state INTEGER NOT NULL,"
+    " PRIMARY KEY(code, topic)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS announced("
+    " code TEXT NOT NULL, topic TEXT NOT NULL, date REAL NOT NULL,"
     " PRIMARY KEY(code, topic)) WITHOUT ROWID;";
 
 }  // namespace
@@ -50,6 +54,10 @@ int TSeenStore::Prepare(sqlite3* db) {
        "INSERT INTO follow(code, topic, state) VALUES(?1, ?2, ?3)"
        " ON CONFLICT(code, topic) DO UPDATE SET state=excluded.state"},
       {&DropFollow_, "DELETE FROM follow WHERE code=?1 AND topic=?2"},
+      {&GetAnnounced_, "SELECT topic, date FROM announced WHERE code=?1"},
+      {&PutAnnounced_,
+       "INSERT INTO announced(code, topic, date) VALUES(?1, ?2, ?3)"
+       " ON CONFLICT(code, topic) DO UPDATE SET date=max(date, excluded.date)"},
   };
   int rc = SQLITE_OK;
   for (const auto& st : statements) {
@@ -60,8 +68,9 @@ int TSeenStore::Prepare(sqlite3* db) {
 }
 
 void TSeenStore::Finalize() {
-  for (sqlite3_stmt** s : {&GetBaseline_, &PutBaseline_, &GetMarks_, &PutMark_, &DropOlder_,
-                           &DropBaseline_, &DropMarks_, &GetFollows_, &PutFollow_, &DropFollow_}) {
+  for (sqlite3_stmt** s :
+       {&GetBaseline_, &PutBaseline_, &GetMarks_, &PutMark_, &DropOlder_, &DropBaseline_,
+        &DropMarks_, &GetFollows_, &PutFollow_, &DropFollow_, &GetAnnounced_, &PutAnnounced_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -171,6 +180,26 @@ bool TSeenStore::SetFollow(const std::string& forum, const std::string& topic, T
   BindText(s, 2, topic);
   if (follow != TFollow::kNone) sqlite3_bind_int(s, 3, static_cast<int>(follow));
   return File_.Commit(File_.Step(s));
+}
+
+TAnnounced TSeenStore::Announced(const std::string& forum) {
+  TAnnounced out;
+  if (!File_.IsOpen()) return out;
+  BindText(GetAnnounced_, 1, forum);
+  while (sqlite3_step(GetAnnounced_) == SQLITE_ROW)
+    out.emplace(ColumnText(GetAnnounced_, 0), sqlite3_column_double(GetAnnounced_, 1));
+  sqlite3_reset(GetAnnounced_);
+  sqlite3_clear_bindings(GetAnnounced_);
+  return out;
+}
+
+bool TSeenStore::SetAnnounced(const std::string& forum, const std::string& topic,
+                              TDateTime newest) {
+  if (!File_.IsOpen() || !File_.Begin()) return false;
+  BindText(PutAnnounced_, 1, forum);
+  BindText(PutAnnounced_, 2, topic);
+  sqlite3_bind_double(PutAnnounced_, 3, newest);
+  return File_.Commit(File_.Step(PutAnnounced_));
 }
 
 }  // namespace qfb

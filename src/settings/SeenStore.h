@@ -2,8 +2,8 @@
 // What the reader has seen, kept between sessions in an SQLite file: per
 // forum code and topic, the newest message date seen and how many messages
 // there were; per forum, the date up to which everything counted as read on
-// its first visit. Written only when asked (the user leaves a discussion or
-// marks something), one transaction per write.
+// its first visit; per followed discussion, its newest message announced. Written only when asked
+// (the user leaves a discussion or marks something), one transaction per write.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +21,9 @@ struct sqlite3_stmt;
 namespace qfb {
 
 inline constexpr const char* kSeenFileName = "QFB.db";
+
+// A forum's newest message announced by topic id.
+using TAnnounced = std::unordered_map<std::string, TDateTime>;
 
 class TSeenStore final {
  public:
@@ -59,6 +62,12 @@ class TSeenStore final {
   // kNone forgets the choice.
   bool SetFollow(const std::string& forum, const std::string& topic, TFollow follow);
 
+  // What was said of followed discussions' news, so that a message is
+  // announced once, whatever the number of starts; in one query.
+  TAnnounced Announced(const std::string& forum);
+  // Only ever moves forward.
+  bool SetAnnounced(const std::string& forum, const std::string& topic, TDateTime newest);
+
  private:
   int Prepare(sqlite3* db);
   void Finalize();
@@ -74,6 +83,8 @@ class TSeenStore final {
   sqlite3_stmt* GetFollows_ = nullptr;
   sqlite3_stmt* PutFollow_ = nullptr;
   sqlite3_stmt* DropFollow_ = nullptr;
+  sqlite3_stmt* GetAnnounced_ = nullptr;
+  sqlite3_stmt* PutAnnounced_ = nullptr;
   TSqliteFile File_;
 };
 

@@ -196,8 +196,7 @@ TEST_F(SessionFollow, FollowedNewsAreSaidOnceAndIgnoredOnesNeverCount) {
   const TEnrDisc& followed = *Forum(kForum).Discs[2];
   const TEnrDisc& ignored = *Forum(kForum).Discs[3];
   const std::string followedId = followed.TopicId, ignoredId = ignored.TopicId;
-  const std::string said =
-      "notified Nouveaux messages dans « " + ToQ(followed.Title).toStdString() + " »";
+  const std::string said = "notified " + std::to_string(kForum) + " " + followedId;
   session_->SetFollow(RowOf(kForum, followedId), TFollow::kFollowed);
   session_->SetFollow(RowOf(kForum, ignoredId), TFollow::kIgnored);
   AddMessages(followedId, 1);

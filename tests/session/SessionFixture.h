@@ -140,9 +140,10 @@ class TSessionFixture : public ::testing::Test {
     QObject::connect(s, &TReadingSession::RowChosen, s,
                      [=](int f, int row) { say("row " + n(f) + " " + n(row)); });
     QObject::connect(s, &TReadingSession::ForumChosen, s, [=](int f) { say("forum " + n(f)); });
-    QObject::connect(
-        s, &TReadingSession::FollowedNews, s,
-        [=](const QString& title, const QString&) { say("notified " + title.toStdString()); });
+    QObject::connect(s, &TReadingSession::FollowedNews, s,
+                     [=](const QString&, const QString&, int f, const QString& topicId) {
+                       say("notified " + n(f) + " " + topicId.toStdString());
+                     });
   }
 };
 

@@ -128,7 +128,7 @@ TEST(SeenStoreTest, DamagedFileSetAsideAndANewOneStarted) {
       {"a later version of ours",
        DatabaseBytes(scratch, "CREATE TABLE x(a); PRAGMA user_version=9;")},
       {"the next version of ours",
-       DatabaseBytes(scratch, "CREATE TABLE x(a); PRAGMA user_version=3;")},
+       DatabaseBytes(scratch, "CREATE TABLE x(a); PRAGMA user_version=4;")},
       {"tables without our version", DatabaseBytes(scratch, "CREATE TABLE forum(a);")},
   };
   for (const Case& c : cases) {
@@ -198,6 +198,27 @@ TEST(SeenStoreTest, FollowAndIgnoreKeptBetweenOpenings) {
   EXPECT_TRUE(again.Follows("9").empty());
 }
 
+TEST(SeenStoreTest, AnnouncedNewsKeptBetweenOpeningsAndNeverMovedBack) {
+  TempDir dir;
+  const std::string path = dir.file(kSeenFileName);
+  {
+    TSeenStore store(path);
+    EXPECT_TRUE(store.Announced("22").empty());
+    EXPECT_TRUE(store.SetAnnounced("22", "1", 100.5));
+    EXPECT_TRUE(store.SetAnnounced("22", "1", 90));  // an older check's copy
+    EXPECT_TRUE(store.SetAnnounced("22", "2", 80));
+    EXPECT_TRUE(store.SetAnnounced("22", "2", 120.25));
+    EXPECT_TRUE(store.SetAnnounced("4", "1", 7));
+    // Marking read or restoring the forum leaves what was said alone.
+    EXPECT_TRUE(store.MarkForumRead("22", 200));
+    EXPECT_TRUE(store.RestoreForum("22", std::nullopt, {}));
+  }
+  TSeenStore again(path);
+  EXPECT_EQ(again.Announced("22"), (TAnnounced{{"1", 100.5}, {"2", 120.25}}));
+  EXPECT_EQ(again.Announced("4"), (TAnnounced{{"1", 7}}));
+  EXPECT_TRUE(again.Announced("9").empty());
+}
+
 TEST(SeenStoreTest, RestoreForumPutsBackExactlyWhatWasTaken) {
   TempDir dir;
   TSeenStore store(dir.file(kSeenFileName));
@@ -256,8 +277,9 @@ TEST(SeenStoreTest, AVersionOneFileIsBroughtUpToDateWithNothingLost) {
     EXPECT_TRUE(store.Follows("22").empty());
     EXPECT_TRUE(store.SetFollow("22", "1000017", TFollow::kFollowed));
   }
-  EXPECT_EQ(UserVersion(path), 2);
+  EXPECT_EQ(UserVersion(path), 3);
   TSeenStore again(path);
+  EXPECT_TRUE(again.Announced("22").empty());
   EXPECT_TRUE(again.SetAsideAs().empty());
   EXPECT_EQ(again.Marks("22").at("1000017").Count, 12);
   EXPECT_EQ(again.Follows("22"), (TFollows{{"1000017", TFollow::kFollowed}}));

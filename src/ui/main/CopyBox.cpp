@@ -28,6 +28,7 @@ TCopyBox::TCopyBox(QWidget* parent, const TMainState& state, std::function<TForu
   setObjectName(QStringLiteral("gbCopierPP"));
   setGeometry(592, 0, 161, 129);
   cbCopierPP = new QComboBox(this);
+  cbCopierPP->setAccessibleName(QStringLiteral("Format de la copie"));
   cbCopierPP->setObjectName(QStringLiteral("cbCopierPP"));
   cbCopierPP->addItems({QStringLiteral("la liste des discussions"),
                         QStringLiteral("la discussion courante"),
@@ -35,6 +36,7 @@ TCopyBox::TCopyBox(QWidget* parent, const TMainState& state, std::function<TForu
   cbCopierPP->setGeometry(8, 16, 145, 21);
   MakeLabel(this, QStringLiteral("séparateur"), 8, 43);
   cbCopierPPSeparateur = new QComboBox(this);
+  cbCopierPPSeparateur->setAccessibleName(QStringLiteral("Séparateur de la copie"));
   cbCopierPPSeparateur->setObjectName(QStringLiteral("cbCopierPPSeparateur"));
   cbCopierPPSeparateur->setEditable(true);
   cbCopierPPSeparateur->setInsertPolicy(QComboBox::NoInsert);

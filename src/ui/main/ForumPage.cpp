@@ -73,6 +73,8 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
   gridsLayout->setSpacing(0);
   DiscGrid_ = new QTableView(Panel_);
   MessGrid_ = new QTableView(Panel_);
+  DiscGrid_->setAccessibleName(QStringLiteral("Discussions du forum"));
+  MessGrid_->setAccessibleName(QStringLiteral("Messages de la discussion"));
   gridsLayout->addWidget(DiscGrid_);
   gridsLayout->addStretch(1);
   gridsLayout->addWidget(MessGrid_);
@@ -83,6 +85,7 @@ TForumPage::TForumPage(QWidget* parent, int index, TEnrForum& forum, const TMain
   BuildMenus();
 
   MessPanel_ = new TMessagePanel(this, state);
+  MessPanel_->setAccessibleName(QStringLiteral("Messages"));
   auto* bar = new TSplitterBar(Panel_, MessPanel_, this);
   bar->OnMoved = [this] { SplitterMoved(); };
   Splitter_ = bar;

@@ -157,6 +157,7 @@ void TfmMainQFB::BuildCommandPanel() {
   stForum = MakeLabel(p, QStringLiteral("&Forum"), 8, 8);
   tvQFB = new QTreeWidget(p);
   tvQFB->setObjectName(QStringLiteral("tvQFB"));
+  tvQFB->setAccessibleName(QStringLiteral("Forums"));
   tvQFB->setGeometry(8, 24, 337, 105);
   tvQFB->setHeaderHidden(true);
   tvQFB->setIndentation(19);
@@ -172,6 +173,7 @@ void TfmMainQFB::BuildCommandPanel() {
   Search_ = new TSearchBox(p, *State_, page, discussion);
   ggTrtLong = new QProgressBar(p);
   ggTrtLong->setObjectName(QStringLiteral("ggTrtLong"));
+  ggTrtLong->setAccessibleName(QStringLiteral("Avancement du téléchargement"));
   ggTrtLong->setOrientation(Qt::Vertical);
   ggTrtLong->setTextVisible(false);
   ggTrtLong->setGeometry(585, 5, 7, 124);

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDBusConnection;
 class QGroupBox;
 class QAction;
 class QImage;
@@ -44,6 +45,7 @@ class TForumPage;
 class TTray;
 class TSeenStore;
 class INotifier;
+class TDesktopNotifier;
 
 // The reader's main window. Its width is fixed; the height can go down to 400.
 class TfmMainQFB final : public QMainWindow {
@@ -110,8 +112,16 @@ class TfmMainQFB final : public QMainWindow {
   // Discussions with new messages in every forum, as the tray shows them.
   int NewDiscussionsEverywhere() const { return Session_->NewDiscussionsEverywhere(); }
   TTray& Tray() { return *Tray_; }
-  // Who says a followed discussion's news: the tray unless replaced.
+  // Who says a followed discussion's news: the desktop's notifications
+  // (the tray's balloon where there are none) unless replaced.
   void SetNotifier(std::unique_ptr<INotifier> notifier);
+  // The bus the desktop's notifications are asked on: the session bus
+  // unless replaced.
+  void UseNotificationBus(const QDBusConnection& bus);
+  TDesktopNotifier& DesktopNotifier() { return *Desktop_; }
+  // "Ouvrir" on a notice: the window forward, on that discussion at its
+  // first new message.
+  void OpenNotified(int forumIndex, const std::string& topicId);
   void ArchiveShown(int forumIndex, const TEnrDisc& disc) {
     Session_->ArchiveShown(forumIndex, disc);
   }
@@ -169,6 +179,7 @@ class TfmMainQFB final : public QMainWindow {
   void BringBack();
 
   TTray* Tray_ = nullptr;
+  TDesktopNotifier* Desktop_ = nullptr;
   std::unique_ptr<INotifier> OwnNotifier_;
   INotifier* Notifier_ = nullptr;
   std::unique_ptr<TMainState> State_;

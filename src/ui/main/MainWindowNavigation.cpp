@@ -81,7 +81,9 @@ void TfmMainQFB::WireSession() {
     SaySeenLost(isVisible() ? this : nullptr, *State_->Seen, what);
   });
   connect(s, &TReadingSession::FollowedNews, this,
-          [this](const QString& title, const QString& text) { Notifier_->Notify(title, text); });
+          [this](const QString& title, const QString& text, int f, const QString& topicId) {
+            Notifier_->Notify(title, text, {f, topicId.toStdString()});
+          });
   connect(s, &TReadingSession::StatusToSay, this, &TfmMainQFB::ShowStatus);
   s->WatchArchiveWrites();
 }

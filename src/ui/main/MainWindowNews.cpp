@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include "ui/main/DesktopNotifier.h"
 #include "ui/main/ForumCheck.h"
 #include "ui/main/ForumPage.h"
 #include "ui/main/MainWindow.h"
@@ -31,13 +32,26 @@ void TfmMainQFB::BuildKeys() {
   auto* undo = new QShortcut(QKeySequence::Undo, this);
   connect(undo, &QShortcut::activated, this, [this] { Session_->UndoMarkForumRead(); });
   Tray_ = new TTray(this);
-  Notifier_ = Tray_;
   connect(Tray_, &TTray::Activated, this, [this] { BringBack(); });
+  UseNotificationBus(TDesktopNotifier::SessionBus());
 }
 
 void TfmMainQFB::SetNotifier(std::unique_ptr<INotifier> notifier) {
   OwnNotifier_ = std::move(notifier);
-  Notifier_ = OwnNotifier_ ? OwnNotifier_.get() : Tray_;
+  Notifier_ = OwnNotifier_ ? OwnNotifier_.get() : Desktop_;
+}
+
+void TfmMainQFB::UseNotificationBus(const QDBusConnection& bus) {
+  delete Desktop_;
+  Desktop_ = new TDesktopNotifier(bus, Tray_, this);
+  connect(Desktop_, &TDesktopNotifier::OpenAsked, this,
+          [this](int f, const QString& topicId) { OpenNotified(f, topicId.toStdString()); });
+  if (!OwnNotifier_) Notifier_ = Desktop_;
+}
+
+void TfmMainQFB::OpenNotified(int f, const std::string& topicId) {
+  BringBack();
+  Session_->OpenNotified(f, topicId);
 }
 
 void TfmMainQFB::BringBack() {

@@ -253,6 +253,7 @@ TMessageTextBox* TMessagePanel::AddTextBox(QWidget* block, int i, TEnrContDisc& 
                                            const QRect& place) {
   auto* box = new TMessageTextBox(block, i);
   box->setObjectName(QStringLiteral("mmTexte%1").arg(i));
+  box->setAccessibleName(QStringLiteral("Texte du message"));
   box->setGeometry(place);
   FillMessageText(box, m);
   FitTextHeight(box);

@@ -42,6 +42,7 @@ TSearchBox::TSearchBox(QWidget* parent, TMainState& state, std::function<TForumP
   cbRechTexte = MakeCheck(this, "cbRechTexte", QStringLiteral("Texte"), 176, 48, false, false);
   MakeLabel(this, QStringLiteral("contenant"), 8, 75);
   cbRech = new QComboBox(this);
+  cbRech->setAccessibleName(QStringLiteral("Texte recherché"));
   cbRech->setObjectName(QStringLiteral("cbRech"));
   cbRech->setEditable(true);
   cbRech->setInsertPolicy(QComboBox::NoInsert);

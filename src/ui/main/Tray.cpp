@@ -60,7 +60,7 @@ void TTray::SetCount(int discussions) {
   Icon_->setToolTip(QStringLiteral("QFB — ") + TrayText(discussions));
 }
 
-void TTray::Notify(const QString& title, const QString& text) {
+void TTray::Notify(const QString& title, const QString& text, const TNoticeTopic&) {
   if (Icon_) Icon_->showMessage(title, text, ProgramIcon());
 }
 

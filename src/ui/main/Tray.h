@@ -1,22 +1,17 @@
 #pragma once
-// The tray icon: how many discussions have new messages, the desktop's
-// notifications, and a click that brings the window back. Where the desktop
+// The tray icon: how many discussions have new messages, its balloon, and a
+// click that brings the window back. Where the desktop
 // has no tray, nothing is shown and every call does nothing.
 #include <QObject>
 #include <QPixmap>
 #include <QString>
 
+#include "ui/main/Notifier.h"
+
 class QIcon;
 class QSystemTrayIcon;
 
 namespace qfb {
-
-// What says news to the user outside the window; tests install their own.
-class INotifier {
- public:
-  virtual ~INotifier() = default;
-  virtual void Notify(const QString& title, const QString& text) = 0;
-};
 
 // The icon with the count painted over its corner; the icon alone at 0.
 QPixmap TrayPicture(const QIcon& icon, int count, int size = 32);
@@ -32,7 +27,8 @@ class TTray final : public QObject, public INotifier {
   bool Shown() const { return Icon_ != nullptr; }
   void SetCount(int discussions);
   int Count() const { return Count_; }
-  void Notify(const QString& title, const QString& text) override;
+  // The tray's own balloon, where the desktop has no notification service.
+  void Notify(const QString& title, const QString& text, const TNoticeTopic& topic) override;
 
  signals:
   // Clicked: the window is wanted.

@@ -67,7 +67,7 @@ struct TNotice {
 class TRecorder final : public INotifier {
  public:
   explicit TRecorder(std::vector<TNotice>* out) : Out_(out) {}
-  void Notify(const QString& title, const QString& text) override {
+  void Notify(const QString& title, const QString& text, const TNoticeTopic&) override {
     Out_->push_back({title, text});
   }
 
@@ -294,8 +294,8 @@ TEST_F(ReadOnSession, ANewMessageInAFollowedDiscussionIsNotifiedOnce) {
   w->Check().CheckNow();
   ASSERT_TRUE(PumpUntil([&] { return ended == 1; }, 15000));
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_TRUE(notices[0].Title.contains(title)) << notices[0].Title.toStdString();
-  EXPECT_TRUE(notices[0].Text.contains(title));
+  EXPECT_EQ(notices[0].Title, QStringLiteral("Nouveaux messages"));
+  EXPECT_TRUE(notices[0].Text.contains(title)) << notices[0].Text.toStdString();
   EXPECT_EQ(w->NewDiscussionsEverywhere(), 2);
   // Nothing new since: no second notification.
   w->Check().CheckNow();

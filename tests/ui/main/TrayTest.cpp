@@ -42,7 +42,7 @@ TEST(Tray, NoTrayNothingShownNothingFails) {
   EXPECT_FALSE(tray.Shown());
   tray.SetCount(3);
   EXPECT_EQ(tray.Count(), 3);
-  tray.Notify(QStringLiteral("Nouveaux messages"), QStringLiteral("texte"));
+  tray.Notify(QStringLiteral("Nouveaux messages"), QStringLiteral("texte"), {});
 }
 
 }  // namespace
