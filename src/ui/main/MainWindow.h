@@ -121,7 +121,10 @@ class TfmMainQFB final : public QMainWindow {
   TDesktopNotifier& DesktopNotifier() { return *Desktop_; }
   // "Ouvrir" on a notice: the window forward, on that discussion at its
   // first new message.
-  void OpenNotified(int forumIndex, const std::string& topicId);
+  void OpenNotified(int forumIndex, const std::string& topicId) {
+    BringBack();
+    Session_->OpenNotified(forumIndex, topicId);
+  }
   void ArchiveShown(int forumIndex, const TEnrDisc& disc) {
     Session_->ArchiveShown(forumIndex, disc);
   }

@@ -49,11 +49,6 @@ void TfmMainQFB::UseNotificationBus(const QDBusConnection& bus) {
   if (!OwnNotifier_) Notifier_ = Desktop_;
 }
 
-void TfmMainQFB::OpenNotified(int f, const std::string& topicId) {
-  BringBack();
-  Session_->OpenNotified(f, topicId);
-}
-
 void TfmMainQFB::BringBack() {
   if (isMinimized()) showNormal();
   show();
