@@ -27,6 +27,7 @@
 #include "net/FetchPage.h"
 #include "ui/common/Pictures.h"
 #include "ui/common/FetchRunner.h"
+#include "ui/common/HeapTrim.h"
 #include "ui/common/MenuKey.h"
 #include "ui/common/Notice.h"
 #include "ui/common/WindowPlace.h"
@@ -58,6 +59,7 @@ TfmMainQFB::TfmMainQFB(const QString& programDir, QWidget* parent)
     : TfmMainQFB(FilesBeside(QFile::encodeName(programDir).toStdString()), parent) {}
 
 TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindow(parent) {
+  new THeapTrim(this);
   setObjectName(QStringLiteral("fmMainQFB"));
   setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("Tahoma"));
