@@ -62,9 +62,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   new THeapTrim(this);
   setObjectName(QStringLiteral("fmMainQFB"));
   setWindowIcon(ProgramIcon());
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPointSize(8);
-  setFont(font);
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
