@@ -47,6 +47,8 @@ TContactSheet::TContactSheet(QWidget* parent, TPanelContent* panel,
   pnGrid->setObjectName(QStringLiteral("pnPlanche"));
   pnGrid->installEventFilter(this);
   sbSheet->setWidget(pnGrid);
+  // The columns follow the viewport's width, known only once laid out.
+  sbSheet->viewport()->installEventFilter(this);
   layout->addWidget(sbSheet);
   connect(sbSheet->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ViewMoved(); });
   for (int n = 0; n < Count(); ++n) {
@@ -156,7 +158,7 @@ std::pair<int, int> TContactSheet::Visible() const {
 void TContactSheet::Layout() {
   const int rows = (Count() + Columns() - 1) / Columns();
   const int h = kBox + 2 * kPad + fontMetrics().height();
-  pnGrid->resize(sbSheet->viewport()->width(), std::max(rows * h, 1));
+  pnGrid->resize(sbSheet->viewport()->width(), std::max(rows * h, sbSheet->viewport()->height()));
 }
 
 void TContactSheet::resizeEvent(QResizeEvent* e) {
@@ -209,6 +211,10 @@ void TContactSheet::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TContactSheet::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == sbSheet->viewport() && e->type() == QEvent::Resize) {
+    Layout();
+    ViewMoved();
+  }
   if (watched != pnGrid) return QDialog::eventFilter(watched, e);
   switch (e->type()) {
     case QEvent::Paint: Paint(); return true;
