@@ -20,6 +20,7 @@
 #include "ui/common/FetchRunner.h"
 #include "ui/common/OpenUrl.h"
 #include "ui/common/QtText.h"
+#include "ui/main/ContactSheet.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/ImageViewer.h"
 #include "ui/main/PanelContent.h"
@@ -59,28 +60,6 @@ TImageLoaders& TDiscPictures::Loaders() {
 }
 
 TThreadRemplisSB* TDiscPictures::Loader() const { return Loaders_ ? Loaders_->Current() : nullptr; }
-
-std::vector<std::size_t> ThumbnailsToDrop(const std::vector<THeldThumbnail>& held, int nearFirst,
-                                          int nearLast, std::int64_t budget) {
-  std::int64_t total = 0;
-  std::vector<std::pair<int, std::size_t>> far;  // distance, position
-  for (std::size_t n = 0; n < held.size(); ++n) {
-    total += held[n].Bytes;
-    const int i = held[n].I;
-    const int d = i < nearFirst ? nearFirst - i : i > nearLast ? i - nearLast : 0;
-    if (d > 0) far.push_back({d, n});
-  }
-  std::vector<std::size_t> drop;
-  if (total <= budget) return drop;
-  std::stable_sort(far.begin(), far.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [d, n] : far) {
-    if (total <= budget) break;
-    drop.push_back(n);
-    total -= held[n].Bytes;
-  }
-  return drop;
-}
 
 void TDiscPictures::Show(TPanelContent* panel) {
   if (Panel_) disconnect(Panel_, nullptr, this, nullptr);
@@ -394,10 +373,42 @@ TfmImage* TDiscPictures::OpenImageViewer(const std::string& address, const std::
     viewer->SetHistogram(n, p->Histogram);
     viewer->Reveal();
   });
+  connect(viewer, &TfmImage::ContactSheetWanted, this,
+          [this, viewer] { OpenContactSheet(viewer->Current()); });
   std::vector<std::string> addresses;
   for (const TPictureRef& p : gallery) addresses.push_back(p.Url);
   viewer->SetGallery(std::move(addresses), current);
   return viewer;
+}
+
+TContactSheet* TDiscPictures::ContactSheet() const { return Sheet_; }
+
+TContactSheet* TDiscPictures::OpenContactSheet(int current) {
+  TPanelContent* panel = Panel_;
+  if (!panel || !panel->Disc) return nullptr;
+  if (Sheet_) Sheet_->close();
+  std::vector<TPictureRef> pictures =
+      DiscussionPictures(*panel->Disc, panel->ForumCode, State_.Params.AffImg);
+  std::vector<QString> authors;
+  for (const TPictureRef& p : pictures)
+    authors.push_back(ToQ(panel->Disc->Messages[static_cast<std::size_t>(p.I)]->Author));
+  auto* sheet = new TContactSheet(Window_, panel, pictures, std::move(authors), Setup(), current);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  Sheet_ = sheet;
+  connect(sheet, &TContactSheet::Chosen, this, [this, pictures](int n) {
+    const TPictureRef& p = pictures[static_cast<std::size_t>(n)];
+    // The viewer open on this discussion goes there; else one opens.
+    if (TfmImage* v = Viewer_; v && v->Count() == static_cast<int>(pictures.size())) {
+      v->GoTo(n);
+      v->raise();
+      v->activateWindow();
+    } else {
+      OpenImageViewer(p.Url, p.ForumCode, p.I, p.K, p.TopicId);
+    }
+  });
+  sheet->show();
+  sheet->activateWindow();
+  return sheet;
 }
 
 QMenu* TDiscPictures::ImageMenu() {

@@ -16,6 +16,7 @@
 #include "forum/Records.h"
 #include "ui/main/ImageLoader.h"
 #include "ui/main/PictureRequest.h"
+#include "ui/main/ThumbnailBudget.h"
 
 class QAction;
 class QImage;
@@ -27,6 +28,7 @@ namespace qfb {
 class IProgressSink;
 class TFetchRunner;
 class TMainState;
+class TContactSheet;
 class TPanelContent;
 class TPictureBox;
 class TPictureControl;
@@ -36,24 +38,8 @@ class TThreadRemplisSB;
 class TViewerPictures;
 class TfmImage;
 
-// A thumbnail held decoded: picture K of message I, and its bytes.
-struct THeldThumbnail {
-  int I = 0;
-  int K = 0;
-  std::int64_t Bytes = 0;
-};
-
-// Which of the held thumbnails to drop so that at most budget bytes stay:
-// the farthest from the messages near the view first, never one of those.
-// Positions in held.
-std::vector<std::size_t> ThumbnailsToDrop(const std::vector<THeldThumbnail>& held, int nearFirst,
-                                          int nearLast, std::int64_t budget);
-
 // What the cell of a picture refused by the decoder says, from its reason.
 QString UndecodableLabel(const QString& reason);
-
-// Decoded thumbnails kept at most, in bytes.
-inline constexpr std::int64_t kThumbnailBudget = 48 << 20;
 
 class TDiscPictures final : public QObject {
   Q_OBJECT
@@ -100,6 +86,11 @@ class TDiscPictures final : public QObject {
   TfmImage* OpenImageViewer(const std::string& address, const std::string& forumCode, int i, int k,
                             const std::string& topicId);
   TfmImage* Viewer() const;
+  // "Planche contact": every picture of the discussion shown as a grid,
+  // picture current selected first; the one chosen shows in the viewer (the
+  // one open, or a new one).
+  TContactSheet* OpenContactSheet(int current = 0);
+  TContactSheet* ContactSheet() const;
   TViewerPictures* ViewerPictures() const;
   // "Enregistrer toutes les images de la discussion...": asks for a folder,
   // then saves every picture of the discussion shown there, one after the
@@ -159,6 +150,7 @@ class TDiscPictures final : public QObject {
   std::pair<int, int> Near_{0, -1};
   QPointer<TfmImage> Viewer_;
   QPointer<TViewerPictures> ViewerPictures_;
+  QPointer<TContactSheet> Sheet_;
 };
 
 }  // namespace qfb

@@ -384,6 +384,7 @@ void TfmImage::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Z: ToggleFullSize(); break;
     case Qt::Key_I: ToggleCamera(); break;
     case Qt::Key_H: ToggleHistogram(); break;
+    case Qt::Key_G: emit ContactSheetWanted(); break;
     case Qt::Key_1: SetZoom(1); break;
     case Qt::Key_Plus:
     case Qt::Key_Equal: ZoomStep(1); break;

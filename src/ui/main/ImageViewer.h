@@ -95,6 +95,8 @@ class TfmImage final : public QDialog {
  signals:
   // Picture n is to be shown; its neighbours will be asked for next.
   void PictureWanted(int n);
+  // G: the contact sheet of the discussion.
+  void ContactSheetWanted();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

@@ -244,6 +244,8 @@ void TfmMainQFB::BuildForumPage(int i) {
   connect(page, &TForumPage::FollowAsked, s, &TReadingSession::SetFollow);
   connect(page->MessPanel(), &TMessagePanel::SaveAllPicturesAsked, Pictures_,
           &TDiscPictures::SaveAllPictures);
+  connect(page->MessPanel(), &TMessagePanel::ContactSheetAsked, Pictures_,
+          [this] { Pictures_->OpenContactSheet(); });
   connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,
           [](const std::string& url) { OpenAddress(url); });
   connect(page->MessPanel(), &TMessagePanel::PictureLinkClicked, this,

@@ -349,6 +349,9 @@ QMenu* TMessagePanel::PanelMenu() {
       menu->addAction(QStringLiteral("Enregistrer &toutes les images de la discussion..."));
   all->setObjectName(QStringLiteral("miPanneauEnregistrerTout"));
   connect(all, &QAction::triggered, this, &TMessagePanel::SaveAllPicturesAsked);
+  QAction* sheet = menu->addAction(QStringLiteral("&Planche contact"));
+  sheet->setObjectName(QStringLiteral("miPanneauPlanche"));
+  connect(sheet, &QAction::triggered, this, &TMessagePanel::ContactSheetAsked);
   return menu;
 }
 

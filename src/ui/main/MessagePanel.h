@@ -60,6 +60,8 @@ class TMessagePanel final : public QScrollArea {
   void LinkClicked(const std::string& url);
   // The panel's menu: every picture of the discussion to save.
   void SaveAllPicturesAsked();
+  // "Planche contact": every picture of the discussion as a grid.
+  void ContactSheetAsked();
 
  private:
   // How blocks are drawn, fixed when the discussion is built.
