@@ -91,8 +91,7 @@ TfmMainQFB::TfmMainQFB(const TProgramFiles& files, QWidget* parent) : QMainWindo
   for (int k = 1; k <= 3; ++k) LinkPictures_[k] = LinkKindPicture(k);
   BuildForumTree();
   WireSession();
-  connect(tvQFB, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* node) { tvQFBChange(node); });
+  connect(tvQFB, &QTreeWidget::currentItemChanged, this, &TfmMainQFB::tvQFBChange);
   // The forum whose board could not be had, clicked again: asked again.
   tvQFB->viewport()->installEventFilter(this);
   connect(tvQFB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
@@ -242,13 +241,12 @@ void TfmMainQFB::BuildForumPage(int i) {
   connect(page, &TForumPage::MarkUnreadFromAsked, s, &TReadingSession::MarkUnreadFrom);
   connect(page, &TForumPage::UndoAsked, s, &TReadingSession::UndoMarkForumRead);
   connect(page, &TForumPage::FollowAsked, s, &TReadingSession::SetFollow);
-  connect(page->MessPanel(), &TMessagePanel::SaveAllPicturesAsked, Pictures_,
-          &TDiscPictures::SaveAllPictures);
-  connect(page->MessPanel(), &TMessagePanel::ContactSheetAsked, Pictures_,
+  TMessagePanel* panel = page->MessPanel();
+  connect(panel, &TMessagePanel::SaveAllPicturesAsked, Pictures_, &TDiscPictures::SaveAllPictures);
+  connect(panel, &TMessagePanel::ContactSheetAsked, Pictures_,
           [this] { Pictures_->OpenContactSheet(); });
-  connect(page->MessPanel(), &TMessagePanel::LinkClicked, this,
-          [](const std::string& url) { OpenAddress(url); });
-  connect(page->MessPanel(), &TMessagePanel::PictureLinkClicked, this,
+  connect(panel, &TMessagePanel::LinkClicked, this, [](const std::string& u) { OpenAddress(u); });
+  connect(panel, &TMessagePanel::PictureLinkClicked, this,
           [this](const std::string& url, int message) {
             if (const TEnrDisc* d = CurrentDiscussion())
               Pictures_->OpenImageViewer(url, State_->Forums[State_->CurrentForum]->Code, message,
